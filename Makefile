@@ -1,0 +1,43 @@
+# One command per task; each installs what it needs first.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 600
+
+.PHONY: all deps run build test bench fuzz soak package clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	build/release/src/tallyfern
+
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) --timeout 600
+	scripts/run-fuzz 60
+
+bench: deps
+	scripts/install-deps --bench
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	scripts/run-bench
+
+fuzz: deps
+	scripts/run-fuzz $(FUZZ_SECONDS)
+
+soak: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	TALLYFERN_SOAK=1 ctest --preset asan -j $(JOBS) --timeout 7200
+
+package: build
+	cd build/release && cpack -G DEB
+
+clean:
+	rm -rf build

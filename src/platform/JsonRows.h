@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// One stored question: the cells of one row of the imported file.
+using QuestionRows = QList<QStringList>;
+
+// Fast, exact JSON (RFC 8259) for the two shapes the store keeps: an array of strings and an array
+// of arrays of strings. QJsonDocument builds a tree of QJsonValues first, which costs seconds for a
+// large question set; these read and write the text directly.
+namespace JsonRows {
+
+QString encodeList(const QStringList& list);
+QString encodeRows(const QuestionRows& rows);
+
+// nullopt when the text is not exactly such an array (whitespace around tokens allowed).
+std::optional<QStringList> decodeList(QStringView json);
+std::optional<QuestionRows> decodeRows(QStringView json);
+
+} // namespace JsonRows

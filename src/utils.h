@@ -1,0 +1,36 @@
+#pragma once
+
+#include "models/Questions.h"
+#include "platform/JsonRows.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One record per row, in row order: cells 0 to 5 are ques, a, b, c, d and ans; marks is 1.
+// With `data` the rows are used as given; without it the stored question list is read. A stored
+// list that cannot be decoded yields an empty list, as does an absent one.
+QCoro::Task<QList<Questions>> converToListOfQuestions(std::optional<QuestionRows> data = std::nullopt);
+
+// The synchronous conversion behind converToListOfQuestions. Rows of fewer than six cells
+// leave the missing fields absent (the import never stores such rows).
+QList<Questions> questionsFromRows(const QuestionRows& rows);
+
+// "roll-name-class-subject", joined as given: no trimming, no change of case.
+QString getStudentDetailsAsKey(const QString& className, const QString& name, const QString& rollNumber,
+                               const QString& subject);
+
+// The four-line details text of a student key, each line ended by "\n".
+//
+// A key made from a roll number, name or subject that itself contains "-" splits into more than
+// four pieces. The class is always one of "5th" … "12th" and never contains "-", so the first piece
+// from the third on that is a class marks it: piece 0 is the roll number, the pieces between it and
+// the class are the name, and everything after the class is the subject, each rejoined with "-".
+// A key without such a piece is read positionally, the pieces after the fourth joining the subject.
+// Every character of the key therefore appears in the details text.
+QString getStudentDetailsFromKey(const QString& key);
+
+// The classes a student can pick, in order.
+const QStringList& classList();
