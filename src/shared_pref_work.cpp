@@ -1,0 +1,94 @@
+#include "shared_pref_work.h"
+
+#include "platform/PreferenceStore.h"
+
+#include <QCoro/QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString key(const char16_t* name)
+{
+    return QString::fromUtf16(name);
+}
+
+} // namespace
+
+QCoro::Task<PreferenceStore*> getPreferenceStore()
+{
+    // The store is opened and loaded by main() before the first screen exists.
+    co_return PreferenceStore::shared();
+}
+
+QCoro::Task<QString> getSubject()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    co_return store ? store->text(key(PrefKey::subject)).value_or(u""_s) : u""_s;
+}
+
+QCoro::Task<std::optional<QuestionRows>> getQuestionsFromSharedPref()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    if (!store->contains(key(PrefKey::ques)))
+        co_return QuestionRows{};
+    const std::optional<QString> json = store->text(key(PrefKey::ques));
+    if (!json)
+        co_return std::nullopt;
+    co_return JsonRows::decodeRows(*json);
+}
+
+QCoro::Task<std::optional<QString>> getStudentMarks(QString studentKey)
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    co_return store->text(studentKey).value_or(u""_s);
+}
+
+QCoro::Task<bool> saveSharedPref(QString key, QString value)
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->setText(key, value);
+}
+
+QCoro::Task<bool> saveStudentlList(QStringList list)
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->setList(key(PrefKey::studentList), list);
+}
+
+QCoro::Task<QStringList> getStudentlList()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return QStringList{};
+    co_return store->list(key(PrefKey::studentList)).value_or(QStringList{});
+}
+
+QCoro::Task<> saveTheme(qint64 value)
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (store)
+        store->setInteger(key(PrefKey::theme), value); // the flag is not used
+}
+
+QCoro::Task<qint64> setThemeFromHistory()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return -1;
+    co_return store->integer(key(PrefKey::theme)).value_or(-1);
+}
+
+QCoro::Task<bool> isPasswordCreated()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    co_return store && store->contains(key(PrefKey::admin));
+}

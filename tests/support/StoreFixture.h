@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/PreferenceStore.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh store in a temporary folder, installed as the store of the run for as long as it lives.
+class StoreFixture final {
+public:
+    StoreFixture();
+    ~StoreFixture();
+    Q_DISABLE_COPY_MOVE(StoreFixture)
+
+    PreferenceStore* store() const { return m_store.get(); }
+    QString filePath() const;
+
+    // Waits for pending writes, closes the file and opens it again, as a new run would.
+    PreferenceStore* reopen();
+
+    // From now on every commit on the file fails, as on a full disk: triggers in the file refuse
+    // each insert, update and delete. Reopens the store so it starts with a fresh connection.
+    PreferenceStore* makeCommitsFail();
+
+    // The flag of a write, waited for (the writer thread needs no event loop of ours).
+    static bool flag(QFuture<bool> future)
+    {
+        future.waitForFinished();
+        return future.result();
+    }
+
+    // Runs raw SQL on the file through a connection of its own (for fixtures the store cannot make).
+    static bool execOnFile(const QString& filePath, const QString& sql);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PreferenceStore> m_store;
+};

@@ -1,0 +1,84 @@
+#include "platform/PasswordHash.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestPasswordHash : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hash_isSaltedArgon2idThatVerifies()
+    {
+        const QString password = u"Tr0ub4dor&3 é"_s;
+        const QString first = QCoro::waitFor(PasswordHash::hashAsync(password));
+        const QString second = QCoro::waitFor(PasswordHash::hashAsync(password));
+        QVERIFY(first.startsWith(u"$argon2id$v=19$"_s));
+        QVERIFY(!first.contains(password));
+        QVERIFY(!first.contains(u"Tr0ub4dor"_s));
+        QVERIFY(first != second); // a fresh salt each time
+        QVERIFY(PasswordHash::hasAcceptableParameters(first));
+        QVERIFY(QCoro::waitFor(PasswordHash::verifyAsync(first, password)));
+        QVERIFY(PasswordHash::verify(second, password));
+    }
+
+    void verify_refusesEveryOtherText_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same") << u"secret"_s << u"secret"_s << true;
+        QTest::newRow("empty password, empty entry") << QString() << QString() << true;
+        QTest::newRow("other case") << u"secret"_s << u"Secret"_s << false;
+        QTest::newRow("trailing blank") << u"secret"_s << u"secret "_s << false;
+        QTest::newRow("empty entry") << u"secret"_s << QString() << false;
+        QTest::newRow("prefix") << u"secret"_s << u"secre"_s << false;
+        QTest::newRow("very long") << u"secret"_s << QString(100000, u's') << false;
+    }
+    void verify_refusesEveryOtherText()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, typed);
+        QFETCH(bool, matches);
+        const QString stored = PasswordHash::hash(password);
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(PasswordHash::verify(stored, typed), matches);
+    }
+
+    void damagedStoredForm_neverVerifies_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated") << u"truncate"_s;
+        QTest::newRow("hash byte changed") << u"flip"_s;
+        QTest::newRow("argon2i instead") << u"argon2i"_s;
+        QTest::newRow("a gigabyte of memory") << u"memory"_s;
+        QTest::newRow("a thousand passes") << u"passes"_s;
+        QTest::newRow("empty") << u"empty"_s;
+        QTest::newRow("plain password") << u"plain"_s;
+    }
+    void damagedStoredForm_neverVerifies()
+    {
+        QFETCH(QString, damage);
+        const QString password = u"secret"_s;
+        QString stored = PasswordHash::hash(password);
+        if (damage == u"truncate")
+            stored.chop(5);
+        else if (damage == u"flip")
+            stored[stored.size() - 3] = stored.at(stored.size() - 3) == u'A' ? u'B' : u'A';
+        else if (damage == u"argon2i")
+            stored.replace(u"$argon2id$"_s, u"$argon2i$"_s);
+        else if (damage == u"memory")
+            stored.replace(QRegularExpression(u"m=[0-9]+"_s), u"m=1048576"_s);
+        else if (damage == u"passes")
+            stored.replace(QRegularExpression(u"t=[0-9]+"_s), u"t=1000"_s);
+        else if (damage == u"empty")
+            stored.clear();
+        else
+            stored = password;
+        QVERIFY(!PasswordHash::verify(stored, password));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasswordHash)
+#include "tst_passwordhash.moc"

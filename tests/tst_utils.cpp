@@ -1,0 +1,135 @@
+#include "StoreFixture.h"
+#include "utils.h"
+
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Questions sample()
+{
+    return Questions{.ques = u"2 + 2?"_s, .a = u"3"_s, .b = u"4"_s, .c = u"5"_s, .d = u"6"_s, .ans = u"4"_s};
+}
+
+} // namespace
+
+class TestUtils : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void questions_equalityAndHash()
+    {
+        Questions other = sample();
+        QCOMPARE(sample(), other);
+        QCOMPARE(qHash(sample()), qHash(other));
+        other.ans = u"4 "_s;
+        QVERIFY(sample() != other);
+        other = sample();
+        other.d = std::nullopt;
+        QVERIFY(sample() != other);
+        Questions emptyText = sample();
+        emptyText.d = QString();
+        QVERIFY(emptyText != other); // empty and absent differ
+
+        // The hash is the exclusive-or of the fields', so swapping two equal-hash fields keeps it.
+        const size_t expected = qHash(u"2 + 2?"_s) ^ qHash(u"3"_s) ^ qHash(u"4"_s) ^ qHash(u"5"_s)
+            ^ qHash(u"6"_s) ^ qHash(u"4"_s) ^ qHash(qint64(1));
+        QCOMPARE(qHash(sample()), expected);
+        QSet<Questions> set{sample(), sample()};
+        QCOMPARE(set.size(), 1);
+    }
+
+    void questions_textForm()
+    {
+        QCOMPARE(sample().toString(), u"Questions(ques: 2 + 2?, a: 3, b: 4, c: 5, d: 6, ans: 4, marks: 1)"_s);
+        QCOMPARE(Questions{}.toString(),
+                 u"Questions(ques: null, a: null, b: null, c: null, d: null, ans: null, marks: 1)"_s);
+    }
+
+    void conversion_takesTheFirstSixCellsExactly()
+    {
+        const QuestionRows rows{
+            {u" Capital of France? "_s, u"Paris"_s, u"paris"_s, u""_s, u"Lyon"_s, u"Paris"_s, u"extra"_s, u"more"_s},
+            {u"q2"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s}};
+        const QList<Questions> records = QCoro::waitFor(converToListOfQuestions(rows));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0], (Questions{.ques = u" Capital of France? "_s, .a = u"Paris"_s, .b = u"paris"_s,
+                                        .c = QString(u""_s), .d = u"Lyon"_s, .ans = u"Paris"_s, .marks = 1}));
+        QVERIFY(records[0].c.has_value());
+        QCOMPARE(records[1].ans, std::optional<QString>(u"a"_s));
+    }
+
+    void conversion_fromTheStoreEqualsConversionOfTheRows()
+    {
+        StoreFixture fixture;
+        QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
+        const QuestionRows rows{{u"q \"1\"\r\n"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"7"_s},
+                                {u"q2"_s, u"é"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}};
+        fixture.store()->setText(u"ques"_s, JsonRows::encodeRows(rows));
+        QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QCoro::waitFor(converToListOfQuestions(rows)));
+        fixture.store()->setText(u"ques"_s, u"[]"_s);
+        QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
+    }
+
+    void conversion_ofAnUndecodableStoreIsEmpty()
+    {
+        StoreFixture fixture;
+        fixture.store()->setText(u"ques"_s, u"[[\"only\", 1]]"_s);
+        QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
+        fixture.store()->setInteger(u"ques"_s, 1);
+        QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
+    }
+
+    void studentKey_joinsAsGiven()
+    {
+        QCOMPARE(getStudentDetailsAsKey(u"7th"_s, u"anne marie"_s, u"12a"_s, u"Science"_s),
+                 u"12a-anne marie-7th-Science"_s);
+        QCOMPARE(getStudentDetailsAsKey(u"5th"_s, u" A "_s, u" 1 "_s, QString()), u" 1 - A -5th-"_s);
+    }
+
+    void details_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("typical") << u"12a-anne marie-7th-Science"_s
+                                 << u"Name: ANNE MARIE\nRollnumber: 12a\nClass: 7th\nSubject: Science\n"_s;
+        QTest::newRow("no subject") << u"3-bo-5th-"_s << u"Name: BO\nRollnumber: 3\nClass: 5th\nSubject: \n"_s;
+        QTest::newRow("blank name") << u"3--12th-Maths"_s << u"Name: \nRollnumber: 3\nClass: 12th\nSubject: Maths\n"_s;
+        QTest::newRow("sharp s upper-cases to SS") << u"1-straße-6th-x"_s
+                                                   << u"Name: STRASSE\nRollnumber: 1\nClass: 6th\nSubject: x\n"_s;
+        QTest::newRow("hyphenated name") << u"4-anne-marie-9th-History"_s
+                                         << u"Name: ANNE-MARIE\nRollnumber: 4\nClass: 9th\nSubject: History\n"_s;
+        QTest::newRow("hyphenated subject") << u"4-li-10th-Social-Science"_s
+                                            << u"Name: LI\nRollnumber: 4\nClass: 10th\nSubject: Social-Science\n"_s;
+        QTest::newRow("hyphenated roll number")
+            << u"12-b-li-8th-Art"_s << u"Name: B-LI\nRollnumber: 12\nClass: 8th\nSubject: Art\n"_s;
+        QTest::newRow("no class piece") << u"a-b-c-d-e"_s << u"Name: B\nRollnumber: a\nClass: c\nSubject: d-e\n"_s;
+        QTest::newRow("too few pieces") << u"a-b"_s << u"Name: B\nRollnumber: a\nClass: \nSubject: \n"_s;
+    }
+    void details()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, details);
+        QCOMPARE(getStudentDetailsFromKey(key), details);
+    }
+
+    void caseMapping_isUnicodeAndLocaleIndependent()
+    {
+        // What the home screen does before making the key.
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        QCOMPARE(u"İSTANBUL"_s.toLower(), u"i̇stanbul"_s);
+        QCOMPARE(u"ANNE"_s.toLower(), u"anne"_s);
+        QCOMPARE(u"ß"_s.toUpper(), u"SS"_s);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(classList(), (QStringList{u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s,
+                                           u"11th"_s, u"12th"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUtils)
+#include "tst_utils.moc"
