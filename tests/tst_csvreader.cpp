@@ -1,0 +1,352 @@
+#include "platform/CsvReader.h"
+#include "platform/QuestionFile.h"
+
+#include "csv_reference.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Outcome
+{
+    QuestionRows rows;
+    qint64 errorOffset = -1;
+    bool operator==(const Outcome&) const = default;
+};
+
+QString show(const Outcome& o)
+{
+    if (o.errorOffset >= 0)
+        return u"<not UTF-8 at %1>"_s.arg(o.errorOffset);
+    QString s;
+    for (const QStringList& row : o.rows) {
+        s += u'[';
+        for (const QString& cell : row) {
+            QString c = cell;
+            c.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s);
+            s += u'<' + c + u'>';
+        }
+        s += u']';
+    }
+    return s;
+}
+
+// Feeds the bytes cut at the given positions (ascending, within the bytes).
+Outcome readCut(const QByteArray& bytes, const QList<qsizetype>& cuts)
+{
+    CsvReader reader;
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        reader.feed(QByteArrayView(bytes).sliced(from, cut - from));
+        from = cut;
+    }
+    reader.feed(QByteArrayView(bytes).sliced(from));
+    reader.finish();
+    return {reader.rows(), reader.errorOffset()};
+}
+
+// The bytes whole, cut once at every position, cut into single bytes, and for short input cut
+// twice at every pair of positions: all must give the same outcome.
+void checkEveryCut(const QByteArray& bytes, const Outcome& expected)
+{
+    const Outcome whole = readCut(bytes, {});
+    QVERIFY2(whole == expected, qPrintable(u"whole: "_s + show(whole) + u"\nexpected: "_s + show(expected)));
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const Outcome got = readCut(bytes, {i});
+        QVERIFY2(got == expected, qPrintable(u"cut at %1: "_s.arg(i) + show(got)));
+    }
+    QList<qsizetype> everyByte;
+    for (qsizetype i = 1; i < bytes.size(); ++i)
+        everyByte.append(i);
+    const Outcome bytewise = readCut(bytes, everyByte);
+    QVERIFY2(bytewise == expected, qPrintable(u"byte by byte: "_s + show(bytewise)));
+    if (bytes.size() <= 40) {
+        for (qsizetype i = 0; i <= bytes.size(); ++i)
+            for (qsizetype j = i; j <= bytes.size(); ++j) {
+                const Outcome got = readCut(bytes, {i, j});
+                QVERIFY2(got == expected, qPrintable(u"cut at %1 and %2: "_s.arg(i).arg(j) + show(got)));
+            }
+    }
+}
+
+QStringList cells(std::initializer_list<QString> list)
+{
+    return QStringList(list);
+}
+
+} // namespace
+
+class TestCsvReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialect_data();
+    void dialect();
+    void notUtf8_data();
+    void notUtf8();
+    void matchesPlainReading();
+    void questionFile();
+    void questionFileAcrossPieces();
+};
+
+void TestCsvReader::dialect_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QuestionRows>("rows");
+
+    const QByteArray header = "Question,A,B,C,D,Answer\r\n";
+    const QuestionRows three = {
+        cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s}),
+        cells({u"2+2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}),
+        cells({u"Capital of France"_s, u"Paris"_s, u"Rome"_s, u"Oslo"_s, u"Bern"_s, u"Paris"_s}),
+        cells({u"Largest planet"_s, u"Mars"_s, u"Venus"_s, u"Jupiter"_s, u"Earth"_s, u"Jupiter"_s}),
+    };
+    const QByteArray body = "2+2,3,4,5,6,4\r\nCapital of France,Paris,Rome,Oslo,Bern,Paris\r\n"
+                            "Largest planet,Mars,Venus,Jupiter,Earth,Jupiter";
+    QTest::newRow("header and three rows, each ending with CR LF") << header + body + "\r\n" << three;
+    QTest::newRow("no CR LF after the last row") << header + body << three;
+    QTest::newRow("byte-order mark before the header") << "\xEF\xBB\xBF" + header + body + "\r\n" << three;
+    QTest::newRow("rows ended by LF alone are one row")
+        << QByteArray("Q,A\nx,y\nz,w\n")
+        << QuestionRows{cells({u"Q"_s, u"A\nx"_s, u"y\nz"_s, u"w\n"_s})};
+    QTest::newRow("empty file") << QByteArray() << QuestionRows{};
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QuestionRows{};
+    QTest::newRow("byte-order mark later is text")
+        << QByteArray("a,\xEF\xBB\xBF" "b\r\n\xEF\xBB\xBF")
+        << QuestionRows{cells({u"a"_s, u"\uFEFFb"_s}), cells({u"\uFEFF"_s})};
+    QTest::newRow("second byte-order mark at the start is text")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFq") << QuestionRows{cells({u"\uFEFFq"_s})};
+    QTest::newRow("quoted comma, CR LF and doubled quote")
+        << QByteArray("h\r\n\"a, b\r\nsaid \"\"hi\"\"\",next\r\n")
+        << QuestionRows{cells({u"h"_s}), cells({u"a, b\r\nsaid \"hi\""_s, u"next"_s})};
+    QTest::newRow("digits plain and quoted, blanks kept")
+        << QByteArray("42,\"42\", 4 2 ,007,\"007\"")
+        << QuestionRows{cells({u"42"_s, u"42"_s, u" 4 2 "_s, u"007"_s, u"007"_s})};
+    QTest::newRow("quote inside an unquoted cell is dropped")
+        << QByteArray("ab\"c,x\"\"y, \"q,r\"") << QuestionRows{cells({u"abc"_s, u"xy"_s, u" q"_s, u"r"_s})};
+    QTest::newRow("closing quote followed by text: the cell runs on")
+        << QByteArray("\"ab\"cd,e,f\",g\r\nh")
+        << QuestionRows{cells({u"abcd,e,f"_s, u"g"_s}), cells({u"h"_s})};
+    QTest::newRow("dropped quote then CR LF inside the quoted cell")
+        << QByteArray("\"a\"b\r\nc\"\r\nd") << QuestionRows{cells({u"ab\r\nc"_s}), cells({u"d"_s})};
+    QTest::newRow("several dropped quotes") << QByteArray("\"a\"b\"c\"") << QuestionRows{cells({u"abc"_s})};
+    QTest::newRow("quoted cell never closed takes the rest")
+        << QByteArray("x,\"open,\r\nstill\r\n") << QuestionRows{cells({u"x"_s, u"open,\r\nstill\r\n"_s})};
+    QTest::newRow("closing quote at the end") << QByteArray("\"a\"") << QuestionRows{cells({u"a"_s})};
+    QTest::newRow("doubled quote at the end") << QByteArray("\"a\"\"") << QuestionRows{cells({u"a\""_s})};
+    QTest::newRow("three quotes") << QByteArray("\"\"\"") << QuestionRows{cells({u"\""_s})};
+    QTest::newRow("quote then lone CR is text, cell stays quoted")
+        << QByteArray("\"a\"\rb,c\"\r\nz") << QuestionRows{cells({u"a\rb,c"_s}), cells({u"z"_s})};
+    QTest::newRow("quote then CR at the end") << QByteArray("\"a\"\r") << QuestionRows{cells({u"a\r"_s})};
+    QTest::newRow("quote, CR, quote, CR LF")
+        << QByteArray("\"a\"\r\"\r\nb") << QuestionRows{cells({u"a\r"_s}), cells({u"b"_s})};
+    QTest::newRow("empty cells")
+        << QByteArray(",,\r\na,\r\n\"\",\"\"\r\n\"\"")
+        << QuestionRows{cells({u""_s, u""_s, u""_s}), cells({u"a"_s, u""_s}), cells({u""_s, u""_s}), cells({u""_s})};
+    QTest::newRow("comma at the very end") << QByteArray("a,") << QuestionRows{cells({u"a"_s, u""_s})};
+    QTest::newRow("comma alone") << QByteArray(",") << QuestionRows{cells({u""_s, u""_s})};
+    QTest::newRow("empty lines are rows of one empty cell")
+        << QByteArray("a\r\n\r\nb\r\n\r\n")
+        << QuestionRows{cells({u"a"_s}), cells({u""_s}), cells({u"b"_s}), cells({u""_s})};
+    QTest::newRow("CR LF alone") << QByteArray("\r\n") << QuestionRows{cells({u""_s})};
+    QTest::newRow("lone CR and LF are text")
+        << QByteArray("a\rb,c\nd,\r,\n\r\na\r")
+        << QuestionRows{cells({u"a\rb"_s, u"c\nd"_s, u"\r"_s, u"\n"_s}), cells({u"a\r"_s})};
+    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb\r\r") << QuestionRows{cells({u"a\r"_s}), cells({u"b\r\r"_s})};
+    QTest::newRow("LF CR is no row end") << QByteArray("a\n\rb") << QuestionRows{cells({u"a\n\rb"_s})};
+    QTest::newRow("more than six cells")
+        << QByteArray("q,a,b,c,d,a,x,y") << QuestionRows{cells({u"q"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"x"_s, u"y"_s})};
+    QTest::newRow("non-ASCII text of every length")
+        << QByteArray("\xC2\x80\xC3\xA9,\xE0\xA0\x80\xE6\x97\xA5\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF,"
+                      "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF,\"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\"")
+        << QuestionRows{cells({u"\u0080\u00E9"_s, u"\u0800\u65E5\uD7FF\uE000\uFFFF"_s,
+                               QString::fromUcs4(U"\U00010000\U0001F600\U0010FFFF"), u"\u0939\u093F\u0902"_s})};
+    QTest::newRow("NUL is an ordinary character")
+        << QByteArray("a\0b,\"\0\"", 7) << QuestionRows{cells({u"a"_s + QChar(0) + u"b"_s, QString(QChar(0))})};
+    QTest::newRow("long cells around the special bytes")
+        << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789,\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\"abcdefghijklmnop\",\r\n"
+                      "0123456789abcdef\"0123456789abcdef\r0123456789abcdef\r\n")
+        << QuestionRows{cells({u"abcdefghijklmnopqrstuvwxyz0123456789"_s, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"abcdefghijklmnop"_s, u""_s}),
+                        cells({u"0123456789abcdef0123456789abcdef\r0123456789abcdef"_s})};
+}
+
+void TestCsvReader::dialect()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QuestionRows, rows);
+    checkEveryCut(bytes, {rows, -1});
+}
+
+void TestCsvReader::notUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("offset");
+
+    QTest::newRow("lone continuation byte") << QByteArray("ab\x80") << qint64(2);
+    QTest::newRow("C0 overlong") << QByteArray("a,\xC0\x80") << qint64(2);
+    QTest::newRow("C1 overlong") << QByteArray("\xC1\xBF") << qint64(0);
+    QTest::newRow("3-byte overlong") << QByteArray("x\xE0\x80\xAF") << qint64(1);
+    QTest::newRow("4-byte overlong") << QByteArray("xy\xF0\x8F\xBF\xBF") << qint64(2);
+    QTest::newRow("high surrogate") << QByteArray("\"q\xED\xA0\x80\"") << qint64(2);
+    QTest::newRow("low surrogate") << QByteArray("q\xED\xBF\xBF") << qint64(1);
+    QTest::newRow("above U+10FFFF") << QByteArray("q\xF4\x90\x80\x80") << qint64(1);
+    QTest::newRow("F5 lead byte") << QByteArray("\xF5\x80\x80\x80") << qint64(0);
+    QTest::newRow("FF byte") << QByteArray("abc,def\r\n\xFF") << qint64(9);
+    QTest::newRow("ASCII instead of continuation") << QByteArray("\xC3(") << qint64(0);
+    QTest::newRow("bad third byte") << QByteArray("ok,\xE2\x82(") << qint64(3);
+    QTest::newRow("lead byte instead of continuation") << QByteArray("\xE6\x97\xE6\x97\xA5") << qint64(0);
+    QTest::newRow("cut off at the end") << QByteArray("abc\xE2\x82") << qint64(3);
+    QTest::newRow("4-byte cut off at the end") << QByteArray("\xF0\x9F\x98") << qint64(0);
+    QTest::newRow("lead byte at the end") << QByteArray("a,b,\xC3") << qint64(4);
+    QTest::newRow("quote between lead and continuation") << QByteArray("a\xC3\"\xA9") << qint64(1);
+    QTest::newRow("comma between lead and continuation") << QByteArray("\xC3,\xA9") << qint64(0);
+    QTest::newRow("cut-off byte-order mark") << QByteArray("\xEF\xBB") << qint64(0);
+    QTest::newRow("offset counts the byte-order mark") << QByteArray("\xEF\xBB\xBF\x80") << qint64(3);
+    QTest::newRow("fault after 40 ASCII bytes")
+        << QByteArray("0123456789012345678901234567890123456789\xBF") << qint64(40);
+}
+
+void TestCsvReader::notUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, offset);
+    checkEveryCut(bytes, {{}, offset});
+
+    CsvReader reader;
+    QVERIFY(!(reader.feed(bytes) && reader.finish()));
+    QVERIFY(reader.failed());
+    QVERIFY(reader.rows().isEmpty());
+    QVERIFY(!reader.feed("more,text\r\n")); // input after the fault is ignored
+    QVERIFY(reader.rows().isEmpty());
+}
+
+// Random short inputs over the dialect's special characters, read by the reader in random
+// pieces and by the plain character-by-character reading in the test helper.
+void TestCsvReader::matchesPlainReading()
+{
+    static const QByteArray alphabet[] = {"a", "b", " ", ",", "\"", "\r", "\n", "\r\n", "\"\"", "\xC3\xA9",
+                                          "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "abcdefghijklmnopqrstu"};
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        if (random.bounded(8) == 0)
+            bytes = "\xEF\xBB\xBF";
+        const int parts = random.bounded(1, 40);
+        for (int i = 0; i < parts; ++i)
+            bytes += alphabet[random.bounded(int(std::size(alphabet)))];
+        if (random.bounded(10) == 0) // sometimes break the encoding
+            bytes[random.bounded(int(bytes.size()))] = char(0x80 + random.bounded(0x80));
+        const std::optional<QuestionRows> plain = CsvReference::read(bytes);
+        QList<qsizetype> cuts;
+        for (qsizetype at = random.bounded(1, 8); at < bytes.size(); at += random.bounded(1, 8))
+            cuts.append(at);
+        const Outcome got = readCut(bytes, cuts);
+        if (!plain) {
+            QVERIFY2(got.errorOffset >= 0, bytes.toHex(' ').constData());
+            continue;
+        }
+        QVERIFY2(got == (Outcome{*plain, -1}),
+                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s + show(got) +
+                            u"\nexpected: "_s + show({*plain, -1})));
+    }
+}
+
+void TestCsvReader::questionFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    };
+    write(u"fine.csv"_s, "\xEF\xBB\xBFQuestion,A,B,C,D,Answer\r\n\"1, 2 or 3\",1,2,3,4,1\r\n");
+    write(u"latin1.csv"_s, "Question,A\r\nCaf\xE9,b\r\n");
+    write(u"empty.csv"_s, "");
+
+    const CsvReadResult fine = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"fine.csv"_s)));
+    QVERIFY2(fine.ok(), qPrintable(fine.error));
+    QCOMPARE(fine.rows, (QuestionRows{cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s}),
+                                      cells({u"1, 2 or 3"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s})}));
+
+    const CsvReadResult empty = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"empty.csv"_s)));
+    QVERIFY(empty.ok());
+    QVERIFY(empty.rows.isEmpty());
+
+    const CsvReadResult latin1 = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"latin1.csv"_s)));
+    QVERIFY(!latin1.ok());
+    QVERIFY(latin1.rows.isEmpty());
+    QCOMPARE(latin1.errorOffset, 15);
+    QVERIFY2(latin1.error.contains(u"not valid UTF-8 at byte 15"_s), qPrintable(latin1.error));
+
+    const CsvReadResult noPath = QCoro::waitFor(getPlatFormDependentCSVData(QString()));
+    QVERIFY(!noPath.ok());
+    QCOMPARE(noPath.error, u"No file was chosen."_s);
+
+    const QString missingPath = dir.filePath(u"missing.csv"_s);
+    const CsvReadResult missing = QCoro::waitFor(getPlatFormDependentCSVData(missingPath));
+    QVERIFY(!missing.ok());
+    QVERIFY2(missing.error.contains(missingPath) && missing.error.contains(u"No such file"_s), qPrintable(missing.error));
+
+    const CsvReadResult directory = QCoro::waitFor(getPlatFormDependentCSVData(dir.path()));
+    QVERIFY(!directory.ok());
+    QVERIFY(directory.rows.isEmpty());
+}
+
+// A file of several 64 KiB pieces, with a quoted CR LF, a doubled quote and a multi-byte
+// character on each piece boundary.
+void TestCsvReader::questionFileAcrossPieces()
+{
+    constexpr qsizetype piece = 64 * 1024;
+    QByteArray bytes = "Question,A,B,C,D,Answer\r\n";
+    QuestionRows expected = {cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s})};
+    struct Straddler
+    {
+        QByteArray bytes;
+        qsizetype firstInNextPiece; // index of the byte that lands on the piece boundary
+        QString text;
+    };
+    const Straddler straddlers[] = {
+        {"\"line one\r\nline two\"", 10, u"line one\r\nline two"_s},
+        {"\"say \"\"yes\"\"\"", 6, u"say \"yes\""_s},
+        {"caf\xC3\xA9", 4, u"caf\u00E9"_s},
+    };
+    for (int k = 0; k < 3; ++k) {
+        const Straddler& s = straddlers[k];
+        const qsizetype boundary = piece * (k + 1);
+        int i = 0;
+        while (bytes.size() + 40 + s.firstInNextPiece < boundary) {
+            bytes += "Question " + QByteArray::number(i) + ",a,b,c,d,a\r\n";
+            expected.append(cells({u"Question "_s + QString::number(i), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s}));
+            ++i;
+        }
+        // pad, then the straddling cell as the second cell of its row
+        const QByteArray pad(boundary - s.firstInNextPiece - bytes.size() - 1, 'x');
+        bytes += pad + ",";
+        QCOMPARE(bytes.size() + s.firstInNextPiece, boundary);
+        bytes += s.bytes + ",b,c,d,a\r\n";
+        expected.append(cells({QString::fromLatin1(pad), s.text, u"b"_s, u"c"_s, u"d"_s, u"a"_s}));
+    }
+    QCOMPARE(bytes.indexOf("\r\nline"), piece - 1);
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"big.csv"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    const CsvReadResult result = QCoro::waitFor(getPlatFormDependentCSVData(f.fileName()));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.rows.size(), expected.size());
+    QCOMPARE(result.rows, expected);
+}
+
+QTEST_GUILESS_MAIN(TestCsvReader)
+#include "tst_csvreader.moc"
