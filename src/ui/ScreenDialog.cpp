@@ -1,0 +1,175 @@
+#include "ui/ScreenDialog.h"
+
+#include "ui/Theme.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The dimming layer over the covered screen.
+class Scrim final : public QWidget {
+public:
+    Scrim(QWidget* screen, ScreenDialog* dialog) : QWidget(screen), m_dialog(dialog)
+    {
+        setObjectName(u"dialogScrim"_s);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor c = Theme::color(ColorRole::Scrim);
+        c.setAlphaF(0.32f);
+        QPainter(this).fillRect(rect(), c);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        if (m_dialog && m_dialog->kind() == ScreenDialog::Kind::ClosesOnScrimClick) {
+            emit m_dialog->scrimClicked();
+            m_dialog->done(QDialog::Rejected);
+        }
+    }
+    // Swallow everything else that could reach the screen beneath.
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+    void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+private:
+    QPointer<ScreenDialog> m_dialog;
+};
+
+} // namespace
+
+ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
+    : QDialog(screen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_kind(kind), m_screen(screen)
+{
+    setWindowTitle(title);
+    setWindowModality(kind == Kind::Modal ? Qt::WindowModal : Qt::NonModal);
+    setSizeGripEnabled(false);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::AlternateBase);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(16);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(u"dialogTitle"_s);
+    heading->setFont(Theme::font(TextStyle::HeadlineSmall));
+    heading->setWordWrap(true);
+    outer->addWidget(heading);
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(8);
+    outer->addLayout(m_content);
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(8);
+    m_buttons->addStretch(1);
+    outer->addSpacing(8);
+    outer->addLayout(m_buttons);
+    setMinimumWidth(320);
+
+    if (screen) {
+        m_scrim = new Scrim(screen, this);
+        screen->installEventFilter(this);
+    }
+}
+
+ScreenDialog::~ScreenDialog()
+{
+    // The scrim belongs to the screen; a dialog deleted before its screen takes it along.
+    if (m_scrim) {
+        m_scrim->hide();
+        m_scrim->deleteLater();
+    }
+}
+
+QPushButton* ScreenDialog::addButton(const QString& text, const QString& objectName)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    Theme::setButtonVariant(button, ButtonVariant::Text);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void ScreenDialog::done(int result)
+{
+    if (!isVisible() && !m_closingByButton) {
+        QDialog::done(result); // never shown: just record the result
+        return;
+    }
+    m_closingByButton = true;
+    QDialog::done(result);
+    m_closingByButton = false;
+    if (m_deleteWhenClosed)
+        deleteLater();
+}
+
+void ScreenDialog::showEvent(QShowEvent* event)
+{
+    if (m_scrim && m_screen) {
+        m_scrim->setGeometry(m_screen->rect());
+        m_scrim->show();
+        m_scrim->raise();
+    }
+    placeOverWindow();
+    QDialog::showEvent(event);
+}
+
+void ScreenDialog::hideEvent(QHideEvent* event)
+{
+    if (m_scrim)
+        m_scrim->hide();
+    QDialog::hideEvent(event);
+}
+
+void ScreenDialog::closeEvent(QCloseEvent* event)
+{
+    // Alt+F4 and the window manager's close: only the dialog's own buttons close it.
+    if (m_closingByButton)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ScreenDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ScreenDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_screen && m_scrim) {
+        if (event->type() == QEvent::Resize)
+            m_scrim->setGeometry(m_screen->rect());
+        else if (event->type() == QEvent::ChildAdded && m_scrim->isVisible())
+            m_scrim->raise();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ScreenDialog::placeOverWindow()
+{
+    if (!m_screen)
+        return;
+    adjustSize();
+    const QRect window = m_screen->window()->geometry();
+    const QSize size = sizeHint().expandedTo(minimumSizeHint()).expandedTo(this->size());
+    QPoint topLeft = window.center() - QPoint(size.width() / 2, size.height() / 2);
+    move(topLeft);
+}

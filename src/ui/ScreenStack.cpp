@@ -1,0 +1,74 @@
+#include "ui/ScreenStack.h"
+
+#include <QDialog>
+
+ScreenStack::ScreenStack(QWidget* parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("screenStack"));
+}
+
+ScreenStack* ScreenStack::of(QWidget* widget)
+{
+    for (QObject* o = widget; o; o = o->parent())
+        if (auto* stack = qobject_cast<ScreenStack*>(o))
+            return stack;
+    return nullptr;
+}
+
+void ScreenStack::push(QWidget* screen)
+{
+    addWidget(screen);
+    setCurrentWidget(screen);
+    // Keyboard users land in the new screen, not on a widget of the one beneath.
+    screen->setFocus(Qt::OtherFocusReason);
+    if (!screen->hasFocus()) {
+        for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(screen)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    emit topChanged(screen);
+}
+
+void ScreenStack::pop()
+{
+    if (count() <= 1)
+        return;
+    discard(widget(count() - 1));
+    setCurrentIndex(count() - 1);
+    emit topChanged(top());
+}
+
+void ScreenStack::popToFirst()
+{
+    if (count() <= 1)
+        return;
+    while (count() > 1)
+        discard(widget(count() - 1));
+    setCurrentIndex(0);
+    emit topChanged(top());
+}
+
+QWidget* ScreenStack::top() const
+{
+    return count() ? widget(count() - 1) : nullptr;
+}
+
+QWidget* ScreenStack::first() const
+{
+    return count() ? widget(0) : nullptr;
+}
+
+void ScreenStack::discard(QWidget* screen)
+{
+    // Dialogs are separate windows; hide them now rather than when the screen is finally deleted.
+    const auto dialogs = screen->findChildren<QDialog*>();
+    for (QDialog* dialog : dialogs)
+        dialog->hide();
+    screen->hide();
+    removeWidget(screen);
+    screen->setParent(nullptr);
+    screen->deleteLater();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStackedWidget>
+
+// The window's stack of full-window screens. The first screen stays at the bottom for the whole
+// run; every other screen is pushed on top of it and owned by the stack.
+//
+// Popping hides the screen, takes it out of the stack at once (count() and top() change
+// immediately), closes the dialogs that cover it and deletes it with deleteLater(), so a screen may
+// pop itself from one of its own button handlers.
+class ScreenStack final : public QStackedWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScreenStack)
+
+public:
+    explicit ScreenStack(QWidget* parent = nullptr);
+
+    // The stack that holds `widget` (the widget itself, a screen, anything inside a screen, or a
+    // dialog parented to a screen), or nullptr.
+    static ScreenStack* of(QWidget* widget);
+
+    // Takes ownership and shows the screen on top; focus moves into it.
+    void push(QWidget* screen);
+    // Removes and deletes the top screen with everything it owns, its dialogs included. The first
+    // screen is never popped.
+    void pop();
+    // Pops every screen above the first one.
+    void popToFirst();
+
+    QWidget* top() const;
+    QWidget* first() const;
+    int screenCount() const { return count(); }
+
+signals:
+    void topChanged(QWidget* top);
+
+private:
+    void discard(QWidget* screen);
+};

@@ -1,0 +1,101 @@
+#include "ui/Snackbar.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+Snackbar::Snackbar(QWidget* window, const QString& text, TextStyle style) : QWidget(window)
+{
+    setObjectName(u"snackbar"_s);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    m_label = new QLabel(text, this);
+    m_label->setObjectName(u"snackbarText"_s);
+    m_label->setFont(Theme::font(style));
+    m_label->setWordWrap(true);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, Theme::color(ColorRole::InverseOnSurface));
+    m_label->setPalette(pal);
+    layout->addWidget(m_label);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    m_timer->start(durationMs);
+
+    window->installEventFilter(this);
+}
+
+Snackbar* Snackbar::show(QWidget* anyWidgetInWindow, const QString& text, TextStyle style)
+{
+    QWidget* window = anyWidgetInWindow->window();
+    if (Snackbar* old = current(window)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* bar = new Snackbar(window, text, style);
+    bar->place();
+    bar->QWidget::show();
+    bar->raise();
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(bar->m_label, text);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    QAccessibleEvent alert(bar->m_label, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+#endif
+    return bar;
+}
+
+Snackbar* Snackbar::current(QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    const auto bars = widget->window()->findChildren<Snackbar*>(Qt::FindDirectChildrenOnly);
+    for (Snackbar* bar : bars)
+        if (bar->isVisibleTo(widget->window()))
+            return bar;
+    return nullptr;
+}
+
+QString Snackbar::text() const
+{
+    return m_label->text();
+}
+
+bool Snackbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        place();
+    if (watched == parent() && event->type() == QEvent::ChildAdded)
+        raise();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Snackbar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    p.fillPath(path, Theme::color(ColorRole::InverseSurface));
+}
+
+void Snackbar::place()
+{
+    auto* window = parentWidget();
+    const int available = window->width() - 48;
+    const int width = std::clamp(sizeHint().width(), std::min(344, available), std::min(640, available));
+    const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+    setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
+}
