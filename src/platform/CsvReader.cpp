@@ -16,7 +16,9 @@ namespace {
 
 using Arena = QTypedArrayData<char16_t>;
 
-// UTF-16 code units per shared block (1 MiB); a longer cell gets a block of its own.
+// UTF-16 code units per shared block: the first blocks are small, so that a short file costs
+// little, and they double up to 1 MiB; a longer cell gets a block of its own.
+constexpr qsizetype kFirstArenaChars = qsizetype(1) << 10;
 constexpr qsizetype kArenaChars = qsizetype(1) << 19;
 
 // First byte in [p, end) that is a comma, a double quote or a CR; end when there is none.
@@ -109,7 +111,10 @@ char16_t* decodeValid(const unsigned char* p, const unsigned char* end, char16_t
 
 } // namespace
 
-CsvReader::CsvReader() = default;
+CsvReader::CsvReader()
+    : m_nextArenaChars(kFirstArenaChars)
+{
+}
 
 CsvReader::~CsvReader()
 {
@@ -274,7 +279,8 @@ inline void CsvReader::addCell(const char* begin, const char* end)
     // n bytes of UTF-8 never take more than n UTF-16 code units; one more for the terminating 0.
     if (m_arenaEnd - m_arenaNext < n + 1) {
         releaseArena();
-        const qsizetype capacity = std::max(kArenaChars, n + 1);
+        const qsizetype capacity = std::max(m_nextArenaChars, n + 1);
+        m_nextArenaChars = std::min(m_nextArenaChars * 2, kArenaChars);
         auto [header, data] = Arena::allocate(capacity);
         Q_CHECK_PTR(header);
         m_arena = header;

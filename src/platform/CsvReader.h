@@ -84,4 +84,5 @@ private:
     QTypedArrayData<char16_t>* m_arena = nullptr;
     char16_t* m_arenaNext = nullptr;
     char16_t* m_arenaEnd = nullptr;
+    qsizetype m_nextArenaChars;
 };

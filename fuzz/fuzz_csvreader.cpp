@@ -1,0 +1,75 @@
+// Feeds CsvReader the input in pieces whose sizes come from the input's first two bytes, and
+// aborts unless the outcome equals that of the same bytes fed whole, and that of the plain
+// character-by-character reading.
+
+#include "platform/CsvReader.h"
+
+#include "csv_reference.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Outcome
+{
+    QuestionRows rows;
+    qint64 errorOffset = -1;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome readWhole(QByteArrayView bytes)
+{
+    CsvReader reader;
+    reader.feed(bytes);
+    reader.finish();
+    return {reader.rows(), reader.errorOffset()};
+}
+
+Outcome readInPieces(QByteArrayView bytes, std::uint32_t seed)
+{
+    CsvReader reader;
+    std::uint32_t state = seed * 2654435761u + 1;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        state = state * 1664525u + 1013904223u;
+        // mostly tiny pieces, now and then a long one; an empty piece now and then too
+        const std::uint32_t r = state >> 16;
+        const qsizetype size = (r & 3) == 0 ? qsizetype(r % 97) : qsizetype(r % 5);
+        const qsizetype n = std::min<qsizetype>(size, bytes.size() - at);
+        reader.feed(bytes.sliced(at, n));
+        at += n;
+    }
+    reader.finish();
+    return {reader.rows(), reader.errorOffset()};
+}
+
+[[noreturn]] void fault(const char* what)
+{
+    std::fprintf(stderr, "fuzz_csvreader: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::uint32_t seed = data[0] | (std::uint32_t(data[1]) << 8);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+
+    const Outcome whole = readWhole(bytes);
+    if (readInPieces(bytes, seed) != whole)
+        fault("pieces differ from the whole");
+    if (readInPieces(bytes, seed ^ 0x5a5a) != whole)
+        fault("pieces differ from the whole");
+
+    const std::optional<QuestionRows> plain = CsvReference::read(bytes.toByteArray());
+    if (plain.has_value() != (whole.errorOffset < 0))
+        fault("UTF-8 verdict differs from Qt's decoder");
+    if (plain && *plain != whole.rows)
+        fault("rows differ from the plain reading");
+    return 0;
+}
