@@ -31,6 +31,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < list.size(); ++i)
             QCOMPARE(doc.array().at(i).toString(), list.at(i));
         QCOMPARE(JsonRows::decodeList(json), std::optional<QStringList>(list));
+        QCOMPARE(JsonRows::encodeListUtf8(list), json.toUtf8());
 
         const QuestionRows rows{list, {u"x"_s}, list};
         QCOMPARE(JsonRows::decodeRows(JsonRows::encodeRows(rows)), std::optional<QuestionRows>(rows));

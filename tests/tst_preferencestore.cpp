@@ -1,10 +1,9 @@
 #include "StoreFixture.h"
+#include "platform/SqliteConnection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,23 +25,13 @@ QByteArray fileDigest(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-QString query(const QString& filePath, const QString& sql)
+QString query(const QString& filePath, const char* sql)
 {
     // A fresh read-only look at the file, as a backup tool would take.
+    SqliteConnection db;
     QString result;
-    const QString name = u"inspect"_s;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                result = q.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    if (db.open(filePath, SqliteConnection::Mode::ReadOnly))
+        db.scalarText(sql, &result);
     return result;
 }
 
@@ -59,9 +48,9 @@ private Q_SLOTS:
         StoreFixture fixture;
         QVERIFY(await(fixture.store()->setText(u"k"_s, u"v"_s)));
         fixture.store()->flush();
-        QCOMPARE(query(fixture.filePath(), u"PRAGMA user_version"_s), u"1"_s);
-        QCOMPARE(query(fixture.filePath(), u"PRAGMA journal_mode"_s), u"wal"_s);
-        QCOMPARE(query(fixture.filePath(), u"SELECT sql FROM sqlite_schema WHERE name = 'preferences'"_s),
+        QCOMPARE(query(fixture.filePath(), "PRAGMA user_version"), u"1"_s);
+        QCOMPARE(query(fixture.filePath(), "PRAGMA journal_mode"), u"wal"_s);
+        QCOMPARE(query(fixture.filePath(), "SELECT sql FROM sqlite_schema WHERE name = 'preferences'"),
                  u"CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
                  "('text','int','list')), value NOT NULL) WITHOUT ROWID"_s);
     }

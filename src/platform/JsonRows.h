@@ -17,6 +17,9 @@ using QuestionRows = QList<QStringList>;
 namespace JsonRows {
 
 QString encodeList(const QStringList& list);
+// The same text as encodeList, already in UTF-8, for the store's file (a lone surrogate, which
+// UTF-8 cannot carry, becomes U+FFFD).
+QByteArray encodeListUtf8(const QStringList& list);
 QString encodeRows(const QuestionRows& rows);
 
 // nullopt when the text is not exactly such an array (whitespace around tokens allowed).

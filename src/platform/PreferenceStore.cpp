@@ -1,17 +1,14 @@
 #include "platform/PreferenceStore.h"
 
 #include "platform/JsonRows.h"
+#include "platform/SqliteConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPromise>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QThread>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -19,65 +16,10 @@ namespace {
 
 PreferenceStore* g_shared = nullptr;
 
-const QString schemaSql = u"CREATE TABLE preferences ("
-                          "key TEXT PRIMARY KEY NOT NULL, "
-                          "type TEXT NOT NULL CHECK (type IN ('text','int','list')), "
-                          "value NOT NULL) WITHOUT ROWID"_s;
-
-QString uniqueConnectionName(QStringView purpose)
-{
-    return u"tallyfern-"_s + purpose + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// Qt binds a null QString as SQL NULL; the schema wants every key and value present.
-QString nonNull(const QString& text)
-{
-    return text.isNull() ? QString(u""_s) : text;
-}
-
-// A connection that is closed and unregistered when the scope ends.
-class ScopedConnection {
-public:
-    explicit ScopedConnection(const QString& filePath, QStringView purpose)
-        : m_name(uniqueConnectionName(purpose))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        db.setDatabaseName(filePath);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=2000"_s);
-    }
-    ~ScopedConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Q_DISABLE_COPY_MOVE(ScopedConnection)
-
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-};
-
-QString sqlReason(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? u"unknown error"_s : text;
-}
-
-// Runs one statement and reads its first column, or reports why it failed.
-bool scalar(const QSqlDatabase& db, const QString& sql, QVariant* value, QString* error)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql) || !query.next()) {
-        *error = sqlReason(query.lastError());
-        return false;
-    }
-    *value = query.value(0);
-    return true;
-}
+constexpr const char* schemaSql = "CREATE TABLE preferences ("
+                                  "key TEXT PRIMARY KEY NOT NULL, "
+                                  "type TEXT NOT NULL CHECK (type IN ('text','int','list')), "
+                                  "value NOT NULL) WITHOUT ROWID";
 
 } // namespace
 
@@ -86,36 +28,38 @@ class StoreWriter final : public QObject {
 public:
     explicit StoreWriter(QString filePath) : m_filePath(std::move(filePath)) {}
 
-    ~StoreWriter() override
-    {
-        m_connection.reset();
-    }
-
     bool write(const QString& key, const PreferenceStore::Value& value)
     {
-        QSqlQuery query(connection());
-        query.prepare(u"INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
-                      "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"_s);
-        query.addBindValue(nonNull(key));
+        if (!ensureOpen())
+            return false;
+        SqliteStatement upsert(m_db, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
+                                     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        const QByteArray keyBytes = key.toUtf8();
+        QByteArray valueBytes;
+        upsert.bindText(1, keyBytes);
         if (const auto* text = std::get_if<QString>(&value)) {
-            query.addBindValue(u"text"_s);
-            query.addBindValue(nonNull(*text));
+            valueBytes = text->toUtf8();
+            upsert.bindText(2, QByteArrayLiteral("text"));
+            upsert.bindText(3, valueBytes);
         } else if (const auto* number = std::get_if<qint64>(&value)) {
-            query.addBindValue(u"int"_s);
-            query.addBindValue(*number);
+            upsert.bindText(2, QByteArrayLiteral("int"));
+            upsert.bindInt64(3, *number);
         } else {
-            query.addBindValue(u"list"_s);
-            query.addBindValue(JsonRows::encodeList(std::get<QStringList>(value)));
+            valueBytes = JsonRows::encodeListUtf8(std::get<QStringList>(value));
+            upsert.bindText(2, QByteArrayLiteral("list"));
+            upsert.bindText(3, valueBytes);
         }
-        return finish(query);
+        return finish(upsert);
     }
 
     bool remove(const QString& key)
     {
-        QSqlQuery query(connection());
-        query.prepare(u"DELETE FROM preferences WHERE key = ?"_s);
-        query.addBindValue(nonNull(key));
-        return finish(query);
+        if (!ensureOpen())
+            return false;
+        SqliteStatement removal(m_db, "DELETE FROM preferences WHERE key = ?");
+        const QByteArray keyBytes = key.toUtf8();
+        removal.bindText(1, keyBytes);
+        return finish(removal);
     }
 
     QString lastError() const
@@ -125,38 +69,43 @@ public:
     }
 
 private:
-    QSqlDatabase connection()
+    // An open that failed (a full disk, say) is tried again at the next write.
+    bool ensureOpen()
     {
-        if (!m_connection)
-            m_connection = std::make_unique<ScopedConnection>(m_filePath, u"writer");
-        QSqlDatabase db = m_connection->database();
-        // An open that failed (a full disk, say) is tried again at the next write.
-        if (!db.isOpen() && db.open()) {
-            // Per connection: every commit reaches the disk before its flag says so.
-            QSqlQuery(db).exec(u"PRAGMA synchronous = FULL"_s);
-        }
-        return db;
-    }
-
-    // A single statement outside a transaction is committed on its own.
-    bool finish(QSqlQuery& query)
-    {
-        if (query.exec())
+        if (m_db.isOpen())
             return true;
-        QMutexLocker lock(&m_errorMutex);
-        m_lastError = sqlReason(query.lastError());
+        // synchronous is per connection: every commit reaches the disk before its flag says so.
+        if (m_db.open(m_filePath) && m_db.exec("PRAGMA synchronous = FULL"))
+            return true;
+        remember(m_db.error());
+        m_db.close();
         return false;
     }
 
+    // A single statement outside a transaction is committed on its own.
+    bool finish(SqliteStatement& statement)
+    {
+        statement.step();
+        if (!statement.failed())
+            return true;
+        remember(m_db.error());
+        return false;
+    }
+
+    void remember(const QString& error)
+    {
+        QMutexLocker lock(&m_errorMutex);
+        m_lastError = error;
+    }
+
     QString m_filePath;
-    std::unique_ptr<ScopedConnection> m_connection;
+    SqliteConnection m_db;
     mutable QMutex m_errorMutex;
     QString m_lastError;
 };
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, QString* error)
 {
-    QString reason;
     const auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -169,62 +118,55 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     if (info.exists() && !info.isFile())
         return fail(u"it is not a file"_s);
 
-    QHash<QString, Value> values;
-    {
-        ScopedConnection connection(filePath, u"loader");
-        QSqlDatabase db = connection.database();
-        if (!db.open())
-            return fail(u"it cannot be opened (%1)"_s.arg(sqlReason(db.lastError())));
+    SqliteConnection db;
+    if (!db.open(filePath))
+        return fail(u"it cannot be opened (%1)"_s.arg(db.error()));
+    const auto unreadable = [&] { return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(db.error())); };
 
-        // SQLite opens any file; damage shows only when pages are read.
-        QVariant value;
-        if (!scalar(db, u"PRAGMA quick_check"_s, &value, &reason))
-            return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(reason));
-        if (value.toString() != u"ok"_s)
-            return fail(u"it is damaged (%1)"_s.arg(value.toString()));
-        if (!scalar(db, u"PRAGMA user_version"_s, &value, &reason))
-            return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(reason));
-        const int version = value.toInt();
-        if (version > schemaVersion)
-            return fail(u"it was written by a newer version of Tallyfern (layout %1; this version reads up to %2)"_s
-                            .arg(version)
-                            .arg(schemaVersion));
+    // SQLite opens any file; damage shows only when pages are read.
+    QString value;
+    if (!db.scalarText("PRAGMA quick_check", &value))
+        return unreadable();
+    if (value != u"ok")
+        return fail(u"it is damaged (%1)"_s.arg(value));
+    if (!db.scalarText("PRAGMA user_version", &value))
+        return unreadable();
+    const int version = value.toInt();
+    if (version > schemaVersion)
+        return fail(u"it was written by a newer version of Tallyfern (layout %1; this version reads up to %2)"_s
+                        .arg(version)
+                        .arg(schemaVersion));
 
-        if (!scalar(db, u"SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'"_s, &value, &reason))
-            return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(reason));
-        const bool hasTable = value.toInt() == 1;
-        if (!hasTable) {
-            if (!scalar(db, u"SELECT count(*) FROM sqlite_schema"_s, &value, &reason))
-                return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(reason));
-            if (value.toInt() != 0 || version != 0)
-                return fail(u"it is a database of another program"_s);
-            QSqlQuery create(db);
-            if (!db.transaction() || !create.exec(schemaSql)
-                || !create.exec(u"PRAGMA user_version = %1"_s.arg(schemaVersion)) || !db.commit())
-                return fail(u"it cannot be written (%1)"_s.arg(sqlReason(create.lastError())));
-        }
-        QSqlQuery wal(db);
-        if (!wal.exec(u"PRAGMA journal_mode = WAL"_s))
-            return fail(u"it cannot be opened for writing (%1)"_s.arg(sqlReason(wal.lastError())));
-
-        QSqlQuery rows(db);
-        rows.setForwardOnly(true);
-        if (!rows.exec(u"SELECT key, type, value FROM preferences"_s))
-            return fail(u"its entries cannot be read (%1)"_s.arg(sqlReason(rows.lastError())));
-        while (rows.next()) {
-            const QString key = rows.value(0).toString();
-            const QString type = rows.value(1).toString();
-            if (type == u"text")
-                values.insert(key, rows.value(2).toString());
-            else if (type == u"int")
-                values.insert(key, rows.value(2).toLongLong());
-            else if (auto list = JsonRows::decodeList(rows.value(2).toString()))
-                values.insert(key, std::move(*list));
-            // A list that does not decode is left out: its reader sees the key as absent.
-        }
-        if (rows.lastError().isValid())
-            return fail(u"its entries cannot be read (%1)"_s.arg(sqlReason(rows.lastError())));
+    if (!db.scalarText("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'", &value))
+        return unreadable();
+    if (value != u"1") {
+        if (!db.scalarText("SELECT count(*) FROM sqlite_schema", &value))
+            return unreadable();
+        if (value != u"0" || version != 0)
+            return fail(u"it is a database of another program"_s);
+        const QByteArray create = QByteArray("BEGIN; ") + schemaSql + "; PRAGMA user_version = "
+            + QByteArray::number(schemaVersion) + "; COMMIT";
+        if (!db.exec(create.constData()))
+            return fail(u"it cannot be written (%1)"_s.arg(db.error()));
     }
+    if (!db.scalarText("PRAGMA journal_mode = WAL", &value))
+        return fail(u"it cannot be opened for writing (%1)"_s.arg(db.error()));
+
+    QHash<QString, Value> values;
+    SqliteStatement rows(db, "SELECT key, type, value FROM preferences");
+    while (rows.step()) {
+        const QString key = rows.columnText(0);
+        const QByteArray type = rows.columnUtf8(1);
+        if (type == "text")
+            values.insert(key, rows.columnText(2));
+        else if (type == "int")
+            values.insert(key, rows.columnInt64(2));
+        else if (auto list = JsonRows::decodeList(rows.columnText(2)))
+            values.insert(key, std::move(*list));
+        // A list that does not decode is left out: its reader sees the key as absent.
+    }
+    if (rows.failed())
+        return fail(u"its entries cannot be read (%1)"_s.arg(db.error()));
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
 }
 
@@ -296,7 +238,7 @@ std::optional<QStringList> PreferenceStore::list(const QString& key) const
 
 QFuture<bool> PreferenceStore::setText(const QString& key, const QString& value)
 {
-    return write(key, nonNull(value));
+    return write(key, value);
 }
 
 QFuture<bool> PreferenceStore::setInteger(const QString& key, qint64 value)

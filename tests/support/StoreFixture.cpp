@@ -1,10 +1,8 @@
 #include "StoreFixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "platform/SqliteConnection.h"
+
 #include <QTest>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -57,19 +55,10 @@ PreferenceStore* StoreFixture::makeCommitsFail()
 
 bool StoreFixture::execOnFile(const QString& filePath, const QString& sql)
 {
-    const QString name = u"fixture-"_s + QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(filePath);
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(sql);
-            if (!ok)
-                qWarning("execOnFile: %s", qPrintable(query.lastError().text()));
-        }
-        db.close();
+    SqliteConnection db;
+    if (!db.open(filePath) || !db.exec(sql.toUtf8().constData())) {
+        qWarning("execOnFile: %s", qPrintable(db.error()));
+        return false;
     }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return true;
 }

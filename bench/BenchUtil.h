@@ -1,0 +1,38 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// Small timing helpers shared by the benchmarks: the median of repeated runs, printed side by side.
+namespace bench {
+
+inline double millisecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `prepare` runs before each timed run and is not counted.
+inline double medianMs(int runs, const std::function<void()>& work, const std::function<void()>& prepare = {})
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        times.push_back(millisecondsOf(work));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline void report(const char* what, double ours, const char* peerName, double peer)
+{
+    std::printf("%-44s %10.2f ms   %-22s %10.2f ms   ratio %.2f\n", what, ours, peerName, peer, ours / peer);
+    std::fflush(stdout);
+}
+
+} // namespace bench

@@ -1,0 +1,174 @@
+// The preference store against the bare sqlite3 C API doing the same work, in the same run:
+// loading 100,000 student keys, one durable write of a 100,000-entry attempt list, and one durable
+// single-text write.
+#include "BenchUtil.h"
+#include "platform/JsonRows.h"
+#include "platform/PreferenceStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int entryCount = 100000;
+
+QString studentKey(int i)
+{
+    return u"%1-student number %2 name-%3th-General Science"_s.arg(1000 + i).arg(i).arg(5 + i % 8);
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        qFatal("sqlite: %s", sqlite3_errmsg(db));
+}
+
+sqlite3* openBare(const QString& path)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(QFile::encodeName(path).constData(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr), db);
+    return db;
+}
+
+std::unordered_map<std::string, std::string> bareLoad(const QString& path)
+{
+    std::unordered_map<std::string, std::string> values;
+    sqlite3* db = openBare(path);
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr), db);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        values.emplace(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return values;
+}
+
+// The same result as the store's in-memory copy: UTF-16 keys and values in a QHash.
+QHash<QString, QString> bareLoadQt(const QString& path)
+{
+    QHash<QString, QString> values;
+    sqlite3* db = openBare(path);
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr), db);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto text = [stmt](int column) {
+            return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, column)),
+                                      sqlite3_column_bytes16(stmt, column) / 2);
+        };
+        values.insert(text(0), text(2));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return values;
+}
+
+void bareUpsert(sqlite3* db, const std::string& key, const char* type, const std::string& value)
+{
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) ON CONFLICT (key) DO "
+                             "UPDATE SET type = excluded.type, value = excluded.value",
+                             -1, &stmt, nullptr),
+          db);
+    sqlite3_bind_text(stmt, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, value.data(), int(value.size()), SQLITE_STATIC);
+    check(sqlite3_step(stmt), db);
+    sqlite3_finalize(stmt);
+}
+
+std::string bareEncode(const std::vector<std::string>& keys)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            json += ',';
+        json += '"';
+        json += keys[i]; // the generated keys need no escaping
+        json += '"';
+    }
+    json += ']';
+    return json;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"preferences.sqlite"_s);
+
+    QStringList keys;
+    std::vector<std::string> bareKeys;
+    {
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        if (!store)
+            qFatal("%s", qPrintable(error));
+        sqlite3* db = openBare(path);
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        for (int i = 0; i < entryCount; ++i) {
+            keys.append(studentKey(i));
+            bareKeys.push_back(keys.last().toStdString());
+            bareUpsert(db, bareKeys.back(), "text", std::to_string(i % 11) + " / 10");
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
+    }
+
+    std::printf("store of %d student keys (%lld bytes)\n", entryCount, QFile(path).size());
+    const double storeLoad = bench::medianMs(5, [&] {
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        if (!store || store->size() != entryCount)
+            qFatal("load failed");
+    });
+    const double bare = bench::medianMs(5, [&] {
+        if (bareLoad(path).size() != size_t(entryCount))
+            qFatal("bare load failed");
+    });
+    const double bareQt = bench::medianMs(5, [&] {
+        if (bareLoadQt(path).size() != entryCount)
+            qFatal("bare load failed");
+    });
+    bench::report("open and load 100,000 entries", storeLoad, "bare sqlite3 + QHash", bareQt);
+    bench::report("open and load 100,000 entries", storeLoad, "bare sqlite3 + std::string", bare);
+
+    QString error;
+    auto store = PreferenceStore::open(path, &error);
+    const double listWrite = bench::medianMs(5, [&] {
+        QFuture<bool> done = store->setList(u"studentList"_s, keys);
+        done.waitForFinished();
+        if (!done.result())
+            qFatal("list write failed");
+    });
+    sqlite3* db = openBare(path);
+    const double bareListWrite = bench::medianMs(5, [&] { bareUpsert(db, "studentList", "list", bareEncode(bareKeys)); });
+    bench::report("one durable 100,000-entry list write", listWrite, "bare encode + commit", bareListWrite);
+
+    int round = 0;
+    const double textWrite = bench::medianMs(31, [&] {
+        QFuture<bool> done = store->setText(u"1-anne-7th-science"_s, QString::number(++round) + u" / 10"_s);
+        done.waitForFinished();
+        if (!done.result())
+            qFatal("text write failed");
+    });
+    const double bareTextWrite = bench::medianMs(31, [&] {
+        bareUpsert(db, "1-anne-7th-science", "text", std::to_string(++round) + " / 10");
+    });
+    bench::report("one durable text write", textWrite, "bare single-row commit", bareTextWrite);
+    sqlite3_close(db);
+    return 0;
+}

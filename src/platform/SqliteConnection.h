@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A thin owner of one sqlite3 connection and its statements. The store talks to SQLite through the C
+// API directly: Qt Sql's per-value QVariants tripled the cost of loading a large store.
+class SqliteConnection final {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    Q_DISABLE_COPY_MOVE(SqliteConnection)
+
+    // Opens an existing file or creates it (ReadWrite). On failure returns false and sets error().
+    bool open(const QString& filePath, Mode mode = Mode::ReadWrite);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Runs statements without results.
+    bool exec(const char* sql);
+
+    // Runs a statement and reads the first column of its first row as text.
+    bool scalarText(const char* sql, QString* value);
+
+    QString error() const { return m_error; }
+    sqlite3* handle() const { return m_db; }
+
+    // Remembers the reason of the connection's last failure.
+    void setErrorFromConnection();
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+// A prepared statement, finalized when it goes.
+class SqliteStatement final {
+public:
+    SqliteStatement(SqliteConnection& connection, const char* sql);
+    ~SqliteStatement();
+    Q_DISABLE_COPY_MOVE(SqliteStatement)
+
+    bool isValid() const { return m_stmt != nullptr; }
+
+    void bindText(int index, const QByteArray& utf8); // the bytes must outlive step()
+    void bindInt64(int index, qint64 value);
+
+    // true while a row is available; false at the end or on an error (see failed()).
+    bool step();
+    bool failed() const { return m_failed; }
+
+    QString columnText(int column) const;
+    QByteArray columnUtf8(int column) const;
+    qint64 columnInt64(int column) const;
+    int columnBytes(int column) const;
+
+private:
+    SqliteConnection& m_connection;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_failed = false;
+};
