@@ -22,9 +22,8 @@ Snackbar::Snackbar(QWidget* window, const QString& text, TextStyle style) : QWid
     m_label->setObjectName(u"snackbarText"_s);
     m_label->setFont(Theme::font(style));
     m_label->setWordWrap(true);
-    QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, Theme::color(ColorRole::InverseOnSurface));
-    m_label->setPalette(pal);
+    // A style sheet, not a palette: the application's sheet would override a palette colour.
+    m_label->setStyleSheet(u"color: %1;"_s.arg(Theme::color(ColorRole::InverseOnSurface).name()));
     layout->addWidget(m_label);
 
     m_timer = new QTimer(this);

@@ -318,6 +318,7 @@ QComboBox:hover { border-color: %onSurface%; }
 QComboBox:focus { border: 2px solid %primary%; padding: 3px 11px; }
 QComboBox[invalid="true"] { border: 1px solid %error%; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
+QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
 QComboBox QAbstractItemView {
     background: %surfaceContainer%; color: %onSurface%; border: none; outline: none;
     selection-background-color: %secondaryContainer%; selection-color: %onSecondaryContainer%;
@@ -331,6 +332,7 @@ QToolTip {
     padding: 4px 8px; border-radius: 4px; font-size: 12px;
 }
 QScrollArea, QScrollArea > QWidget > QWidget#scrollContents { background: transparent; border: none; }
+QLabel[role="accent"] { color: %primary%; }
 QLabel[role="fieldMessage"] { color: %error%; font-size: 12px; padding-left: 16px; }
 )"_s;
     const QList<std::pair<QString, QString>> values = {

@@ -1,0 +1,110 @@
+#include "ui/PicturePair.h"
+
+#include "ui/Theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+PicturePair::PicturePair(QPixmap left, QPixmap right, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_left(std::move(left)), m_right(std::move(right))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_caption = new QLabel(caption, this);
+    m_caption->setObjectName(QStringLiteral("pictureCaption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setFont(Theme::font(TextStyle::HeadlineSmall));
+    // A style sheet, not a palette: the application's sheet would override a palette colour.
+    m_caption->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    auto* shadow = new QGraphicsDropShadowEffect(m_caption);
+    shadow->setBlurRadius(0);
+    shadow->setOffset(2, 2);
+    shadow->setColor(Qt::black);
+    m_caption->setGraphicsEffect(shadow);
+}
+
+void PicturePair::setCaptionPlacement(int inset, int bottom)
+{
+    m_captionInset = inset;
+    m_captionBottom = bottom;
+    placeCaption();
+}
+
+QSize PicturePair::sizeHint() const
+{
+    const QSize l = m_left.deviceIndependentSize().toSize(), r = m_right.deviceIndependentSize().toSize();
+    return {l.width() + r.width(), std::max(l.height(), r.height())};
+}
+
+QSize PicturePair::minimumSizeHint() const
+{
+    return {120, 80};
+}
+
+double PicturePair::scale() const
+{
+    const QSize full = sizeHint();
+    if (full.isEmpty())
+        return 1.0;
+    return std::min({1.0, double(width()) / full.width(), double(height()) / full.height()});
+}
+
+void PicturePair::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double s = scale();
+    const QSizeF l = m_left.deviceIndependentSize() * s, r = m_right.deviceIndependentSize() * s;
+    const double top = (height() - std::max(l.height(), r.height())) / 2.0;
+    const QRectF leftRect(0, top + (std::max(l.height(), r.height()) - l.height()) / 2.0, l.width(), l.height());
+    const QRectF rightRect(leftRect.right(), top + (std::max(l.height(), r.height()) - r.height()) / 2.0,
+                           r.width(), r.height());
+    const double radius = m_radius * s;
+
+    // Round the outer corners only: the left picture's left ones, the right picture's right ones.
+    auto outerRounded = [radius](const QRectF& r, bool roundLeft) {
+        const double d = 2 * radius;
+        QPainterPath path;
+        if (roundLeft) {
+            path.moveTo(r.topRight());
+            path.lineTo(r.left() + radius, r.top());
+            path.arcTo(QRectF(r.left(), r.top(), d, d), 90, 90);
+            path.lineTo(r.left(), r.bottom() - radius);
+            path.arcTo(QRectF(r.left(), r.bottom() - d, d, d), 180, 90);
+            path.lineTo(r.bottomRight());
+        } else {
+            path.moveTo(r.topLeft());
+            path.lineTo(r.right() - radius, r.top());
+            path.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+            path.lineTo(r.right(), r.bottom() - radius);
+            path.arcTo(QRectF(r.right() - d, r.bottom() - d, d, d), 0, -90);
+            path.lineTo(r.bottomLeft());
+        }
+        path.closeSubpath();
+        return path;
+    };
+    p.save();
+    p.setClipPath(outerRounded(leftRect, true));
+    p.drawPixmap(leftRect, m_left, QRectF(QPointF(0, 0), QSizeF(m_left.size())));
+    p.restore();
+    p.save();
+    p.setClipPath(outerRounded(rightRect, false));
+    p.drawPixmap(rightRect, m_right, QRectF(QPointF(0, 0), QSizeF(m_right.size())));
+    p.restore();
+}
+
+void PicturePair::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCaption();
+}
+
+void PicturePair::placeCaption()
+{
+    const int h = m_caption->sizeHint().height();
+    m_caption->setGeometry(m_captionInset, height() - m_captionBottom - h, std::max(0, width() - 2 * m_captionInset), h);
+}
