@@ -1,0 +1,344 @@
+#include "HomePage.h"
+
+#include "AdminPage.h"
+#include "QuizPage.h"
+#include "platform/PasswordHash.h"
+#include "platform/PreferenceStore.h"
+#include "shared_pref_work.h"
+#include "ui/AppBar.h"
+#include "ui/Card.h"
+#include "ui/DropDown.h"
+#include "ui/FormField.h"
+#include "ui/Icons.h"
+#include "ui/PicturePair.h"
+#include "ui/ScreenDialog.h"
+#include "ui/ScreenStack.h"
+#include "ui/Theme.h"
+#include "utils.h"
+
+#include <QCoro/QCoroFuture>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int bandHeight = 600;
+constexpr int bandMarginVertical = 50;
+constexpr double sideMarginShare = 0.08;
+constexpr double cardShare = 0.30;
+
+QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(style));
+    return label;
+}
+
+} // namespace
+
+HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
+    : QWidget(parent), m_toggleTheme(std::move(toggleTheme)), m_exit([](int status) { QCoreApplication::exit(status); })
+{
+    setObjectName(u"homePage"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_appBar = new AppBar(u"Tallyfern 3.0"_s, this);
+    m_themeButton = m_appBar->addTrailingButton(IconKind::DarkMode, u"Toggle theme"_s, u"themeButton"_s);
+    m_settingsButton = m_appBar->addTrailingButton(IconKind::Settings, u"Settings"_s, u"settingsButton"_s);
+    connect(m_themeButton, &QToolButton::clicked, this, [this] {
+        if (m_toggleTheme)
+            m_toggleTheme();
+    });
+    connect(m_settingsButton, &QToolButton::clicked, this, [this] {
+        if (ScreenStack* stack = ScreenStack::of(this))
+            stack->push(new AdminPage);
+    });
+    connect(Theme::instance(), &Theme::displayedThemeChanged, this, &HomePage::updateThemeIcon);
+    updateThemeIcon(Theme::isDarkShown());
+    layout->addWidget(m_appBar);
+
+    // The body: a band of fixed height, centred, scrolling when the window is lower than it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"homeScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setObjectName(u"scrollContents"_s);
+    m_bodyLayout = new QVBoxLayout(body);
+    m_bodyLayout->setSpacing(0);
+    auto* band = new QWidget(body);
+    band->setObjectName(u"homeBand"_s);
+    band->setFixedHeight(bandHeight);
+    auto* bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(0, 0, 0, 0);
+    bandLayout->setSpacing(32);
+    bandLayout->addWidget(makeWelcomePanel(), 1);
+    m_studentCard = makeStudentCard();
+    bandLayout->addWidget(m_studentCard);
+    m_bodyLayout->addStretch(1);
+    m_bodyLayout->addWidget(band);
+    m_bodyLayout->addStretch(1);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    updateProportions();
+}
+
+QWidget* HomePage::makeWelcomePanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(u"welcomePanel"_s);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* welcome = styledLabel(u"Welcome To \nTallyfern 3.0"_s, TextStyle::DisplayLarge, panel);
+    welcome->setObjectName(u"welcomeTitle"_s);
+    auto* tagLine = styledLabel(u"Quorivane"_s, TextStyle::HeadlineSmall, panel);
+    tagLine->setObjectName(u"tagLine"_s);
+    tagLine->setProperty("role", u"accent"_s);
+    auto* pictures = new PicturePair(QPixmap(u":/assets/images/qelt2.jpeg"_s), QPixmap(u":/assets/images/qelt1.jpeg"_s),
+                                     u"Ombrevale"_s, panel);
+    pictures->setObjectName(u"welcomePictures"_s);
+    pictures->setCornerRadius(20);
+    pictures->setCaptionPlacement(10, 25);
+    auto* credit = styledLabel(u"Powered By Varnetic®"_s, TextStyle::HeadlineLarge, panel);
+    credit->setObjectName(u"creditLine"_s);
+
+    column->addWidget(welcome, 0, Qt::AlignLeft);
+    column->addWidget(tagLine, 0, Qt::AlignLeft);
+    column->addSpacing(8);
+    column->addWidget(pictures, 1);
+    column->addSpacing(8);
+    column->addWidget(credit, 0, Qt::AlignLeft);
+    return panel;
+}
+
+QWidget* HomePage::makeStudentCard()
+{
+    auto* card = new Card;
+    card->setObjectName(u"studentCard"_s);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(Card::contentMargins(24));
+    column->setSpacing(12);
+
+    auto* heading = styledLabel(u"Student Info"_s, TextStyle::HeadlineSmall, card);
+    heading->setObjectName(u"studentInfoHeading"_s);
+    column->addWidget(heading);
+    column->addSpacing(8);
+
+    m_nameField = new FormField(u"Full Name"_s, u"Enter Your Name"_s, u"nameField"_s, card);
+    m_nameField->setCheck([](const QString& text) { return text.isEmpty() ? u"Name is required"_s : QString(); });
+    m_rollNumberField = new FormField(u"Rollnumber"_s, u"Enter Your Rollnumber"_s, u"rollNumberField"_s, card);
+    m_rollNumberField->setCheck(
+        [](const QString& text) { return text.isEmpty() ? u"Rollnumber required"_s : QString(); });
+
+    // The class drop-down has no label and no hint; screen readers still need a name.
+    m_classBox = new DropDown(card);
+    m_classBox->setObjectName(u"classBox"_s);
+    m_classBox->setAccessibleName(u"Class"_s);
+    m_classBox->addItems(classList());
+    m_classBox->setCurrentIndex(-1);
+    m_classMessage = new QLabel(card);
+    m_classMessage->setObjectName(u"classBoxMessage"_s);
+    m_classMessage->setProperty("role", u"fieldMessage"_s);
+    m_classMessage->setFont(Theme::font(TextStyle::BodySmall));
+    m_classMessage->hide();
+
+    // Enter walks through the form; it never submits.
+    connect(m_nameField, &FormField::returnPressed, this,
+            [this] { m_rollNumberField->lineEdit()->setFocus(Qt::TabFocusReason); });
+    connect(m_rollNumberField, &FormField::returnPressed, this,
+            [this] { m_classBox->setFocus(Qt::TabFocusReason); });
+
+    auto* submitButton = new QPushButton(u"Submit"_s, card);
+    submitButton->setObjectName(u"submitButton"_s);
+    Theme::setButtonVariant(submitButton, ButtonVariant::Filled);
+    auto* reset = new QPushButton(u"Reset"_s, card);
+    reset->setObjectName(u"resetButton"_s);
+    Theme::setButtonVariant(reset, ButtonVariant::Outlined);
+    for (QPushButton* b : {submitButton, reset}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
+    connect(reset, &QPushButton::clicked, this, &HomePage::reset);
+
+    column->addWidget(m_nameField);
+    column->addWidget(m_rollNumberField);
+    auto* classColumn = new QVBoxLayout;
+    classColumn->setSpacing(4);
+    classColumn->addWidget(m_classBox);
+    classColumn->addWidget(m_classMessage);
+    column->addLayout(classColumn);
+    column->addStretch(1);
+    column->addWidget(submitButton);
+    column->addWidget(reset);
+    return card;
+}
+
+void HomePage::updateThemeIcon(bool dark)
+{
+    // The icon names the theme a press leads to: the sun while dark is shown, the moon while light.
+    m_themeButton->setIcon(Icons::icon(dark ? IconKind::LightMode : IconKind::DarkMode));
+}
+
+void HomePage::updateProportions()
+{
+    const int side = int(width() * sideMarginShare);
+    m_bodyLayout->setContentsMargins(side, bandMarginVertical, side, bandMarginVertical);
+    m_studentCard->setFixedWidth(std::max(1, int(width() * cardShare)));
+}
+
+void HomePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateProportions();
+}
+
+void HomePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        checkAdminCreated();
+    }
+}
+
+bool HomePage::validateClass()
+{
+    const bool chosen = m_classBox->currentIndex() >= 0;
+    m_classMessage->setText(chosen ? QString() : u"Class is required"_s);
+    m_classMessage->setVisible(!chosen);
+    m_classBox->setProperty("invalid", !chosen);
+    m_classBox->style()->unpolish(m_classBox);
+    m_classBox->style()->polish(m_classBox);
+    m_classBox->setAccessibleDescription(m_classMessage->text());
+    return chosen;
+}
+
+bool HomePage::isShownOnTop() const
+{
+    const ScreenStack* stack = ScreenStack::of(const_cast<HomePage*>(this));
+    return stack && stack->top() == this && window()->isVisible();
+}
+
+QCoro::Task<> HomePage::submit()
+{
+    // All three checks run, so all three messages appear at once.
+    const bool nameOk = m_nameField->validate();
+    const bool rollOk = m_rollNumberField->validate();
+    const bool classOk = validateClass();
+    if (!nameOk || !rollOk || !classOk)
+        co_return;
+
+    QPointer<HomePage> self(this);
+    const QString subject = co_await getSubject();
+    if (!self)
+        co_return;
+    // QString::toLower follows the Unicode tables and ignores the locale.
+    const QString rollNumber = self->m_rollNumberField->text().trimmed().toLower();
+    const QString name = self->m_nameField->text().trimmed().toLower();
+    const QString key = getStudentDetailsAsKey(self->m_classBox->currentText(), name, rollNumber, subject);
+    saveSharedPref(key, u"Not Submited"_s); // not waited for
+    if (self->isShownOnTop())
+        ScreenStack::of(self)->push(new QuizPage(key));
+}
+
+ScreenDialog* HomePage::passwordDialog() const
+{
+    return m_passwordDialog;
+}
+
+void HomePage::reset()
+{
+    m_nameField->clear();
+    m_rollNumberField->clear();
+    m_classBox->setCurrentIndex(-1);
+}
+
+QCoro::Task<> HomePage::checkAdminCreated()
+{
+    QPointer<HomePage> self(this);
+    const bool created = co_await isPasswordCreated();
+    if (created || !self || !self->window()->isVisible() || self->m_passwordDialog)
+        co_return;
+    self->openPasswordDialog();
+}
+
+void HomePage::openPasswordDialog()
+{
+    auto* dialog = new ScreenDialog(this, u"Create Admin Password"_s);
+    dialog->setObjectName(u"createPasswordDialog"_s);
+    auto* password = new FormField(u"Password"_s, u"Enter Your Password"_s, u"passwordField"_s, dialog);
+    password->setPasswordMode(true);
+    auto* confirm = new FormField(u"Confirm Password"_s, u"Confirm Your Password"_s, u"confirmField"_s, dialog);
+    confirm->setPasswordMode(true);
+    confirm->setCheck([password](const QString& text) {
+        return text == password->text() ? QString() : u"Provide Same Password"_s;
+    });
+    dialog->content()->addWidget(password);
+    dialog->content()->addWidget(confirm);
+    dialog->setMinimumWidth(400);
+
+    QPushButton* cancel = dialog->addButton(u"Cancel"_s, u"cancelButton"_s);
+    QPushButton* save = dialog->addButton(u"Save"_s, u"saveButton"_s);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_exit(0); });
+    connect(save, &QPushButton::clicked, this, [this] { savePassword(); });
+    connect(password, &FormField::returnPressed, this, [confirm] { confirm->lineEdit()->setFocus(Qt::TabFocusReason); });
+    connect(confirm, &FormField::returnPressed, this, [this] { savePassword(); });
+
+    m_passwordDialog = dialog;
+    m_passwordField = password;
+    m_confirmField = confirm;
+
+    // Neither field has the focus when the dialog opens: the dialog itself holds it (Tab enters).
+    dialog->setFocusPolicy(Qt::StrongFocus);
+    dialog->setFocus(Qt::OtherFocusReason);
+    dialog->show();
+    dialog->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> HomePage::savePassword()
+{
+    // One save at a time: a second press while the hash and the write run is ignored, so the
+    // password is stored once and the dialog closed once.
+    if (m_savingPassword || !m_passwordField)
+        co_return;
+    m_savingPassword = true;
+    QPointer<HomePage> self(this);
+    const bool stored = co_await submitPassword(m_passwordField->text());
+    if (!self)
+        co_return;
+    self->m_savingPassword = false;
+    if (stored && self->m_passwordDialog)
+        self->m_passwordDialog->closeByButton(QDialog::Accepted);
+}
+
+QCoro::Task<bool> HomePage::submitPassword(QString password)
+{
+    if (!m_confirmField || !m_confirmField->validate())
+        co_return false;
+    const QString protectedForm = co_await PasswordHash::hashAsync(std::move(password));
+    if (protectedForm.isEmpty())
+        co_return false;
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->setText(QString::fromUtf16(PrefKey::admin), protectedForm);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppBar;
+class Card;
+class FormField;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class ScreenDialog;
+
+// The home screen: the welcome panel and the student form. It is the first screen of the window
+// for the whole run; when first shown it checks that an administrator password exists and, if
+// none does, makes the user create one (or quit).
+class HomePage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HomePage)
+
+public:
+    // `toggleTheme` is the root's theme toggle, run by the theme button.
+    explicit HomePage(std::function<void()> toggleTheme, QWidget* parent = nullptr);
+
+    // Cancel in the first-run dialog ends the program through this (QCoreApplication::exit by
+    // default); tests put a recorder in its place.
+    void setExitFunction(std::function<void(int)> exit) { m_exit = std::move(exit); }
+
+    // Student form: runs the three checks; when they pass, makes the student key, starts storing
+    // "Not Submited" under it and opens the quiz screen for it.
+    QCoro::Task<> submit();
+    // Empties both fields and the class; messages already shown stay.
+    void reset();
+
+    // First run: if the store holds no password, opens the "Create Admin Password" dialog.
+    QCoro::Task<> checkAdminCreated();
+    // Runs the dialog's check; if it passes, hashes `password` (Argon2id, off the UI thread) and
+    // writes it under "admin". Yields false on a failed check, a failed hash or a failed write.
+    QCoro::Task<bool> submitPassword(QString password);
+
+    // The first-run dialog while it is open, else nullptr.
+    ScreenDialog* passwordDialog() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* makeWelcomePanel();
+    QWidget* makeStudentCard();
+    void updateThemeIcon(bool dark);
+    void updateProportions();
+    bool validateClass();
+    bool isShownOnTop() const;
+    void openPasswordDialog();
+    QCoro::Task<> savePassword();
+
+    std::function<void()> m_toggleTheme;
+    std::function<void(int)> m_exit;
+
+    AppBar* m_appBar = nullptr;
+    QToolButton* m_themeButton = nullptr;
+    QToolButton* m_settingsButton = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_studentCard = nullptr;
+
+    // The student form.
+    FormField* m_nameField = nullptr;
+    FormField* m_rollNumberField = nullptr;
+    QComboBox* m_classBox = nullptr;
+    QLabel* m_classMessage = nullptr;
+
+    // The first-run dialog's form; QPointers because the dialog deletes itself once closed.
+    QPointer<ScreenDialog> m_passwordDialog;
+    QPointer<FormField> m_passwordField;
+    QPointer<FormField> m_confirmField;
+    bool m_savingPassword = false;
+
+    bool m_shownOnce = false;
+};
