@@ -86,14 +86,21 @@ char16_t* decodeValid(const unsigned char* p, const unsigned char* end, char16_t
             p += 16;
             out += 16;
         }
+        if (end - p >= 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if ((_mm_movemask_epi8(v) & 0xFF) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+                p += 8;
+                out += 8;
+            }
+        }
+#endif
+        while (p < end && *p < 0x80)
+            *out++ = char16_t(*p++);
         if (p == end)
             break;
-#endif
         const unsigned b = *p;
-        if (b < 0x80) {
-            *out++ = char16_t(b);
-            ++p;
-        } else if (b < 0xE0) {
+        if (b < 0xE0) {
             *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
         } else if (b < 0xF0) {
@@ -107,6 +114,38 @@ char16_t* decodeValid(const unsigned char* p, const unsigned char* end, char16_t
         }
     }
     return out;
+}
+
+// A quick hash of a short byte string (1 to CsvReader::kShortCell bytes).
+inline std::size_t shortHash(const char* p, qsizetype n)
+{
+    auto load8 = [](const char* q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    auto load4 = [](const char* q) {
+        std::uint32_t w;
+        std::memcpy(&w, q, 4);
+        return std::uint64_t(w);
+    };
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 29);
+    };
+    std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
+    if (n >= 8) {
+        const char* last = p + n - 8;
+        for (; p < last; p += 8)
+            h = mix(h, load8(p));
+        h = mix(h, load8(last)); // overlaps the previous word when n is not a multiple of 8
+    } else if (n >= 4) {
+        h = mix(h, load4(p) | (load4(p + n - 4) << 32));
+    } else {
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        h = mix(h, u[0] | (std::uint64_t(u[n / 2]) << 8) | (std::uint64_t(u[n - 1]) << 16));
+    }
+    return std::size_t(h ^ (h >> 32));
 }
 
 } // namespace
@@ -140,6 +179,7 @@ void CsvReader::fail(qint64 offset)
     m_rows.clear();
     m_row.clear();
     m_cell.clear();
+    m_shortCells.reset();
     releaseArena();
 }
 
@@ -229,7 +269,7 @@ bool CsvReader::finish()
     }
     switch (m_state) {
     case State::CellStart:
-        if (!m_row.isEmpty()) { // the row ended with a comma
+        if (!m_row.empty()) { // the row ended with a comma
             endCell(nullptr, nullptr);
             endRow();
         }
@@ -248,6 +288,7 @@ bool CsvReader::finish()
         break;
     }
     m_state = State::CellStart;
+    m_shortCells.reset();
     releaseArena();
     return true;
 }
@@ -273,8 +314,18 @@ inline void CsvReader::addCell(const char* begin, const char* end)
 {
     const qsizetype n = end - begin;
     if (n == 0) {
-        m_row.emplaceBack();
+        m_row.emplace_back();
         return;
+    }
+    ShortCell* shortCell = nullptr;
+    if (n <= kShortCell) {
+        if (!m_shortCells)
+            m_shortCells = std::make_unique<ShortCell[]>(kShortCells);
+        shortCell = &m_shortCells[shortHash(begin, n) & (kShortCells - 1)];
+        if (shortCell->size == n && std::memcmp(shortCell->bytes, begin, std::size_t(n)) == 0) {
+            m_row.push_back(shortCell->text);
+            return;
+        }
     }
     // n bytes of UTF-8 never take more than n UTF-16 code units; one more for the terminating 0.
     if (m_arenaEnd - m_arenaNext < n + 1) {
@@ -294,15 +345,19 @@ inline void CsvReader::addCell(const char* begin, const char* end)
     m_arenaNext = textEnd + 1;
     // Each cell holds a reference to the shared block; it is freed with the last of them.
     m_arena->ref();
-    m_row.emplaceBack(QString::DataPointer(m_arena, text, textEnd - text));
+    m_row.emplace_back(QString::DataPointer(m_arena, text, textEnd - text));
+    if (shortCell) {
+        shortCell->text = m_row.back();
+        shortCell->size = std::uint8_t(n);
+        std::memcpy(shortCell->bytes, begin, std::size_t(n));
+    }
 }
 
 void CsvReader::endRow()
 {
-    const qsizetype cells = m_row.size();
-    m_rows.emplaceBack(std::move(m_row));
-    m_row = QStringList();
-    m_row.reserve(cells);
+    // QList's range constructor allocates exactly the row's cells.
+    m_rows.emplaceBack(std::make_move_iterator(m_row.begin()), std::make_move_iterator(m_row.end()));
+    m_row.clear();
 }
 
 void CsvReader::parse(const char* p, const char* const end)

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 template <class T> struct QTypedArrayData;
 
@@ -65,7 +67,7 @@ private:
     void releaseArena();
 
     QuestionRows m_rows;
-    QStringList m_row;
+    std::vector<QString> m_row; // the cells of the unfinished row
     QByteArray m_cell;      // a cell's bytes when it crosses a piece or loses quotes
     QByteArray m_head;      // the first bytes, until it is known whether they are a byte-order mark
     const char* m_runBegin = nullptr; // start of the current cell's pending bytes in this piece
@@ -85,4 +87,17 @@ private:
     char16_t* m_arenaNext = nullptr;
     char16_t* m_arenaEnd = nullptr;
     qsizetype m_nextArenaChars;
+
+    // Short cells repeat a lot (the answer always repeats an option; "True", "None of the above",
+    // numbers): the last cell seen for each hash value of short byte strings is kept, and an equal
+    // cell shares its text instead of taking more memory.
+    static constexpr qsizetype kShortCell = 40;
+    struct ShortCell
+    {
+        QString text;
+        std::uint8_t size = 0;
+        char bytes[kShortCell];
+    };
+    static constexpr std::size_t kShortCells = 4096;
+    std::unique_ptr<ShortCell[]> m_shortCells;
 };

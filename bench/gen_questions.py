@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes question files of about 1 MB, 10 MB and 100 MB for the CSV reader's benchmark.
+
+Each row is a question, its four options and the answer (the text of one option). About a fifth
+of the cells are quoted; quoted cells hold commas, CR LF line breaks and doubled quotes now and
+then; some text is not ASCII (accents, Greek, Devanagari, CJK, emoji). Rows end with CR LF.
+The files are the same on every run (fixed seed).
+
+usage: gen_questions.py [DIR]   (default: bench/data next to this script)
+"""
+import os
+import random
+import sys
+
+SIZES = {"questions-1MB.csv": 1 << 20, "questions-10MB.csv": 10 << 20, "questions-100MB.csv": 100 << 20}
+
+STEMS = [
+    "Which of the following is the capital of {}?",
+    "What is the value of {} when x equals 3?",
+    "Who wrote the book {}?",
+    "In which year did {} take place?",
+    "Which gas makes up most of {}?",
+    "What does the abbreviation {} stand for?",
+    "Choose the correct plural of {}.",
+    "Which organ of the human body is responsible for {}?",
+    "The chemical symbol {} stands for which element?",
+    "How many sides does {} have?",
+]
+WORDS = ("the river delta, photosynthesis, the French Revolution, a regular hexagon, Earth's atmosphere, "
+         "the Pythagorean theorem, digestion, the water cycle, a prime number, the Industrial Age, "
+         "continental drift, the solar system, Newton's second law, the periodic table, a quadrilateral, "
+         "the Mughal Empire, electricity, the human heart, volcanoes, the Roman Republic").split(", ")
+NON_ASCII = ["café", "naïve", "Ångström", "π × r²", "Σ of the series", "भारत", "हिमालय", "日本の首都",
+             "Ελλάδα", "Zürich", "São Paulo", "😀 emoji", "Москва", "½ + ¼", "Ω resistance"]
+OPTIONS = ["Paris", "London", "Berlin", "Madrid", "Nitrogen", "Oxygen", "Carbon dioxide", "Hydrogen",
+           "1789", "1857", "1914", "1947", "six", "eight", "five", "seven", "breathing", "pumping blood",
+           "filtering blood", "digestion of food", "x² + 2x + 1", "3x - 4", "12", "42", "0.5", "007",
+           "None of the above", "All of the above", "Sodium", "Potassium", "Iron", "Gold"]
+
+
+def text(rng):
+    r = rng.random()
+    if r < 0.12:
+        return rng.choice(NON_ASCII)
+    return rng.choice(WORDS)
+
+
+def question(rng):
+    q = rng.choice(STEMS).format(text(rng))
+    if rng.random() < 0.3:
+        q += " " + rng.choice(["Read the passage carefully before you answer.", "Give the best answer.",
+                               "Ignore units.", "Assume standard conditions of temperature and pressure."])
+    return q
+
+
+def option(rng):
+    o = rng.choice(OPTIONS)
+    if rng.random() < 0.08:
+        o = rng.choice(NON_ASCII)
+    return o
+
+
+def special(rng, cell):
+    """A cell that needs quoting: a comma, a line break or a quote in it."""
+    r = rng.random()
+    if r < 0.5:
+        return cell + ", " + rng.choice(["or both", "in that order", "approximately", "as written"])
+    if r < 0.75:
+        return cell + "\r\n(" + rng.choice(["see figure 2", "two marks", "from the textbook"]) + ")"
+    return 'the so-called "' + cell + '"'
+
+
+def cell_csv(rng, cell):
+    # A fifth of the cells are quoted: some because they must be, the rest because the writer quotes.
+    if rng.random() < 0.2:
+        if rng.random() < 0.35:
+            cell = special(rng, cell)
+        return '"' + cell.replace('"', '""') + '"'
+    return cell
+
+
+def write(path, size, rng):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write("Question,Option A,Option B,Option C,Option D,Answer\r\n")
+        written = 0
+        lines = []
+        while written < size:
+            opts = rng.sample(OPTIONS, 4) if rng.random() < 0.9 else [option(rng) for _ in range(4)]
+            ans = rng.choice(opts)
+            row = [question(rng)] + opts + [ans]
+            line = ",".join(cell_csv(rng, c) for c in row) + "\r\n"
+            lines.append(line)
+            written += len(line.encode("utf-8"))
+            if len(lines) >= 10000:
+                f.write("".join(lines))
+                lines = []
+        f.write("".join(lines))
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    os.makedirs(out, exist_ok=True)
+    for name, size in SIZES.items():
+        path = os.path.join(out, name)
+        if os.path.exists(path) and os.path.getsize(path) >= size:
+            continue
+        write(path, size, random.Random(name))
+        print("wrote", path, os.path.getsize(path), "bytes")
+
+
+if __name__ == "__main__":
+    main()
