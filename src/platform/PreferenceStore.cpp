@@ -89,6 +89,9 @@ private:
         if (!statement.failed())
             return true;
         remember(m_db.error());
+        // On a full disk the write-ahead log cannot grow and is not folded back until a checkpoint;
+        // one now gives its space back, so that later writes can succeed once there is room.
+        m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         return false;
     }
 
@@ -121,7 +124,11 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     SqliteConnection db;
     if (!db.open(filePath))
         return fail(u"it cannot be opened (%1)"_s.arg(db.error()));
-    const auto unreadable = [&] { return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(db.error())); };
+    const auto unreadable = [&] {
+        if (info.exists() && !QFileInfo(filePath).isWritable())
+            return fail(u"it cannot be written: the file or its disk is read-only (%1)"_s.arg(db.error()));
+        return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(db.error()));
+    };
 
     // SQLite opens any file; damage shows only when pages are read.
     QString value;
@@ -151,6 +158,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     }
     if (!db.scalarText("PRAGMA journal_mode = WAL", &value))
         return fail(u"it cannot be opened for writing (%1)"_s.arg(db.error()));
+
+    // Fold a log left by an earlier run into the file, so it starts small (a failure is harmless).
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
     QHash<QString, Value> values;
     SqliteStatement rows(db, "SELECT key, type, value FROM preferences");

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Checks a store file against what tools/store-writer reported before it was killed.
+
+usage: store_check.py STORE_FILE STATE_FILE WRITER_OUTPUT
+
+STATE_FILE carries, from one kill to the next, the attempt list as it was verified last time and
+the value every key reported OK must hold. The check fails (exit 1) when:
+  - PRAGMA integrity_check is not ok;
+  - a key reported OK does not hold its score text;
+  - the attempt list is shorter than the last length reported OK, or is not the list the run
+    started from followed by the keys that run wrote, in order (a prefix of that);
+  - "ques" was reported OK but is not a JSON array.
+"""
+import json
+import os
+import re
+import sqlite3
+import sys
+
+store_file, state_file, output_file = sys.argv[1:4]
+
+state = {"list": [], "values": {}}
+if os.path.exists(state_file):
+    with open(state_file) as f:
+        state = json.load(f)
+
+started_from = state["list"]
+written = []
+last_ok_length = len(started_from)
+ques_ok = False
+with open(output_file, encoding="utf-8") as f:
+    for line in f:
+        line = line.rstrip("\n")
+        if line.startswith("OK studentList "):
+            last_ok_length = int(line.split()[2])
+        elif line.startswith("FAIL studentList"):
+            pass
+        elif line == "OK ques" or line.startswith("FAIL ques"):
+            ques_ok = ques_ok or line == "OK ques"
+        elif line.startswith("OK ") or line.startswith("FAIL "):
+            ok, rest = line.split(" ", 1)
+            # keys look like r<pid>n<round>-student <round>-7th-science
+            key = rest if ok == "OK" else re.match(r"^(r\d+n\d+-student \d+-7th-science)", rest).group(1)
+            written.append(key)
+            round_no = int(re.match(r"^r\d+n(\d+)-", key).group(1))
+            if ok == "OK":
+                state["values"][key] = "%d / 10" % (round_no % 11)
+        elif line:
+            print("unexpected line from store-writer: %r" % line)
+            sys.exit(1)
+
+db = sqlite3.connect(store_file)
+problems = []
+integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
+if integrity != "ok":
+    problems.append("integrity_check: %s" % integrity)
+
+stored = dict(db.execute("SELECT key, value FROM preferences WHERE type = 'text'").fetchall())
+lost = [k for k, v in state["values"].items() if stored.get(k) != v]
+if lost:
+    problems.append("%d keys reported OK lost or changed, e.g. %r -> %r" % (len(lost), lost[0], stored.get(lost[0])))
+
+row = db.execute("SELECT value FROM preferences WHERE key = 'studentList' AND type = 'list'").fetchone()
+stored_list = json.loads(row[0]) if row else []
+expected = started_from + written
+if len(stored_list) < last_ok_length:
+    problems.append("attempt list has %d keys, %d were reported stored" % (len(stored_list), last_ok_length))
+if stored_list != expected[: len(stored_list)]:
+    problems.append("attempt list is not the keys written, in order")
+
+if ques_ok:
+    row = db.execute("SELECT value FROM preferences WHERE key = 'ques'").fetchone()
+    if row is None or not isinstance(json.loads(row[0]), list):
+        problems.append("ques reported OK but not a JSON array")
+db.close()
+
+if problems:
+    print("store check failed after %s:\n  %s" % (output_file, "\n  ".join(problems)))
+    sys.exit(1)
+
+state["list"] = stored_list
+with open(state_file, "w") as f:
+    json.dump(state, f)
+print("ok: %d keys verified, attempt list %d long (%d written this run)" % (len(state["values"]), len(stored_list), len(written)))

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Kills tools/store-writer with SIGKILL at random moments and checks after each kill that the store
+# file is intact and holds everything the writer reported stored.
+# 50 kills; TALLYFERN_SOAK=1 makes it 1,000.
+set -euo pipefail
+tools=$1
+here=$(cd "$(dirname "$0")" && pwd)
+kills=50
+[[ -n "${TALLYFERN_SOAK:-}" ]] && kills=1000
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+store=$work/preferences.sqlite
+state=$work/state.json
+
+for ((i = 1; i <= kills; i++)); do
+    out=$work/out.$i
+    "$tools/store-writer" "$store" >"$out" &
+    pid=$!
+    # 20 to 600 ms: sometimes before the first write, mostly in the middle of one.
+    sleep "$(printf '0.%03d' $((20 + RANDOM % 580)))"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if ! python3 "$here/store_check.py" "$store" "$state" "$out" >"$work/check.$i"; then
+        cat "$work/check.$i"
+        echo "kill $i of $kills: the store lost or damaged data"
+        exit 1
+    fi
+    rm -f "$out"
+done
+echo "$kills kills survived; $(tail -n 1 "$work/check.$kills")"

@@ -1,0 +1,89 @@
+// store-writer STORE_FILE: writes through the preference store as the quiz and the import do, in
+// an endless loop, and reports each write's flag on standard output. The crash and full-disk tests
+// kill it at random moments and check the file against what it reported.
+//
+// Each round: a score text under a new student key, then the key appended to the attempt list;
+// every 50th round also a new question list under "ques". One line per write, printed with one
+// unbuffered write(2) after the write's flag is known:
+//   OK <key> | FAIL <key> <reason>            a text
+//   OK studentList <length> | FAIL studentList <reason>
+#include "platform/JsonRows.h"
+#include "platform/PreferenceStore.h"
+#include "shared_pref_work.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define write _write
+#else
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void report(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(1, bytes.constData(), static_cast<unsigned>(bytes.size())) != bytes.size())
+        std::exit(3);
+}
+
+QString failure(const QString& what)
+{
+    QString reason = PreferenceStore::shared()->lastError().simplified();
+    return u"FAIL "_s + what + u' ' + (reason.isEmpty() ? u"unknown"_s : reason);
+}
+
+QString questionList(int round)
+{
+    QuestionRows rows;
+    for (int i = 0; i < 20; ++i) {
+        rows.append({u"Question %1 of set %2, \"quoted\", with a comma"_s.arg(i).arg(round), u"a"_s, u"b"_s,
+                     u"c"_s, u"d"_s, u"a"_s});
+    }
+    return JsonRows::encodeRows(rows);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: store-writer STORE_FILE\n");
+        return 2;
+    }
+    QString error;
+    auto store = PreferenceStore::open(QString::fromLocal8Bit(argv[1]), &error);
+    if (!store) {
+        std::fprintf(stderr, "store-writer: %s: %s\n", argv[1], qPrintable(error));
+        return 1;
+    }
+    PreferenceStore::setShared(store.get());
+
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    const long rounds = qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS")
+        ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS")
+        : -1;
+    for (long round = 1; rounds < 0 || round <= rounds; ++round) {
+        const QString key = u"r%1n%2-student %2-7th-science"_s.arg(run).arg(round);
+        const QString score = u"%1 / 10"_s.arg(round % 11);
+        report(QCoro::waitFor(saveSharedPref(key, score)) ? u"OK "_s + key : failure(key));
+
+        QStringList list = QCoro::waitFor(getStudentlList());
+        list.append(key);
+        report(QCoro::waitFor(saveStudentlList(list)) ? u"OK studentList %1"_s.arg(list.size())
+                                                      : failure(u"studentList"_s));
+
+        if (round % 50 == 0) {
+            const bool ok = QCoro::waitFor(saveSharedPref(u"ques"_s, questionList(round)));
+            report(ok ? u"OK ques"_s : failure(u"ques"_s));
+        }
+    }
+    return 0;
+}
