@@ -1,4 +1,5 @@
 #include "MyApp.h"
+#include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
 
 #include <QApplication>
@@ -16,6 +17,16 @@ int main(int argc, char* argv[])
     // (it is never started over silently, and the file is left as it was).
     QString error;
     const QString path = PreferenceStore::defaultFilePath();
+
+    // Two copies would each keep their own in-memory store and overwrite each other's attempts.
+    InstanceLock lock(path);
+    if (!lock.acquire()) {
+        QMessageBox box(QMessageBox::Information, u"Tallyfern 3.0"_s,
+                        u"Tallyfern is already running.\n\nSwitch to its window to go on."_s, QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
     std::unique_ptr<PreferenceStore> store = PreferenceStore::open(path, &error);
     if (!store) {
         QMessageBox box(QMessageBox::Critical, u"Tallyfern 3.0"_s,
