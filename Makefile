@@ -11,7 +11,7 @@ deps:
 
 build: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target tallyfern
 
 run: build
 	build/release/src/tallyfern
