@@ -125,6 +125,8 @@ void ScreenDialog::showEvent(QShowEvent* event)
     }
     placeOverWindow();
     QDialog::showEvent(event);
+    // Keys go to the dialog from the start (some platforms leave the window beneath active).
+    activateWindow();
 }
 
 void ScreenDialog::hideEvent(QHideEvent* event)
@@ -161,6 +163,26 @@ bool ScreenDialog::eventFilter(QObject* watched, QEvent* event)
             m_scrim->raise();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool ScreenDialog::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this)
+            && w->isEnabled() && !w->focusProxy())
+            chain.append(w);
+    }
+    if (chain.isEmpty())
+        return false;
+    const qsizetype at = chain.indexOf(focusWidget());
+    qsizetype target = 0;
+    if (at < 0)
+        target = next ? 0 : chain.size() - 1;
+    else
+        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ScreenDialog::placeOverWindow()

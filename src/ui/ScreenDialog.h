@@ -59,6 +59,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Backtab cycle through the dialog's own widgets only: as a child of the screen, the
+    // dialog's widgets share a focus chain with the window beneath.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeOverWindow();

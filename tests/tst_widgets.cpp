@@ -1,0 +1,399 @@
+// The reusable widgets: the screen stack, dialogs over screens, the transient message, form fields,
+// the app bar and the spinner, driven with real key and mouse events.
+#include "ui/AppBar.h"
+#include "ui/FormField.h"
+#include "ui/ProgressSpinner.h"
+#include "ui/ScreenDialog.h"
+#include "ui/ScreenStack.h"
+#include "ui/Snackbar.h"
+#include "ui/Theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A screen with a line edit and a button, counting presses of the button.
+class TestScreen final : public QWidget {
+public:
+    explicit TestScreen(const QString& name)
+    {
+        setObjectName(name);
+        auto* layout = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        edit->setObjectName(name + u"Edit"_s);
+        button = new QPushButton(u"Press"_s, this);
+        QObject::connect(button, &QPushButton::clicked, this, [this] { ++presses; });
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        layout->addStretch(1);
+    }
+    QLineEdit* edit = nullptr;
+    QPushButton* button = nullptr;
+    int presses = 0;
+};
+
+struct Window {
+    Window()
+    {
+        window.resize(800, 600);
+        stack = new ScreenStack;
+        window.setCentralWidget(stack);
+        home = new TestScreen(u"home"_s);
+        stack->push(home);
+        window.show();
+        // Wait for activation too: a dialog shown before it would lose the activation to it.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    QMainWindow window;
+    ScreenStack* stack = nullptr;
+    TestScreen* home = nullptr;
+};
+
+// A modal dialog over `screen` with one field and an OK button that closes it.
+ScreenDialog* openDialog(QWidget* screen, ScreenDialog::Kind kind = ScreenDialog::Kind::Modal)
+{
+    auto* dialog = new ScreenDialog(screen, u"A Dialog"_s, kind);
+    auto* edit = new QLineEdit(dialog);
+    edit->setObjectName(u"dialogEdit"_s);
+    dialog->content()->addWidget(edit);
+    QPushButton* ok = dialog->addButton(u"OK"_s, u"okButton"_s);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeByButton(QDialog::Accepted); });
+    dialog->show();
+    return dialog;
+}
+
+QPoint centreIn(QWidget* widget, QWidget* window)
+{
+    return widget->mapTo(window, widget->rect().center());
+}
+
+} // namespace
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::apply(false); }
+
+    void stack_pushPopAndOwnership();
+    void stack_popToFirstClosesDialogsAbove();
+    void stack_ofFindsTheStackFromInsideAndFromDialogs();
+
+    void dialog_onlyItsButtonsCloseIt();
+    void dialog_nothingBeneathTakesClicksOrKeys();
+    void dialog_focusStaysInside();
+    void dialog_scrimClickClosesTheNonModalKind();
+    void dialog_titleAndNoCloseButton();
+
+    void snackbar_showsAtTheBottomAndGoesAway();
+    void snackbar_newMessageReplacesTheOld();
+
+    void formField_checkRunsOnlyOnDemand();
+    void formField_labelHintPasswordAndEnter();
+
+    void appBar_titleCentredAndButtonsNamed();
+    void spinner_isNamedLoading();
+};
+
+void TestWidgets::stack_pushPopAndOwnership()
+{
+    Window w;
+    QPointer<TestScreen> second = new TestScreen(u"second"_s);
+    QPointer<QLineEdit> inside = second->edit;
+    w.stack->push(second);
+    QCOMPARE(w.stack->count(), 2);
+    QCOMPARE(w.stack->top(), second.data());
+    QCOMPARE(w.stack->currentWidget(), second.data());
+    QVERIFY(second->isVisible());
+    QVERIFY(!w.home->isVisible());
+    // Focus moved into the new screen, not left on the one beneath.
+    QTRY_VERIFY(second->isAncestorOf(QApplication::focusWidget()));
+
+    w.stack->pop();
+    QCOMPARE(w.stack->count(), 1);
+    QCOMPARE(w.stack->top(), w.home);
+    QVERIFY(w.home->isVisible());
+    QTRY_VERIFY(second.isNull());
+    QVERIFY(inside.isNull());
+
+    // The first screen is never popped.
+    w.stack->pop();
+    w.stack->popToFirst();
+    QCOMPARE(w.stack->count(), 1);
+    QCOMPARE(w.stack->first(), w.home);
+}
+
+void TestWidgets::stack_popToFirstClosesDialogsAbove()
+{
+    Window w;
+    QPointer<TestScreen> a = new TestScreen(u"a"_s);
+    QPointer<TestScreen> b = new TestScreen(u"b"_s);
+    w.stack->push(a);
+    QPointer<ScreenDialog> dialogOnA = openDialog(a);
+    w.stack->push(b);
+    QPointer<ScreenDialog> dialogOnB = openDialog(b);
+    QTRY_VERIFY(dialogOnB->isVisible());
+    QCOMPARE(w.stack->count(), 3);
+
+    w.stack->popToFirst();
+    QCOMPARE(w.stack->count(), 1);
+    QCOMPARE(w.stack->top(), w.home);
+    // Hidden at once, deleted with their screens.
+    QVERIFY(!dialogOnB || !dialogOnB->isVisible());
+    QVERIFY(!dialogOnA || !dialogOnA->isVisible());
+    QTRY_VERIFY(a.isNull() && b.isNull() && dialogOnA.isNull() && dialogOnB.isNull());
+    // The first screen takes input again.
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, centreIn(w.home->button, &w.window));
+    QCOMPARE(w.home->presses, 1);
+}
+
+void TestWidgets::stack_ofFindsTheStackFromInsideAndFromDialogs()
+{
+    Window w;
+    QCOMPARE(ScreenStack::of(w.home->edit), w.stack);
+    QCOMPARE(ScreenStack::of(w.stack), w.stack);
+    ScreenDialog* dialog = openDialog(w.home);
+    QCOMPARE(ScreenStack::of(dialog->findChild<QLineEdit*>(u"dialogEdit"_s)), w.stack);
+    QLineEdit outside;
+    QCOMPARE(ScreenStack::of(&outside), nullptr);
+    dialog->closeByButton();
+}
+
+void TestWidgets::dialog_onlyItsButtonsCloseIt()
+{
+    Window w;
+    QPointer<ScreenDialog> dialog = openDialog(w.home);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(dialog->findChild<QLineEdit*>(u"dialogEdit"_s), Qt::Key_Escape);
+    dialog->reject();
+    QVERIFY(!dialog->close()); // what Alt+F4 and the window manager's close button do
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+    QTRY_VERIFY(dialog.isNull()); // deletes itself once closed
+}
+
+void TestWidgets::dialog_nothingBeneathTakesClicksOrKeys()
+{
+    Window w;
+    QPointer<ScreenDialog> dialog = openDialog(w.home);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(dialog->scrim()->isVisible());
+    QCOMPARE(dialog->scrim()->geometry(), w.home->rect());
+
+    // Through the window system, as a user's click arrives: the modal dialog blocks the window.
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, centreIn(w.home->button, &w.window));
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    w.home->edit->setFocus();
+    for (char c : {'t', 'y', 'p', 'e'})
+        QTest::keyClick(w.window.windowHandle(), c);
+    QCOMPARE(w.home->presses, 0);
+    QVERIFY(w.home->edit->text().isEmpty());
+    QVERIFY(dialog->isVisible());
+
+    dialog->closeByButton();
+    QVERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY(dialog.isNull());
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, centreIn(w.home->button, &w.window));
+    QCOMPARE(w.home->presses, 1);
+}
+
+void TestWidgets::dialog_focusStaysInside()
+{
+    Window w;
+    ScreenDialog* dialog = openDialog(w.home);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+    auto* edit = dialog->findChild<QLineEdit*>(u"dialogEdit"_s);
+    edit->setFocus();
+    QCOMPARE(QApplication::focusWidget(), edit);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->window(), static_cast<QWidget*>(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->window(), static_cast<QWidget*>(dialog));
+    }
+    dialog->closeByButton();
+}
+
+void TestWidgets::dialog_scrimClickClosesTheNonModalKind()
+{
+    Window w;
+    QPointer<ScreenDialog> dialog = openDialog(w.home, ScreenDialog::Kind::ClosesOnScrimClick);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!dialog->isModal());
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    QSignalSpy scrim(dialog.data(), &ScreenDialog::scrimClicked);
+
+    // Escape still does nothing; a click on the window beneath lands on the scrim and closes it,
+    // without reaching the button under it.
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, centreIn(w.home->button, &w.window));
+    QCOMPARE(scrim.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+    QCOMPARE(w.home->presses, 0);
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void TestWidgets::dialog_titleAndNoCloseButton()
+{
+    Window w;
+    ScreenDialog* dialog = openDialog(w.home);
+    QCOMPARE(dialog->windowTitle(), u"A Dialog"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"dialogTitle"_s)->text(), u"A Dialog"_s);
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowSystemMenuHint));
+    QCOMPARE(dialog->parentWidget(), w.home);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    // Centred over the window.
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(qAbs(dialog->geometry().center().x() - w.window.geometry().center().x()) <= 2);
+    QVERIFY(qAbs(dialog->geometry().center().y() - w.window.geometry().center().y()) <= 2);
+    dialog->closeByButton();
+}
+
+void TestWidgets::snackbar_showsAtTheBottomAndGoesAway()
+{
+    Window w;
+    QPointer<Snackbar> bar = Snackbar::show(w.home->edit, u"Feature Not Implemented Yet"_s, TextStyle::HeadlineSmall);
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), u"Feature Not Implemented Yet"_s);
+    QCOMPARE(bar->parentWidget(), &w.window);
+    QCOMPARE(Snackbar::current(w.home), bar.data());
+    QVERIFY(bar->isVisible());
+    const QRect g = bar->geometry();
+    QVERIFY(g.bottom() < w.window.height() && g.bottom() > w.window.height() - 60);
+    QVERIFY(qAbs(g.center().x() - w.window.width() / 2) <= 1);
+    // It goes away by itself after its four seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), Snackbar::durationMs + 3000);
+}
+
+void TestWidgets::snackbar_newMessageReplacesTheOld()
+{
+    Window w;
+    QPointer<Snackbar> first = Snackbar::show(w.home, u"one"_s);
+    QPointer<Snackbar> second = Snackbar::show(w.home, u"two"_s);
+    QVERIFY(!first || !first->isVisible());
+    QCOMPARE(Snackbar::current(w.home), second.data());
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(second);
+}
+
+void TestWidgets::formField_checkRunsOnlyOnDemand()
+{
+    FormField field(u"Full Name"_s, u"Enter Your Name"_s, u"nameField"_s);
+    field.setCheck([](const QString& t) { return t.isEmpty() ? u"Name is required"_s : QString(); });
+    field.show();
+    QVERIFY(field.message().isEmpty());
+
+    // Typing never runs the check.
+    QTest::keyClicks(field.lineEdit(), u"a"_s);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
+    QVERIFY(field.message().isEmpty());
+    QVERIFY(!field.messageLabel()->isVisible());
+
+    QVERIFY(!field.validate());
+    QCOMPARE(field.message(), u"Name is required"_s);
+    QVERIFY(field.messageLabel()->isVisible());
+
+    // The message stays, whatever is typed, until the next check.
+    QTest::keyClicks(field.lineEdit(), u"Anne"_s);
+    QCOMPARE(field.message(), u"Name is required"_s);
+    field.clear();
+    QTest::keyClicks(field.lineEdit(), u"x"_s);
+    QCOMPARE(field.message(), u"Name is required"_s);
+    QVERIFY(field.validate());
+    QVERIFY(field.message().isEmpty());
+    QVERIFY(!field.messageLabel()->isVisible());
+
+    // Without a check it passes.
+    FormField plain(u"Other"_s, u"hint"_s, u"otherField"_s);
+    QVERIFY(plain.validate());
+}
+
+void TestWidgets::formField_labelHintPasswordAndEnter()
+{
+    FormField field(u"Password"_s, u"Enter Your Password"_s, u"passwordField"_s);
+    QCOMPARE(field.lineEdit()->objectName(), u"passwordField"_s);
+    QCOMPARE(field.label()->text(), u"Password"_s);
+    QCOMPARE(field.label()->buddy(), field.lineEdit());
+    QCOMPARE(field.lineEdit()->placeholderText(), u"Enter Your Password"_s);
+    QVERIFY(field.lineEdit()->accessibleName().isEmpty()); // the buddy label names it
+    QCOMPARE(field.lineEdit()->echoMode(), QLineEdit::Normal);
+    field.setPasswordMode(true);
+    QCOMPARE(field.lineEdit()->echoMode(), QLineEdit::Password);
+
+    QSignalSpy enter(&field, &FormField::returnPressed);
+    QTest::keyClicks(field.lineEdit(), u"secret"_s);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Enter);
+    QCOMPARE(enter.count(), 2);
+    QCOMPARE(field.text(), u"secret"_s);
+    QVERIFY(field.lineEdit()->displayText() != u"secret"_s);
+
+    // No label text: the label is hidden and the hint names the field.
+    FormField unlabelled(QString(), u"Subject"_s, u"subjectField"_s);
+    unlabelled.show();
+    QVERIFY(!unlabelled.label()->isVisible());
+    QCOMPARE(unlabelled.lineEdit()->accessibleName(), u"Subject"_s);
+}
+
+void TestWidgets::appBar_titleCentredAndButtonsNamed()
+{
+    AppBar bar(u"Admin Panel"_s);
+    bar.resize(900, AppBar::barHeight);
+    QToolButton* menu = bar.addLeadingButton(IconKind::Menu, u"Menu"_s, u"menuButton"_s);
+    QToolButton* theme = bar.addTrailingButton(IconKind::DarkMode, u"Toggle theme"_s, u"themeButton"_s);
+    bar.addTrailingButton(IconKind::Logout, u"Logout"_s, u"logoutButton"_s);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+    QCOMPARE(bar.title(), u"Admin Panel"_s);
+    // One button on the left, two on the right: the title is centred on the bar all the same.
+    QCOMPARE(bar.titleLabel()->geometry().center().x(), bar.rect().center().x());
+    QCOMPARE(menu->toolTip(), u"Menu"_s);
+    QCOMPARE(menu->accessibleName(), u"Menu"_s);
+    QCOMPARE(theme->accessibleName(), u"Toggle theme"_s);
+    QVERIFY(menu->geometry().right() < bar.titleLabel()->geometry().left() + 1);
+    QVERIFY(theme->geometry().left() > bar.width() / 2);
+    QVERIFY(!menu->icon().isNull());
+    QCOMPARE(bar.findChildren<QToolButton*>().size(), 3); // no back arrow of its own
+}
+
+void TestWidgets::spinner_isNamedLoading()
+{
+    ProgressSpinner spinner;
+    QCOMPARE(spinner.accessibleName(), u"Loading"_s);
+    spinner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&spinner));
+    const QImage image = spinner.grab().toImage();
+    bool painted = false;
+    for (int y = 0; y < image.height() && !painted; ++y)
+        for (int x = 0; x < image.width() && !painted; ++x)
+            painted = qAbs(image.pixelColor(x, y).hslHue() - Theme::color(ColorRole::Primary, false).hslHue()) < 8
+                && image.pixelColor(x, y).hslSaturation() > 60;
+    QVERIFY(painted);
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
