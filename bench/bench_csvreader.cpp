@@ -150,18 +150,18 @@ print('%.6f %d %d' % (t, len(rows), resource.getrusage(resource.RUSAGE_SELF).ru_
 )";
 
 const char* papaScript = R"(
-const fs = require('fs'); const Papa = require(process.argv[3]);
+const fs = require('fs'); const Papa = require(require.resolve('papaparse', { paths: [process.argv[2]] }));
 const t = process.hrtime.bigint();
-const text = fs.readFileSync(process.argv[2], 'utf8');
+const text = fs.readFileSync(process.argv[1], "utf8");
 const r = Papa.parse(text, { newline: '\r\n' });
 const s = Number(process.hrtime.bigint() - t) / 1e9;
 console.log(s.toFixed(6), r.data.length, process.resourceUsage().maxRSS);
 )";
 
 const char* csvParseScript = R"(
-const fs = require('fs'); const { parse } = require(process.argv[3]);
+const fs = require('fs'); const { parse } = require(require.resolve('csv-parse/sync', { paths: [process.argv[2]] }));
 const t = process.hrtime.bigint();
-const text = fs.readFileSync(process.argv[2], 'utf8');
+const text = fs.readFileSync(process.argv[1], "utf8");
 const rows = parse(text, { relax_quotes: true, relax_column_count: true, bom: true });
 const s = Number(process.hrtime.bigint() - t) / 1e9;
 console.log(s.toFixed(6), rows.length, process.resourceUsage().maxRSS);
@@ -238,10 +238,8 @@ int main(int argc, char** argv)
         if (!python.isEmpty())
             table.append({"Python csv", best(runs, python, {u"-c"_s, QString::fromUtf8(pythonScript), path})});
         if (haveNode) {
-            table.append({"papaparse", best(runs, node, {u"-e"_s, QString::fromUtf8(papaScript), u"--"_s, path,
-                                                         modules + u"papaparse"_s})});
-            table.append({"csv-parse", best(runs, node, {u"-e"_s, QString::fromUtf8(csvParseScript), u"--"_s, path,
-                                                         modules + u"csv-parse/sync"_s})});
+            table.append({"papaparse", best(runs, node, {u"-e"_s, QString::fromUtf8(papaScript), u"--"_s, path, benchDir})});
+            table.append({"csv-parse", best(runs, node, {u"-e"_s, QString::fromUtf8(csvParseScript), u"--"_s, path, benchDir})});
         }
         const double ours = table[0].r.ok ? mb / table[0].r.seconds : 0;
         for (const Row& row : table) {

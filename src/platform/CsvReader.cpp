@@ -320,7 +320,7 @@ inline void CsvReader::addCell(const char* begin, const char* end)
     ShortCell* shortCell = nullptr;
     if (n <= kShortCell) {
         if (!m_shortCells)
-            m_shortCells = std::make_unique<ShortCell[]>(kShortCells);
+            m_shortCells.reset(new ShortCell[kShortCells]); // only the sizes need to start at 0
         shortCell = &m_shortCells[shortHash(begin, n) & (kShortCells - 1)];
         if (shortCell->size == n && std::memcmp(shortCell->bytes, begin, std::size_t(n)) == 0) {
             m_row.push_back(shortCell->text);

@@ -98,6 +98,6 @@ private:
         std::uint8_t size = 0;
         char bytes[kShortCell];
     };
-    static constexpr std::size_t kShortCells = 4096;
+    static constexpr std::size_t kShortCells = 1024;
     std::unique_ptr<ShortCell[]> m_shortCells;
 };
