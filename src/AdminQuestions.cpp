@@ -1,0 +1,21 @@
+#include "AdminQuestions.h"
+
+#include "ui/Theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+AdminQuestions::AdminQuestions(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"adminQuestions"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 16);
+    m_title = new QLabel(u"Questions"_s, this);
+    m_title->setObjectName(u"pageTitle"_s);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Theme::font(TextStyle::DisplayLarge));
+    layout->addWidget(m_title, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+}
