@@ -366,8 +366,13 @@ void Theme::apply(bool dark)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
+    // Once: setting a style re-polishes every widget. (Behind the style sheet, style() is a wrapper
+    // whose name says nothing, so a flag remembers it.)
+    static bool fusionSet = false;
+    if (!fusionSet) {
+        fusionSet = true;
         QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    }
     if (g_applied && dark == g_darkShown)
         return;
     g_applied = true;
