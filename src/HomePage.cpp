@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,6 +95,9 @@ HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
     m_bodyLayout->addStretch(1);
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
+    m_scroll = scroll;
+    // The scroll bar takes its width from the right margin, so the band keeps its place.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HomePage::updateProportions);
 
     updateProportions();
 }
@@ -201,7 +205,9 @@ void HomePage::updateThemeIcon(bool dark)
 void HomePage::updateProportions()
 {
     const int side = int(width() * sideMarginShare);
-    m_bodyLayout->setContentsMargins(side, bandMarginVertical, side, bandMarginVertical);
+    const QScrollBar* bar = m_scroll ? m_scroll->verticalScrollBar() : nullptr;
+    const int barWidth = bar && bar->maximum() > 0 ? bar->sizeHint().width() : 0;
+    m_bodyLayout->setContentsMargins(side, bandMarginVertical, std::max(0, side - barWidth), bandMarginVertical);
     m_studentCard->setFixedWidth(std::max(1, int(width() * cardShare)));
 }
 

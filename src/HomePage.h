@@ -12,6 +12,7 @@ class FormField;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class ScreenDialog;
@@ -67,6 +68,7 @@ private:
     QToolButton* m_themeButton = nullptr;
     QToolButton* m_settingsButton = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_studentCard = nullptr;
 
     // The student form.
