@@ -1,21 +1,288 @@
 #include "AdminQuestions.h"
 
+#include "ImportDialog.h"
+#include "platform/PreferenceStore.h"
+#include "platform/QuestionFile.h"
+#include "platform/QuestionImport.h"
+#include "shared_pref_work.h"
+#include "ui/FormField.h"
+#include "ui/Icons.h"
+#include "ui/ProgressSpinner.h"
+#include "ui/QuestionDelegate.h"
+#include "ui/QuestionListModel.h"
+#include "ui/ScreenStack.h"
+#include "ui/Snackbar.h"
 #include "ui/Theme.h"
+#include "utils.h"
 
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 using namespace Qt::StringLiterals;
+
+AdminQuestions::FilePicker AdminQuestions::s_filePicker;
+
+namespace {
+
+// The screen of the stack that holds `widget` (the admin screen), or its window outside a stack.
+QWidget* screenOf(QWidget* widget)
+{
+    ScreenStack* stack = ScreenStack::of(widget);
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w->parentWidget() == stack && stack)
+            return w;
+    return widget->window();
+}
+
+} // namespace
 
 AdminQuestions::AdminQuestions(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"adminQuestions"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(12);
+
     m_title = new QLabel(u"Questions"_s, this);
     m_title->setObjectName(u"pageTitle"_s);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Theme::font(TextStyle::DisplayLarge));
-    layout->addWidget(m_title, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
+    layout->addWidget(m_title, 0, Qt::AlignLeft);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_addButton = new QPushButton(Icons::icon(IconKind::Add), u"Add"_s, this);
+    m_addButton->setObjectName(u"addButton"_s);
+    Theme::setButtonVariant(m_addButton, ButtonVariant::Tonal);
+    m_importButton = new QPushButton(Icons::icon(IconKind::ImportExport), u"Import"_s, this);
+    m_importButton->setObjectName(u"importButton"_s);
+    Theme::setButtonVariant(m_importButton, ButtonVariant::Filled);
+    for (QPushButton* b : {m_addButton, m_importButton}) {
+        b->setIconSize({20, 20});
+        b->setMinimumHeight(40);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(m_addButton, &QPushButton::clicked, this,
+            [this] { Snackbar::show(this, notImplementedMessage, TextStyle::HeadlineSmall); });
+    connect(m_importButton, &QPushButton::clicked, this, [this] { openImportDialog(); });
+
+    // The subject line: a spinner until the first read has yielded a subject, then the text.
+    m_subjectRow = new QWidget(this);
+    auto* subjectLayout = new QHBoxLayout(m_subjectRow);
+    subjectLayout->setContentsMargins(0, 4, 0, 4);
+    m_subjectSpinner = new ProgressSpinner(m_subjectRow, 32);
+    m_subjectSpinner->setObjectName(u"subjectSpinner"_s);
+    m_subjectLine = new QLabel(m_subjectRow);
+    m_subjectLine->setObjectName(u"subjectLine"_s);
+    m_subjectLine->setTextFormat(Qt::PlainText);
+    m_subjectLine->setFont(Theme::font(TextStyle::HeadlineMedium));
+    m_subjectLine->hide();
+    subjectLayout->addWidget(m_subjectSpinner);
+    subjectLayout->addWidget(m_subjectLine, 1);
+    // Room for the line's text while the spinner stands in for it, so the list does not jump.
+    m_subjectRow->setMinimumHeight(QFontMetrics(m_subjectLine->font()).height() + 8);
+    layout->addWidget(m_subjectRow);
+
+    m_model = new QuestionListModel(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(u"questionList"_s);
+    m_list->setAccessibleName(u"Questions"_s);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new QuestionDelegate(m_list));
+    // Every entry is as high as the others: a list of any length is laid out at once and only the
+    // entries in view are drawn.
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::SinglePass);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_list, 1);
+}
+
+AdminQuestions::~AdminQuestions()
+{
+    // The dialog belongs to the admin screen; a page dropped while it is open takes it along.
+    if (m_dialog)
+        m_dialog->closeByButton();
+}
+
+const QList<Questions>& AdminQuestions::listedQuestions() const
+{
+    return m_model->questions();
+}
+
+void AdminQuestions::setFilePicker(FilePicker picker)
+{
+    s_filePicker = std::move(picker);
+}
+
+QString AdminQuestions::pickFile(QWidget* parent)
+{
+    if (s_filePicker)
+        return s_filePicker(parent);
+    // One existing file through a filter on the extension; no title, no starting folder.
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), u"*.csv"_s);
+}
+
+void AdminQuestions::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        refresh();
+        getQuestion();
+    }
+}
+
+QCoro::Task<> AdminQuestions::getQuestion()
+{
+    QPointer<AdminQuestions> self(this);
+    // An undecodable stored list reads as empty: the list stays empty, with no message.
+    QList<Questions> questions = co_await converToListOfQuestions();
+    if (!self)
+        co_return;
+    m_model->setQuestions(std::move(questions));
+    refresh();
+}
+
+void AdminQuestions::refresh()
+{
+    readSubject();
+}
+
+QCoro::Task<> AdminQuestions::readSubject()
+{
+    QPointer<AdminQuestions> self(this);
+    ++m_subjectReads;
+    if (!m_lastSubject) {
+        m_subjectLine->hide();
+        m_subjectSpinner->show();
+    }
+    // The one way a read fails: no store to read from.
+    PreferenceStore* store = co_await getPreferenceStore();
+    std::optional<QString> subject;
+    if (store)
+        subject = co_await getSubject();
+    if (!self)
+        co_return;
+    --m_subjectReads;
+    if (subject)
+        m_lastSubject = subject;
+    if (m_lastSubject)
+        m_subjectLine->setText(u"Subject: "_s + *m_lastSubject);
+    else if (m_subjectReads == 0)
+        m_subjectLine->setText(u"No Data Available"_s);
+    else
+        co_return; // a later read is still on its way: the spinner stays
+    m_subjectSpinner->hide();
+    m_subjectLine->show();
+}
+
+ImportDialog* AdminQuestions::openImportDialog()
+{
+    if (m_dialog)
+        return m_dialog;
+    auto* dialog = new ImportDialog(screenOf(this), m_subjectText);
+    m_dialog = dialog;
+    connect(dialog, &ImportDialog::uploadPressed, this,
+            [this, dialog] { runUpload(QPointer<AdminQuestions>(this), QPointer<ImportDialog>(dialog)); });
+    dialog->show();
+    dialog->subjectField()->lineEdit()->setFocus();
+    return dialog;
+}
+
+// The upload button: check the subject, show the spinner, run the import, hide the spinner.
+QCoro::Task<> AdminQuestions::runUpload(QPointer<AdminQuestions> page, QPointer<ImportDialog> dialog)
+{
+    if (!page || !dialog || !dialog->checkSubject())
+        co_return;
+    dialog->setProblem(QString());
+    dialog->importStarted();
+    co_await page->uploadCSV(dialog);
+    if (dialog)
+        dialog->importEnded();
+}
+
+QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
+{
+    // The page may be dropped at any wait below; after each one only these are touched.
+    QPointer<AdminQuestions> self(this);
+    QPointer<QWidget> window(this->window());
+    const std::shared_ptr<QString> subjectText = m_subjectText;
+    const auto refuse = [&](const QString& reason) {
+        if (dialog && dialog->isVisible())
+            dialog->setProblem(reason);
+        else if (window)
+            Snackbar::show(window, reason);
+    };
+
+    // 1. The file (QFileDialog runs its own event loop: the page may be gone afterwards).
+    const QString path = pickFile(dialog ? static_cast<QWidget*>(dialog) : this);
+    if (path.isEmpty())
+        co_return;
+
+    // 2. Its rows, read on a worker thread.
+    CsvReadResult read = co_await getPlatFormDependentCSVData(path);
+    if (!read.ok()) {
+        refuse(QuestionImport::unreadableFile(read.error));
+        co_return;
+    }
+    // Refused before anything is written: an empty file, a question row of fewer than six cells.
+    if (const QString problem = QuestionImport::problemWithRows(read.rows); !problem.isEmpty()) {
+        refuse(problem);
+        co_return;
+    }
+
+    // 3. The store.
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return;
+
+    // 4. Without the header.
+    QuestionRows rows = std::move(read.rows);
+    rows.removeFirst();
+
+    // 5. "ques": the rows with all their cells. Encoding a large set takes a while; off this thread.
+    const QString json = co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRows(r); }, rows);
+    const bool quesStored = co_await store->setText(QString::fromUtf16(PrefKey::ques), json);
+
+    // 6. The subject as it is now, trimmed.
+    const bool subjectStored = co_await store->setText(QString::fromUtf16(PrefKey::subject), subjectText->trimmed());
+
+    // 7. Either write failed: end here, silently; what was written stays.
+    if (!quesStored || !subjectStored)
+        co_return;
+
+    // 8. The records from the rows in memory (the same conversion as converToListOfQuestions with
+    // rows of its own, run off this thread for a large set).
+    QList<Questions> records = co_await QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
+
+    // 9. The page is gone: nothing of this import may stay, neither the new set nor the old one.
+    if (!self) {
+        store->remove(QString::fromUtf16(PrefKey::ques));
+        store->remove(QString::fromUtf16(PrefKey::subject));
+        if (window)
+            Snackbar::show(window, dataNotSavedMessage);
+        co_return;
+    }
+    self->m_model->setQuestions(std::move(records));
+    if (dialog && dialog->isVisible())
+        dialog->closeByButton(QDialog::Accepted);
+
+    // 10. Redraw: the new list is in place; the subject line reads the new subject.
+    self->refresh();
 }

@@ -36,7 +36,7 @@ QVariant QuestionListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
         // Both lines: an entry is elided when it is wider than the list.
-        return q.ques.value_or(QString()) + u'\n' + optionsLine(q);
+        return QString(q.ques.value_or(QString()) + u'\n' + optionsLine(q));
     default:
         return {};
     }

@@ -1,0 +1,525 @@
+#include "AdminQuestions.h"
+#include "ImportDialog.h"
+#include "StoreFixture.h"
+#include "platform/QuestionImport.h"
+#include "shared_pref_work.h"
+#include "ui/FormField.h"
+#include "ui/ProgressSpinner.h"
+#include "ui/QuestionListModel.h"
+#include "ui/ScreenStack.h"
+#include "ui/Snackbar.h"
+#include "ui/Theme.h"
+#include "utils.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ques = u"ques"_s;
+const QString subject = u"subject"_s;
+
+// The rows of tests/data/import-three.csv after its header.
+QuestionRows threeRows()
+{
+    return {
+        {u"What is 2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s},
+        {u"Which city, of these, is a capital?"_s, u"Paris"_s, u"Lyon\r\nor \"Marseille\""_s, u"Nice"_s, u"Lille"_s,
+         u"Paris"_s},
+        {u"  Spaces kept "_s, u"42"_s, u"42"_s, u" 7 "_s, u"None of the above"_s, u"None of the above "_s, u"extra"_s,
+         u"cells"_s},
+    };
+}
+
+// The window as the admin frame has it: a screen stack whose top screen holds the page.
+struct Frame {
+    QMainWindow window;
+    ScreenStack* stack = new ScreenStack;
+    QWidget* adminScreen = new QWidget;
+    QPointer<AdminQuestions> page = new AdminQuestions;
+
+    Frame()
+    {
+        window.setCentralWidget(stack);
+        stack->push(new QWidget); // the first screen
+        auto* layout = new QVBoxLayout(adminScreen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        stack->push(adminScreen);
+        window.resize(1000, 700);
+        window.show();
+    }
+    ~Frame() { AdminQuestions::setFilePicker({}); }
+    Q_DISABLE_COPY_MOVE(Frame)
+
+    bool loaded() const { return page->subjectLabel()->isVisible(); }
+
+    ImportDialog* openDialog()
+    {
+        QTest::mouseClick(page->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+        auto* dialog = adminScreen->findChild<ImportDialog*>(u"importDialog"_s);
+        if (dialog && !QTest::qWaitForWindowExposed(dialog))
+            return nullptr;
+        return dialog;
+    }
+
+    // Opens the dialog, types the subject and presses the upload button once.
+    QPointer<ImportDialog> upload(const QString& typed)
+    {
+        QPointer<ImportDialog> dialog = openDialog();
+        if (!dialog)
+            return dialog;
+        QLineEdit* field = dialog->subjectField()->lineEdit();
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+        return dialog;
+    }
+};
+
+// Picks `paths` one after the other, counting the calls.
+struct Picker {
+    QStringList paths;
+    int calls = 0;
+    void install()
+    {
+        AdminQuestions::setFilePicker([this](QWidget*) {
+            ++calls;
+            return paths.isEmpty() ? QString() : paths.takeFirst();
+        });
+    }
+};
+
+QString dataFile(const char* name)
+{
+    return QFINDTESTDATA(QString::fromLatin1(name));
+}
+
+#ifdef Q_OS_UNIX
+// A named pipe: reading it blocks until the test writes the file's bytes and closes it, so an
+// import is caught in the middle of getPlatFormDependentCSVData for as long as the test wants.
+QString makePipe(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
+bool feedPipe(const QString& path, const QString& sourceFile)
+{
+    QFile source(sourceFile);
+    QFile pipe(path);
+    if (!source.open(QIODevice::ReadOnly) || !pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    return pipe.write(source.readAll()) == source.size();
+}
+#endif
+
+} // namespace
+
+class TestAdminQuestions : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+
+    void storeOldSet()
+    {
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, JsonRows::encodeRows({{u"Old?"_s, u"1"_s, u"2"_s,
+                                                                                           u"3"_s, u"4"_s, u"1"_s}}))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"History"_s)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Theme::apply(false);
+    }
+    void init() { m_store = std::make_unique<StoreFixture>(); }
+    void cleanup()
+    {
+        m_store.reset();
+        // Snackbars and closed dialogs go with deleteLater.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void emptyStore_titleButtonsBareSubjectAndNoEntries();
+    void storedSet_listsTwoLineEntriesWithFinalComma();
+    void add_showsNotImplementedForFourSeconds();
+
+    void import_storesListsAndServesLaterQuizzes_data();
+    void import_storesListsAndServesLaterQuizzes();
+    void import_refusesUnusableFilesBeforeWriting_data();
+    void import_refusesUnusableFilesBeforeWriting();
+    void upload_emptySubjectIsCheckedAndNoFileDialogOpens();
+    void upload_cancelledPickChangesNothing();
+    void upload_failedWritesKeepDialogOpenSilently();
+
+    void dialog_scrimClickClosesAndReopenKeepsSubject();
+    void import_goesOnAfterTheDialogIsClosed();
+    void import_secondRunDuringTheFirstKeepsTheSpinner();
+    void import_pageLeftDuringReadRemovesBothKeys();
+};
+
+void TestAdminQuestions::emptyStore_titleButtonsBareSubjectAndNoEntries()
+{
+    Frame f;
+    QTRY_VERIFY(f.loaded());
+    QCOMPARE(f.page->titleLabel()->text(), u"Questions"_s);
+    QCOMPARE(f.page->titleLabel()->font().pixelSize(), Theme::font(TextStyle::DisplayLarge).pixelSize());
+    QCOMPARE(f.page->subjectLabel()->text(), u"Subject: "_s);
+    QCOMPARE(f.page->subjectLabel()->font().pixelSize(), Theme::font(TextStyle::HeadlineMedium).pixelSize());
+    QVERIFY(!f.page->findChild<ProgressSpinner*>(u"subjectSpinner"_s)->isVisible());
+    auto* add = f.page->findChild<QPushButton*>(u"addButton"_s);
+    auto* import = f.page->findChild<QPushButton*>(u"importButton"_s);
+    QCOMPARE(add->text(), u"Add"_s);
+    QCOMPARE(import->text(), u"Import"_s);
+    QVERIFY(add->isEnabled() && import->isEnabled() && !add->icon().isNull() && !import->icon().isNull());
+    QVERIFY(add->x() < import->x());
+    QCOMPARE(f.page->questionList()->model()->rowCount(), 0);
+    QCOMPARE(f.page->questionList()->accessibleName(), u"Questions"_s);
+    QCOMPARE(f.page->questionList()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(f.page->questionList()->verticalScrollBar()->isVisible());
+    QVERIFY(!Snackbar::current(&f.window));
+}
+
+void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
+{
+    QuestionRows rows = threeRows();
+    rows.append({u"Pick the largest"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"6"_s});
+    for (int i = 0; i < 300; ++i)
+        rows.append({u"Filler %1"_s.arg(i), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, JsonRows::encodeRows(rows))));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
+
+    Frame f;
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
+    QAbstractItemModel* model = f.page->questionList()->model();
+    QTRY_COMPARE(model->rowCount(), rows.size());
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
+
+    const QModelIndex largest = model->index(3, 0);
+    QCOMPARE(largest.data().toString(), u"Pick the largest"_s);
+    QCOMPARE(largest.data(QuestionListModel::OptionsRole).toString(), u"Options A: 3, B: 4, C: 5, D: 6,"_s);
+    // Neither the answer nor the extra cells are shown.
+    const QModelIndex third = model->index(2, 0);
+    QCOMPARE(third.data(QuestionListModel::OptionsRole).toString(),
+             u"Options A: 42, B: 42, C:  7 , D: None of the above,"_s);
+    QVERIFY(!(model->flags(third) & Qt::ItemIsSelectable));
+
+    // More entries than fit: the list scrolls, and clicking an entry does nothing.
+    QScrollBar* bar = f.page->questionList()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTest::mouseClick(f.page->questionList()->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
+    QCOMPARE(model->rowCount(), rows.size());
+    QTest::keyClick(f.page->questionList(), Qt::Key_End);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+void TestAdminQuestions::add_showsNotImplementedForFourSeconds()
+{
+    Frame f;
+    QTRY_VERIFY(f.loaded());
+    QTest::mouseClick(f.page->findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
+    Snackbar* bar = Snackbar::current(&f.window);
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), u"Feature Not Implemented Yet"_s);
+    QCOMPARE(bar->findChild<QLabel*>()->font().pixelSize(), Theme::font(TextStyle::HeadlineSmall).pixelSize());
+    QCOMPARE(Snackbar::durationMs, 4000);
+    QVERIFY(!f.adminScreen->findChild<ImportDialog*>());
+    QVERIFY(!m_store->store()->contains(ques));
+}
+
+void TestAdminQuestions::import_storesListsAndServesLaterQuizzes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("storedSubject");
+    QTest::addColumn<QuestionRows>("rows");
+
+    const QString physics = u"  Physics \t"_s;
+    QTest::newRow("CR LF rows, subject trimmed") << dataFile("data/import-three.csv") << physics << u"Physics"_s << threeRows();
+    QTest::newRow("no CR LF after the last row")
+        << dataFile("data/import-three-no-final-crlf.csv") << physics << u"Physics"_s << threeRows();
+    QTest::newRow("byte-order mark") << dataFile("data/import-three-bom.csv") << physics << u"Physics"_s << threeRows();
+    // Line feeds alone end no row: the whole file is the header, and the set is empty.
+    QTest::newRow("LF-only rows") << dataFile("data/import-lf-only.csv") << physics << u"Physics"_s << QuestionRows{};
+    QTest::newRow("header only") << dataFile("data/import-header-only.csv") << physics << u"Physics"_s << QuestionRows{};
+    QTest::newRow("subject of blanks") << dataFile("data/import-three.csv") << u"   "_s << QString() << threeRows();
+}
+
+void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, typed);
+    QFETCH(QString, storedSubject);
+    QFETCH(QuestionRows, rows);
+    QVERIFY(!file.isEmpty());
+    storeOldSet();
+
+    Frame f;
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: History"_s);
+    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{file}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(typed);
+    QVERIFY(dialog);
+    QCOMPARE(picker.calls, 1);
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+
+    QCOMPARE(m_store->store()->text(ques), JsonRows::encodeRows(rows));
+    QCOMPARE(m_store->store()->text(subject), storedSubject);
+    QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
+    QCOMPARE(f.page->questionList()->model()->rowCount(), rows.size());
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + storedSubject);
+    QVERIFY(!Snackbar::current(&f.window));
+
+    // Committed: a quiz started in a later run reads the same questions.
+    PreferenceStore* reopened = m_store->reopen();
+    QCOMPARE(reopened->text(subject), storedSubject);
+    QCOMPARE(QCoro::waitFor(converToListOfQuestions()), questionsFromRows(rows));
+}
+
+void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty file") << dataFile("data/import-empty.csv")
+                                << u"The file is empty: it holds no header and no questions. Nothing was imported."_s;
+    QTest::newRow("short row after a cell with a line break")
+        << dataFile("data/import-short-row.csv")
+        << u"Row 4 (line 5 of the file) has 3 cells; every question needs 6 (question, options A to D, answer). "
+           "Nothing was imported."_s;
+    QTest::newRow("empty line at the end")
+        << dataFile("data/import-trailing-empty-line.csv")
+        << u"Row 5 (line 6 of the file) is empty; every question needs 6 cells (question, options A to D, answer). "
+           "Nothing was imported."_s;
+    QTest::newRow("not UTF-8") << dataFile("data/import-not-utf8.csv") << u"is not valid UTF-8 at byte 56"_s;
+    QTest::newRow("missing file") << QDir::tempPath() + u"/tallyfern-no-such-file.csv"_s << u"cannot be opened"_s;
+}
+
+void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QVERIFY(!file.isEmpty());
+    storeOldSet();
+    const std::optional<QString> oldQues = m_store->store()->text(ques);
+
+    Frame f;
+    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{file}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
+    QVERIFY(dialog);
+    QTRY_VERIFY(!dialog->isUploading());
+
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->problemLabel()->isVisible());
+    QVERIFY2(dialog->problemLabel()->text().contains(reason), qPrintable(dialog->problemLabel()->text()));
+    QVERIFY(dialog->problemLabel()->text().endsWith(u"Nothing was imported."_s));
+    QVERIFY(!dialog->spinner()->isVisible());
+    QCOMPARE(m_store->store()->text(ques), oldQues);
+    QCOMPARE(m_store->store()->text(subject), u"History"_s);
+    QCOMPARE(f.page->listedQuestions().size(), 1);
+
+    // The next try starts with a clean line.
+    picker.paths = {dataFile("data/import-three.csv")};
+    QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    QCOMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
+}
+
+void TestAdminQuestions::upload_emptySubjectIsCheckedAndNoFileDialogOpens()
+{
+    Frame f;
+    Picker picker{{dataFile("data/import-three.csv")}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"Import Questions"_s);
+    QLineEdit* field = dialog->subjectField()->lineEdit();
+    QCOMPARE(field->placeholderText(), u"Subject"_s);
+    QCOMPARE(field->accessibleName(), u"Subject"_s);
+    QCOMPARE(dialog->uploadButton()->text(), u"Upload Your CSV File"_s);
+    QVERIFY(!dialog->spinner()->isVisible());
+
+    QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+    QCOMPARE(dialog->subjectField()->message(), u"Please enter subject"_s);
+    QCOMPARE(picker.calls, 0);
+    QVERIFY(!dialog->spinner()->isVisible());
+    // The message stays while typing, until the next check.
+    QTest::keyClicks(field, u"x"_s);
+    QCOMPARE(dialog->subjectField()->message(), u"Please enter subject"_s);
+    QVERIFY(!m_store->store()->contains(subject));
+}
+
+void TestAdminQuestions::upload_cancelledPickChangesNothing()
+{
+    storeOldSet();
+    Frame f;
+    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker; // cancels
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
+    QCOMPARE(picker.calls, 1);
+    QTRY_VERIFY(!dialog->isUploading());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->spinner()->isVisible());
+    QVERIFY(!dialog->problemLabel()->isVisible());
+    QCOMPARE(m_store->store()->text(subject), u"History"_s);
+    QCOMPARE(f.page->listedQuestions().size(), 1);
+    QVERIFY(!Snackbar::current(&f.window));
+}
+
+void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
+{
+    storeOldSet();
+    m_store->makeCommitsFail();
+    Frame f;
+    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{dataFile("data/import-three.csv")}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
+    QTRY_VERIFY(!dialog->isUploading());
+
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->spinner()->isVisible());
+    QVERIFY(!dialog->problemLabel()->isVisible());
+    QVERIFY(!Snackbar::current(&f.window));
+    QCOMPARE(f.page->listedQuestions().size(), 1);
+    // Both writes were made (the in-memory copy took them); neither is undone.
+    QCOMPARE(m_store->store()->text(ques), JsonRows::encodeRows(threeRows()));
+    QCOMPARE(m_store->store()->text(subject), u"Physics"_s);
+    // On disk the old set stays.
+    QCOMPARE(m_store->reopen()->text(subject), u"History"_s);
+}
+
+void TestAdminQuestions::dialog_scrimClickClosesAndReopenKeepsSubject()
+{
+    Frame f;
+    QPointer<ImportDialog> dialog = f.openDialog();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isModal());
+    QTest::keyClicks(dialog->subjectField()->lineEdit(), u"Chemistry 5th"_s);
+    // Escape does nothing; a click beside the dialog closes it.
+    QTest::keyClick(dialog->subjectField()->lineEdit(), Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(f.page->subjectText(), u"Chemistry 5th"_s);
+
+    QPointer<ImportDialog> again = f.openDialog();
+    QVERIFY(again);
+    QCOMPARE(again->subjectField()->text(), u"Chemistry 5th"_s);
+    QVERIFY(again->subjectField()->message().isEmpty());
+}
+
+void TestAdminQuestions::import_goesOnAfterTheDialogIsClosed()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString pipe = makePipe(dir, u"questions.csv"_s);
+    QVERIFY(!pipe.isEmpty());
+    Frame f;
+    Picker picker{{pipe}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(u"Biology"_s);
+    QVERIFY(dialog->spinner()->isVisible());
+    QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(dialog.isNull());
+
+    QVERIFY(feedPipe(pipe, dataFile("data/import-three.csv")));
+    QTRY_COMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
+    QCOMPARE(m_store->store()->text(subject), u"Biology"_s);
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Biology"_s);
+    QVERIFY(!Snackbar::current(&f.window));
+#else
+    QSKIP("needs a named pipe");
+#endif
+}
+
+void TestAdminQuestions::import_secondRunDuringTheFirstKeepsTheSpinner()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString first = makePipe(dir, u"first.csv"_s);
+    const QString second = makePipe(dir, u"second.csv"_s);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    Frame f;
+    Picker picker{{first, second}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(u"Maths"_s);
+    QVERIFY(dialog->uploadButton()->isEnabled());
+    QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+    QCOMPARE(picker.calls, 2);
+
+    // The first run is refused; the second still runs, so the spinner stays.
+    QVERIFY(feedPipe(first, dataFile("data/import-short-row.csv")));
+    QTRY_VERIFY(dialog->problemLabel()->isVisible());
+    QVERIFY(dialog->isUploading());
+    QVERIFY(dialog->spinner()->isVisible());
+
+    QVERIFY(feedPipe(second, dataFile("data/import-three.csv")));
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    QCOMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
+    QCOMPARE(m_store->store()->text(subject), u"Maths"_s);
+#else
+    QSKIP("needs a named pipe");
+#endif
+}
+
+void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
+{
+#ifdef Q_OS_UNIX
+    storeOldSet();
+    QTemporaryDir dir;
+    const QString pipe = makePipe(dir, u"questions.csv"_s);
+    QVERIFY(!pipe.isEmpty());
+    Frame f;
+    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{pipe}};
+    picker.install();
+    QPointer<ImportDialog> dialog = f.upload(u"Geography"_s);
+    QVERIFY(dialog->isUploading());
+
+    // Another destination selected while the file is being read: the frame drops the page.
+    delete f.page.data();
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(feedPipe(pipe, dataFile("data/import-three.csv")));
+
+    QTRY_VERIFY(Snackbar::current(&f.window));
+    QCOMPARE(Snackbar::current(&f.window)->text(),
+             u"Data Not Saved. Please Try Again or Restart The Application."_s);
+    QVERIFY(!m_store->store()->contains(ques));
+    QVERIFY(!m_store->store()->contains(subject));
+    // The removals were committed too.
+    PreferenceStore* reopened = m_store->reopen();
+    QVERIFY(!reopened->contains(ques));
+    QVERIFY(!reopened->contains(subject));
+#else
+    QSKIP("needs a named pipe");
+#endif
+}
+
+QTEST_MAIN(TestAdminQuestions)
+#include "tst_adminquestions.moc"
