@@ -1,10 +1,35 @@
 #pragma once
 
+#include "models/Questions.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
-// The quiz screen for one attempt. For now it shows the student key it was opened with and a way
-// back to the first screen; the quiz itself replaces this.
+#include <array>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class NumberGrid;
+class OptionRow;
+class ScreenDialog;
+
+// The quiz of one attempt: the stored questions one at a time, four options each, free movement
+// among them, and on Submit the score, its storing under the student key and the result dialog.
+//
+// The state is the question list, the current index, the current choice (a working value) and
+// the answer list (the recorded choices). Only "Save & Next" and "Submit" record the current
+// choice; every other move replaces it by the recorded choice of the question shown next. The
+// screen is redrawn from the state after every action.
+//
+// There is no way back from the screen but the result dialog's "Close". Without stored questions
+// it keeps showing "No Test Available" and stores nothing.
 class QuizPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuizPage)
@@ -14,6 +39,52 @@ public:
 
     QString studentKey() const { return m_studentKey; }
 
+    // The screen's loading routine, started once when the screen is first shown.
+    QCoro::Task<> getQuestion();
+
+    const QList<Questions>& questions() const { return m_questions; }
+    int currentIndex() const { return m_currentIndex; }
+    QString currentChoice() const { return m_currentChoice; }
+    const QStringList& answers() const { return m_answers; }
+
+    // The number of questions whose recorded choice equals their answer text exactly.
+    static int score(const QList<Questions>& questions, const QStringList& answers);
+    // "<score> / <number of questions>".
+    static QString scoreText(int score, qsizetype total);
+
+    // The result dialog once Submit has opened it, else nullptr.
+    ScreenDialog* resultDialog() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void choose(int option);
+    void showQuestion(int index);
+    void saveAndNext();
+    void submit();
+    void redraw();
+    void openResultDialog(const QString& scoreText);
+    void placeFocusOnOptions();
+
     QString m_studentKey;
+    QList<Questions> m_questions;
+    int m_currentIndex = 0;
+    QString m_currentChoice;
+    QStringList m_answers{QString()};
+    bool m_loadingStarted = false;
+
+    QStackedWidget* m_body = nullptr;
+    QLabel* m_noTestLabel = nullptr;
+    QScrollArea* m_questionArea = nullptr;
+    QLabel* m_heading = nullptr;
+    std::array<OptionRow*, 4> m_options{};
+    QButtonGroup* m_optionGroup = nullptr;
+    QPushButton* m_previousButton = nullptr;
+    QPushButton* m_mainButton = nullptr;
+    NumberGrid* m_numberGrid = nullptr;
+    // Owned by this screen as its child; a QPointer since it deletes itself when it closes.
+    QPointer<ScreenDialog> m_resultDialog;
 };
