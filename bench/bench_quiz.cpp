@@ -1,6 +1,7 @@
 // The quiz screen at scale: the time to open a quiz (load, convert, first draw) and the time of one
 // "Save & Next" step (record, redraw, repaint the window), for 10 and for 2,000 questions. A step
-// must cost the same whatever the number of questions.
+// must cost the same whatever the number of questions (beyond the handful that leave the number grid
+// partly empty, where a step paints fewer buttons).
 //
 //   bench_quiz                 the figures (run with QT_QPA_PLATFORM=offscreen)
 //   bench_quiz --shots DIR     screenshots of a 5- and a 200-question quiz, light and dark, in DIR
@@ -124,11 +125,22 @@ double stepMs(int questions, int steps)
         times.push_back(bench::millisecondsOf([&] {
             option->click();
             main->click();
-            quiz.window.repaint();
+            // Lay out and paint what changed, as the event loop does before the next frame.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
         }));
     }
     std::sort(times.begin(), times.end());
+    if (!page->findChild<QLabel*>(u"questionHeading"_s)->text().startsWith(u"Q %1."_s.arg(questions)))
+        qFatal("the steps did not reach the last question");
     return times[times.size() / 2];
+}
+
+void reportSteps(const char* what, double ours, const char* peerName, double peer)
+{
+    std::printf("%-44s %10.1f us   %-22s %10.1f us   ratio %.2f\n", what, ours * 1000, peerName, peer * 1000,
+                ours / peer);
+    std::fflush(stdout);
 }
 
 int shots(const QString& dir)
@@ -145,6 +157,7 @@ int shots(const QString& dir)
         Quiz quiz(c.questions, true);
         quiz.window.resize(1280, 800);
         quiz.window.show();
+        quiz.window.activateWindow();
         QuizPage* page = quiz.open();
         // A student part-way through: some answers recorded, the current one chosen.
         const int stepsAhead = c.questions == 5 ? 2 : 36;
@@ -179,9 +192,13 @@ int main(int argc, char** argv)
     const double open10 = openMs(10);
     const double open2000 = openMs(2000);
     const double step10 = stepMs(10, 9);
+    const double step200 = stepMs(200, 199);
     const double step2000 = stepMs(2000, 1999);
     bench::report("open a 2,000-question quiz", open2000, "open a 10-question quiz", open10);
     bench::report("one Save & Next step, 2,000 questions", step2000, "open a 10-question quiz", open10);
-    bench::report("one Save & Next step, 2,000 questions", step2000, "one step, 10 questions", step10);
+    reportSteps("one Save & Next step, 2,000 questions", step2000, "one step, 10 questions", step10);
+    // Ten numbers fill a fraction of the grid; from about sixty on, the grid paints the same
+    // number of visible buttons, so 200 against 2,000 shows whether a step grows with the quiz.
+    reportSteps("one Save & Next step, 2,000 questions", step2000, "one step, 200 questions", step200);
     return 0;
 }

@@ -29,17 +29,9 @@ public:
         endResetModel();
     }
 
-    void setHighlighted(int row)
-    {
-        if (row == m_highlighted)
-            return;
-        const int old = m_highlighted;
-        m_highlighted = row;
-        for (const int r : {old, row}) {
-            if (r >= 0 && r < m_count)
-                emit dataChanged(index(r), index(r), {HighlightedRole, Qt::AccessibleDescriptionRole});
-        }
-    }
+    // No dataChanged: a list view that wraps lays out every item again on any change, which
+    // would make each move cost as much as the whole quiz. The grid repaints the two cells itself.
+    void setHighlighted(int row) { m_highlighted = row; }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_count; }
 
@@ -171,10 +163,16 @@ void NumberGrid::setHighlighted(int row)
 {
     if (row < 0 || row >= count())
         row = -1;
+    if (row == m_highlighted)
+        return;
+    const int old = m_highlighted;
     m_highlighted = row;
     static_cast<NumberModel*>(m_model)->setHighlighted(row);
+    if (old >= 0)
+        viewport()->update(visualRect(m_model->index(old)));
     if (row < 0)
         return;
+    viewport()->update(visualRect(m_model->index(row)));
     // Keyboard focus entering the grid lands on the highlighted number, and it stays in sight.
     const QModelIndex index = m_model->index(row);
     if (!hasFocus())

@@ -32,6 +32,21 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_label, 1);
     setCursor(Qt::PointingHandCursor);
     connect(m_radio, &QRadioButton::toggled, this, [this] { update(); });
+    applyTheme();
+    connect(Theme::instance(), &Theme::displayedThemeChanged, this, &OptionRow::applyTheme);
+}
+
+void OptionRow::applyTheme()
+{
+    // Fusion's indicator is drawn in the base colour, which nearly vanishes on the dark surface;
+    // a Material ring (and a dot when checked) reads on both themes.
+    const QString outline = Theme::color(ColorRole::OnSurfaceVariant).name();
+    const QString primary = Theme::color(ColorRole::Primary).name();
+    m_radio->setStyleSheet(
+        uR"(QRadioButton::indicator { width: 16px; height: 16px; border-radius: 10px; border: 2px solid %1; }
+QRadioButton::indicator:checked { border-color: %2;
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 %2, stop: 0.55 %2, stop: 0.6 transparent); })"_s.arg(outline, primary));
 }
 
 QString OptionRow::text() const

@@ -31,6 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyTheme();
+
     QRadioButton* m_radio = nullptr;
     QLabel* m_label = nullptr;
     bool m_pressed = false;
