@@ -82,7 +82,7 @@ void AdminPage::selectDestination(int index)
         return;
     m_selectedIndex = index;
     QWidget* fresh = m_pages.at(index)();
-    m_pageLayout->replaceWidget(m_page, fresh);
+    delete m_pageLayout->replaceWidget(m_page, fresh);
     // The old page goes at once: nothing of it must react to anything from now on.
     delete m_page;
     m_page = fresh;
@@ -165,6 +165,7 @@ QCoro::Task<> AdminPage::submitPassword()
     self->m_passwordField->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
     self->m_storedPassword.clear();
+    self->window()->activateWindow();
     if (RailDestination* current = self->m_rail->destination(self->m_selectedIndex))
         current->setFocus(Qt::OtherFocusReason);
 }

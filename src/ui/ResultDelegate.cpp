@@ -72,15 +72,15 @@ ResultDelegate::MarkLayout ResultDelegate::fitMark(const QString& text, const QS
 {
     const QString shown = ResultListModel::withVisibleControls(text);
     QFont font = Theme::font(TextStyle::HeadlineLarge);
-    const int inner = box.width() - 8;
+    const QRect area(0, 0, box.width() - 2 * markPadding, box.height() - 2 * markPadding);
+    const int inner = area.width();
     // On one line, from the headline size down to a readable minimum.
     for (int size = font.pixelSize(); size >= 16; size -= 2) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(shown) <= inner)
+        if (QFontMetrics(font).boundingRect(area, Qt::AlignCenter, shown).width() <= inner)
             return {font, int(Qt::AlignCenter), shown};
     }
     // Wrapped at word boundaries ("Not Submited"), still inside the box.
-    const QRect area(0, 0, inner, box.height() - 8);
     for (int size = 24; size >= 12; size -= 2) {
         font.setPixelSize(size);
         const int flags = int(Qt::AlignCenter | Qt::TextWordWrap);
@@ -116,7 +116,7 @@ void ResultDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
         p->setFont(mark.font);
         p->setPen(Theme::color(state == ResultListModel::MarkState::Failed ? ColorRole::Error
                                                                            : ColorRole::OnSecondaryContainer));
-        p->drawText(result.adjusted(4, 4, -4, -4), mark.flags, mark.text);
+        p->drawText(result.adjusted(markPadding, markPadding, -markPadding, -markPadding), mark.flags, mark.text);
     }
 
     // The details text, one line per line, each cut to the room beside the result area.

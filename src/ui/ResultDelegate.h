@@ -16,6 +16,7 @@ public:
     static constexpr int rowPadding = 10; // above and below the result area, inside the entry
     static constexpr int rowGap = 8;      // between two entries
     static constexpr int detailLines = 4;
+    static constexpr int markPadding = 2; // inside the result area, around its text
 
     explicit ResultDelegate(QObject* parent = nullptr);
 

@@ -1,0 +1,522 @@
+// The admin screen: the password prompt, the frame with its side bar, the pages it makes.
+
+#include "AdminHome.h"
+#include "AdminPage.h"
+#include "AdminQuestions.h"
+#include "AdminResult.h"
+#include "StoreFixture.h"
+#include "platform/PasswordHash.h"
+#include "shared_pref_work.h"
+#include "ui/AppBar.h"
+#include "ui/NavigationRail.h"
+#include "ui/ScreenDialog.h"
+#include "ui/ScreenStack.h"
+#include "ui/Theme.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestAdminPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void noStoredPassword_returnsToFirstScreenWithoutPrompt();
+    void noStore_returnsToFirstScreenWithoutPrompt();
+    void prompt_opensWithFocusInHiddenField();
+    void wrongPassword_isRefusedAndPromptStays_data();
+    void wrongPassword_isRefusedAndPromptStays();
+    void wrongTries_thenRightOne_opensFrame();
+    void emptyStoredPassword_acceptsEmptyEntry();
+    void submitTwice_closesPromptOnce();
+    void frame_refusesInputWhilePromptIsShown();
+    void cancel_returnsHome_andNextOpeningAsksAgain();
+    void logout_returnsHome_andNextOpeningStartsAtHomeNarrow();
+    void menuButton_switchesRailNarrowWideAndBack();
+    void destination_selectedAfterAnother_makesPageAfresh();
+    void destination_selectedAgain_keepsPage();
+    void rail_isKeyboardNavigableAndAccessible();
+
+private:
+    void storePassword(const QString& password);
+    AdminPage* openAdmin();
+    ScreenDialog* waitForPrompt(AdminPage* page);
+    bool login(AdminPage* page, const QString& password);
+    static QLineEdit* passwordEdit(ScreenDialog* dialog);
+    static QLabel* passwordMessage(ScreenDialog* dialog);
+    // A click that goes the whole way a user's click goes: through the window system, so window
+    // modality applies.
+    static void clickThroughWindow(QWidget* widget);
+    static void keyThroughWindow(QWidget* anyInWindow, Qt::Key key);
+
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<QMainWindow> m_window;
+    ScreenStack* m_stack = nullptr;
+    QWidget* m_home = nullptr;
+};
+
+void TestAdminPage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Theme::apply(false);
+}
+
+void TestAdminPage::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    m_window = std::make_unique<QMainWindow>();
+    m_window->resize(1100, 720);
+    m_stack = new ScreenStack;
+    m_home = new QWidget;
+    m_home->setObjectName(u"firstScreen"_s);
+    m_stack->push(m_home);
+    m_window->setCentralWidget(m_stack);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestAdminPage::cleanup()
+{
+    m_window.reset();
+    m_stack = nullptr;
+    m_home = nullptr;
+    m_store.reset();
+}
+
+void TestAdminPage::storePassword(const QString& password)
+{
+    const QString stored = PasswordHash::hash(password);
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(QString::fromUtf16(PrefKey::admin), stored)));
+}
+
+AdminPage* TestAdminPage::openAdmin()
+{
+    auto* page = new AdminPage;
+    m_stack->push(page);
+    return page;
+}
+
+ScreenDialog* TestAdminPage::waitForPrompt(AdminPage* page)
+{
+    QPointer<AdminPage> guard(page);
+    const bool shown = QTest::qWaitFor(
+        [&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
+    if (!shown)
+        return nullptr;
+    return guard ? guard->passwordDialog() : nullptr;
+}
+
+QLineEdit* TestAdminPage::passwordEdit(ScreenDialog* dialog)
+{
+    return dialog ? dialog->findChild<QLineEdit*>(u"passwordField"_s) : nullptr;
+}
+
+QLabel* TestAdminPage::passwordMessage(ScreenDialog* dialog)
+{
+    return dialog ? dialog->findChild<QLabel*>(u"passwordFieldMessage"_s) : nullptr;
+}
+
+bool TestAdminPage::login(AdminPage* page, const QString& password)
+{
+    ScreenDialog* dialog = waitForPrompt(page);
+    QLineEdit* edit = passwordEdit(dialog);
+    if (!edit)
+        return false;
+    QTest::keyClicks(edit, password);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QPointer<ScreenDialog> guard(dialog);
+    return QTest::qWaitFor([&] { return !guard || !guard->isVisible(); });
+}
+
+void TestAdminPage::clickThroughWindow(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
+void TestAdminPage::keyThroughWindow(QWidget* anyInWindow, Qt::Key key)
+{
+    QTest::keyClick(anyInWindow->window()->windowHandle(), key);
+}
+
+void TestAdminPage::noStoredPassword_returnsToFirstScreenWithoutPrompt()
+{
+    QPointer<AdminPage> page = openAdmin();
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(m_stack->screenCount(), 1);
+    QCOMPARE(m_stack->top(), m_home);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QDialog*>(top) || !top->isVisible(), "no prompt without a stored password");
+}
+
+void TestAdminPage::noStore_returnsToFirstScreenWithoutPrompt()
+{
+    storePassword(u"secret"_s);
+    PreferenceStore::setShared(nullptr);
+    QPointer<AdminPage> page = openAdmin();
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(m_stack->top(), m_home);
+    PreferenceStore::setShared(m_store->store());
+}
+
+void TestAdminPage::prompt_opensWithFocusInHiddenField()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    ScreenDialog* dialog = waitForPrompt(page);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"Password?"_s);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QLineEdit* edit = passwordEdit(dialog);
+    QVERIFY(edit);
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QCOMPARE(edit->placeholderText(), u"Enter Your Password"_s);
+    bool labelled = false;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        labelled = labelled || (l->buddy() == edit && l->text() == u"Password"_s);
+    QVERIFY2(labelled, "the field is named by its visible label");
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QVERIFY(passwordMessage(dialog)->isHidden());
+
+    // Typing alone checks nothing.
+    QTest::keyClicks(edit, u"wrong"_s);
+    QVERIFY(passwordMessage(dialog)->isHidden());
+    // The frame behind is already there, at Home with the narrow side bar.
+    QCOMPARE(page->selectedIndex(), 0);
+    QVERIFY(!page->isRailWide());
+}
+
+void TestAdminPage::wrongPassword_isRefusedAndPromptStays_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("useEnter");
+
+    QTest::newRow("empty entry, non-empty password") << u"secret"_s << QString() << true;
+    QTest::newRow("differs in case") << u"Secret"_s << u"secret"_s << false;
+    QTest::newRow("trailing blank") << u"secret"_s << u"secret "_s << true;
+    QTest::newRow("leading blank") << u"secret"_s << u" secret"_s << false;
+    QTest::newRow("a prefix") << u"secret"_s << u"secre"_s << true;
+    QTest::newRow("one character") << u"secret"_s << u"s"_s << false;
+    QTest::newRow("very long") << u"secret"_s << QString(u"secret"_s).repeated(400) << true;
+    QTest::newRow("blank entry, empty password") << QString() << u" "_s << false;
+    QTest::newRow("non-ASCII look-alike") << u"pässword"_s << u"pa\u0308ssword"_s << true;
+}
+
+void TestAdminPage::wrongPassword_isRefusedAndPromptStays()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, useEnter);
+    storePassword(stored);
+    AdminPage* page = openAdmin();
+    ScreenDialog* dialog = waitForPrompt(page);
+    QLineEdit* edit = passwordEdit(dialog);
+    QVERIFY(edit);
+    edit->setText(typed); // keyClicks of 2,400 characters would take long; the check reads the text
+    if (useEnter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
+    QVERIFY(passwordMessage(dialog)->isVisible());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(m_stack->top(), page);
+}
+
+void TestAdminPage::wrongTries_thenRightOne_opensFrame()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QLineEdit* edit = passwordEdit(dialog);
+    QVERIFY(edit);
+    for (const QString& wrong : {u"one"_s, u"two"_s, u"three"_s}) {
+        edit->clear();
+        passwordMessage(dialog)->clear();
+        QTest::keyClicks(edit, wrong);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
+    }
+    edit->clear();
+    QTest::keyClicks(edit, u"secret"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    QCOMPARE(m_stack->top(), page);
+    auto* home = qobject_cast<AdminHome*>(page->currentPage());
+    QVERIFY(home);
+    QCOMPARE(home->titleLabel()->text(), u"Dashboard"_s);
+    QCOMPARE(home->titleLabel()->font().pixelSize(), Theme::font(TextStyle::DisplayLarge).pixelSize());
+    QVERIFY(home->titleLabel()->geometry().top() < 40 && home->titleLabel()->geometry().left() < 40);
+    QVERIFY(!page->isRailWide());
+    QCOMPARE(page->navigationRail()->currentIndex(), 0);
+}
+
+void TestAdminPage::emptyStoredPassword_acceptsEmptyEntry()
+{
+    storePassword(QString());
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, QString()));
+    QCOMPARE(m_stack->top(), page);
+    QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
+}
+
+void TestAdminPage::submitTwice_closesPromptOnce()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QLineEdit* edit = passwordEdit(dialog);
+    QVERIFY(edit);
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    QTest::keyClicks(edit, u"secret"_s);
+    // Enter and Submit while the first check still runs on its worker thread.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_stack->top(), page);
+    QCOMPARE(m_stack->screenCount(), 2);
+}
+
+void TestAdminPage::frame_refusesInputWhilePromptIsShown()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QVERIFY(dialog);
+    QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
+    QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
+    RailDestination* results = page->navigationRail()->destination(2);
+    QVERIFY(menu && logout && results);
+
+    clickThroughWindow(menu);
+    clickThroughWindow(results);
+    clickThroughWindow(logout);
+    clickThroughWindow(page->currentPage()); // the scrim lies there
+    keyThroughWindow(page, Qt::Key_Tab);
+    keyThroughWindow(page, Qt::Key_Space);
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    QTest::keyClick(passwordEdit(dialog), Qt::Key_Escape);
+    QTest::qWait(0); // let anything queued by those events run before looking
+    QCoreApplication::processEvents();
+
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(m_stack->top(), page);
+    QVERIFY(!page->isRailWide());
+    QCOMPARE(page->selectedIndex(), 0);
+    QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
+    QCOMPARE(QApplication::focusWidget(), passwordEdit(dialog));
+
+    // The same clicks reach the frame once the prompt is passed: the refusal above was the prompt's.
+    QVERIFY(login(page, u"secret"_s));
+    clickThroughWindow(menu);
+    QTRY_VERIFY(page->isRailWide());
+    clickThroughWindow(results);
+    QTRY_COMPARE(page->selectedIndex(), 2);
+}
+
+void TestAdminPage::cancel_returnsHome_andNextOpeningAsksAgain()
+{
+    storePassword(u"secret"_s);
+    QPointer<AdminPage> page = openAdmin();
+    ScreenDialog* dialog = waitForPrompt(page);
+    QVERIFY(dialog);
+    QTest::keyClicks(passwordEdit(dialog), u"secr"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(m_stack->top(), m_home);
+    QCOMPARE(m_stack->screenCount(), 1);
+
+    AdminPage* again = openAdmin();
+    ScreenDialog* second = waitForPrompt(again);
+    QVERIFY(second);
+    QVERIFY(passwordEdit(second)->text().isEmpty());
+}
+
+void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
+{
+    storePassword(u"secret"_s);
+    QPointer<AdminPage> page = openAdmin();
+    QVERIFY(login(page, u"secret"_s));
+    QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
+    QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
+    QCOMPARE(logout->toolTip(), u"Logout"_s);
+    QCOMPARE(logout->accessibleName(), u"Logout"_s);
+    QCOMPARE(menu->accessibleName(), u"Menu"_s);
+    QCOMPARE(page->appBar()->title(), u"Admin Panel"_s);
+    QVERIFY(menu->geometry().center().x() < page->width() / 2);
+    QVERIFY(logout->mapTo(page, QPoint()).x() > page->width() / 2);
+
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QTest::mouseClick(page->navigationRail()->destination(2), Qt::LeftButton);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(m_stack->top(), m_home);
+    QVERIFY(m_store->store()->contains(QString::fromUtf16(PrefKey::admin)));
+
+    AdminPage* again = openAdmin();
+    QVERIFY(waitForPrompt(again));
+    QCOMPARE(again->selectedIndex(), 0);
+    QVERIFY(!again->isRailWide());
+    QVERIFY(login(again, u"secret"_s));
+    QVERIFY(qobject_cast<AdminHome*>(again->currentPage()));
+}
+
+void TestAdminPage::menuButton_switchesRailNarrowWideAndBack()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, u"secret"_s));
+    NavigationRail* rail = page->navigationRail();
+    QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
+
+    const auto labelUnderIcon = [](RailDestination* d) {
+        return d->labelRect().top() >= d->iconRect().bottom() && d->labelRect().left() < d->iconRect().left();
+    };
+    const auto labelBesideIcon = [](RailDestination* d) {
+        return d->labelRect().left() > d->iconRect().right()
+            && d->labelRect().center().y() - d->iconRect().center().y() < d->iconRect().height() / 2;
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(!page->isRailWide());
+        QTRY_COMPARE(rail->width(), NavigationRail::narrowWidth);
+        for (int i = 0; i < rail->count(); ++i)
+            QVERIFY2(labelUnderIcon(rail->destination(i)), "narrow: label under the icon");
+        QTRY_COMPARE(page->currentPage()->mapTo(page, QPoint()).x(), NavigationRail::narrowWidth);
+
+        QTest::mouseClick(menu, Qt::LeftButton);
+        QVERIFY(page->isRailWide());
+        QTRY_COMPARE(rail->width(), NavigationRail::wideWidth);
+        for (int i = 0; i < rail->count(); ++i)
+            QVERIFY2(labelBesideIcon(rail->destination(i)), "wide: label beside the icon");
+        QTRY_COMPARE(page->currentPage()->mapTo(page, QPoint()).x(), NavigationRail::wideWidth);
+
+        QTest::mouseClick(menu, Qt::LeftButton);
+    }
+    QVERIFY(!page->isRailWide());
+    QTRY_COMPARE(rail->width(), NavigationRail::narrowWidth);
+    QCOMPARE(page->selectedIndex(), 0);
+}
+
+void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, u"secret"_s));
+    NavigationRail* rail = page->navigationRail();
+    QCOMPARE(rail->destination(0)->text(), u"Home"_s);
+    QCOMPARE(rail->destination(1)->text(), u"Questions"_s);
+    QCOMPARE(rail->destination(2)->text(), u"Results"_s);
+
+    QTest::mouseClick(rail->destination(1), Qt::LeftButton);
+    QPointer<QWidget> firstQuestions = page->currentPage();
+    QVERIFY(qobject_cast<AdminQuestions*>(firstQuestions.data()));
+    QVERIFY(rail->destination(1)->isChecked());
+    QVERIFY(!rail->destination(0)->isChecked());
+
+    QTest::mouseClick(rail->destination(0), Qt::LeftButton);
+    QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
+    QVERIFY(firstQuestions.isNull());
+
+    QTest::mouseClick(rail->destination(1), Qt::LeftButton);
+    QVERIFY(qobject_cast<AdminQuestions*>(page->currentPage()));
+    QCOMPARE(page->selectedIndex(), 1);
+
+    // Results made afresh reads the attempt list again and starts with an empty search.
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-a-5th-x"_s})));
+    QTest::mouseClick(rail->destination(2), Qt::LeftButton);
+    auto* results = qobject_cast<AdminResults*>(page->currentPage());
+    QVERIFY(results);
+    QTRY_COMPARE(results->shownList(), QStringList{u"1-a-5th-x"_s});
+    QTest::keyClicks(results->searchEdit(), u"zzz"_s);
+    QTest::mouseClick(rail->destination(0), Qt::LeftButton);
+    QVERIFY(StoreFixture::flag(
+        m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-a-5th-x"_s, u"2-b-6th-x"_s})));
+    QTest::mouseClick(rail->destination(2), Qt::LeftButton);
+    results = qobject_cast<AdminResults*>(page->currentPage());
+    QVERIFY(results);
+    QTRY_COMPARE(results->shownList().size(), 2);
+    QVERIFY(results->searchEdit()->text().isEmpty());
+}
+
+void TestAdminPage::destination_selectedAgain_keepsPage()
+{
+    storePassword(u"secret"_s);
+    QVERIFY(StoreFixture::flag(
+        m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, u"secret"_s));
+    NavigationRail* rail = page->navigationRail();
+    QPointer<QWidget> home = page->currentPage();
+    QTest::mouseClick(rail->destination(0), Qt::LeftButton);
+    QCOMPARE(page->currentPage(), home.data());
+
+    QTest::mouseClick(rail->destination(2), Qt::LeftButton);
+    QPointer<AdminResults> results = qobject_cast<AdminResults*>(page->currentPage());
+    QVERIFY(results);
+    QTRY_VERIFY(results->isLoaded());
+    QTest::keyClicks(results->searchEdit(), u"anne"_s);
+    QTest::keyClick(results->searchEdit(), Qt::Key_Return);
+    QCOMPARE(results->shownList(), QStringList{u"1-anne-5th-x"_s});
+
+    QTest::mouseClick(rail->destination(2), Qt::LeftButton);
+    QVERIFY(results);
+    QCOMPARE(page->currentPage(), results.data());
+    QCOMPARE(results->searchEdit()->text(), u"anne"_s);
+    QCOMPARE(results->shownList(), QStringList{u"1-anne-5th-x"_s});
+    QVERIFY(rail->destination(2)->isChecked());
+}
+
+void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
+{
+    storePassword(u"secret"_s);
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, u"secret"_s));
+    NavigationRail* rail = page->navigationRail();
+    RailDestination* home = rail->destination(0);
+    QTRY_COMPARE(m_window->focusWidget(), home);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    QTest::keyClick(home, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), rail->destination(1));
+    QCOMPARE(page->selectedIndex(), 0); // moving the focus selects nothing
+    QTest::keyClick(rail->destination(1), Qt::Key_End);
+    QCOMPARE(QApplication::focusWidget(), rail->destination(2));
+    QTest::keyClick(rail->destination(2), Qt::Key_Return);
+    QCOMPARE(page->selectedIndex(), 2);
+    QVERIFY(qobject_cast<AdminResults*>(page->currentPage()));
+    QTest::keyClick(rail->destination(2), Qt::Key_Up);
+    QTest::keyClick(rail->destination(1), Qt::Key_Space);
+    QCOMPARE(page->selectedIndex(), 1);
+
+    QAccessibleInterface* results = QAccessible::queryAccessibleInterface(rail->destination(2));
+    QVERIFY(results);
+    QCOMPARE(results->text(QAccessible::Name), u"Results"_s);
+    QVERIFY(results->state().checkable);
+    QVERIFY(!results->state().checked);
+    QAccessibleInterface* questions = QAccessible::queryAccessibleInterface(rail->destination(1));
+    QVERIFY(questions->state().checked);
+}
+
+QTEST_MAIN(TestAdminPage)
+#include "tst_adminpage.moc"

@@ -1,0 +1,450 @@
+// The results browser: loading, search, clear, the lazily read entries and their layout.
+
+#include "AdminResult.h"
+#include "StoreFixture.h"
+#include "shared_pref_work.h"
+#include "ui/ResultDelegate.h"
+#include "ui/ResultListModel.h"
+#include "ui/ResultListView.h"
+#include "ui/SearchField.h"
+#include "ui/Theme.h"
+#include "utils.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString anneMarie = u"12a-anne marie-7th-Science"_s;
+const QString bob = u"5-bob-5th-Maths"_s;
+const QString dora = u"a5th-dora-6th-Art"_s;
+const QString emile = u"3-émile-10th-Français"_s;
+const QString zoe = u"4-zoë ann-12th-"_s;
+const QString hyphenated = u"9-anne-8th-Biology-Advanced"_s;
+const QString unfinished = u"6-eve-9th-Science"_s;
+
+} // namespace
+
+class TestAdminResults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void model_passesItemModelTester();
+    void noAttempts_showsHeadingAndNothingBelow();
+    void attempts_listedInOrderWithValuesAndDetails();
+    void search_listsMatchingKeysInOrder_data();
+    void search_listsMatchingKeysInOrder();
+    void typingAlone_changesNothing();
+    void clear_restoresFullListWithoutReadingListAgain();
+    void searchAndClear_readValuesAgain();
+    void failedRead_showsNA();
+    void entries_doNotReactToClicks();
+    void oddKeysAndValues_keepTheLayout();
+    void fitMark_keepsTextInsideResultArea_data();
+    void fitMark_keepsTextInsideResultArea();
+    void onlyEntriesOnScreen_readTheirValues();
+
+private:
+    void store(const QStringList& attempts, const QList<std::pair<QString, QString>>& values);
+    AdminResults* openPage();
+    // Waits until every entry on screen has its value (or its failure).
+    static bool waitForVisibleValues(AdminResults* page);
+    static QString markOf(AdminResults* page, int row);
+
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<AdminResults> m_page;
+};
+
+void TestAdminResults::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Theme::apply(false);
+}
+
+void TestAdminResults::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+}
+
+void TestAdminResults::cleanup()
+{
+    m_page.reset();
+    PreferenceStore::setShared(m_store->store());
+    m_store.reset();
+}
+
+void TestAdminResults::store(const QStringList& attempts, const QList<std::pair<QString, QString>>& values)
+{
+    for (const auto& [key, value] : values)
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(key, value)));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), attempts)));
+}
+
+AdminResults* TestAdminResults::openPage()
+{
+    m_page = std::make_unique<AdminResults>();
+    m_page->resize(1000, 700);
+    m_page->show();
+    if (!QTest::qWaitForWindowExposed(m_page.get()))
+        return nullptr;
+    AdminResults* page = m_page.get();
+    if (!QTest::qWaitFor([page] { return page->isLoaded(); }))
+        return nullptr;
+    return page;
+}
+
+bool TestAdminResults::waitForVisibleValues(AdminResults* page)
+{
+    return QTest::qWaitFor([page] {
+        ResultListView* view = page->listView();
+        const QModelIndex first = view->indexAt(QPoint(1, 1));
+        if (!first.isValid())
+            return page->model()->rowCount() == 0;
+        for (int row = first.row(); row < page->model()->rowCount(); ++row) {
+            if (view->visualRect(page->model()->index(row)).top() > view->viewport()->height())
+                break;
+            const auto state = page->model()->markState(row);
+            if (state != ResultListModel::MarkState::Loaded && state != ResultListModel::MarkState::Failed)
+                return false;
+        }
+        return true;
+    });
+}
+
+QString TestAdminResults::markOf(AdminResults* page, int row)
+{
+    ResultListModel* model = page->model();
+    const QModelIndex at = model->index(row);
+    model->data(at, ResultListModel::MarkStateRole); // starts the read if nothing drew the row yet
+    const bool answered = QTest::qWaitFor([&] {
+        const auto state = model->markState(row);
+        return state == ResultListModel::MarkState::Loaded || state == ResultListModel::MarkState::Failed;
+    });
+    if (!answered)
+        return u"(no answer)"_s;
+    return model->data(at, ResultListModel::MarkTextRole).toString();
+}
+
+void TestAdminResults::model_passesItemModelTester()
+{
+    store({}, {{anneMarie, u"7 / 10"_s}, {bob, u"Not Submited"_s}});
+    ResultListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setKeys({anneMarie, bob, anneMarie, u"no-value-here-x"_s});
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.data(model.index(row), ResultListModel::MarkStateRole);
+    QTRY_COMPARE(model.markState(3), ResultListModel::MarkState::Loaded);
+    QCOMPARE(model.data(model.index(0), ResultListModel::MarkTextRole).toString(), u"7 / 10"_s);
+    QCOMPARE(model.data(model.index(3), ResultListModel::MarkTextRole).toString(), QString());
+    QVERIFY(!(model.flags(model.index(0)) & Qt::ItemIsSelectable));
+    model.setKeys({});
+    model.setKeys({bob});
+    QCOMPARE(model.markState(0), ResultListModel::MarkState::NotRequested);
+    QCOMPARE(model.data(model.index(0), ResultListModel::KeyRole).toString(), bob);
+    QCOMPARE(model.data(model.index(0), ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(bob));
+}
+
+void TestAdminResults::noAttempts_showsHeadingAndNothingBelow()
+{
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->model()->rowCount(), 0);
+    QVERIFY(page->fullList().isEmpty());
+
+    auto* title = page->findChild<QLabel*>(u"pageTitle"_s);
+    QVERIFY(title);
+    QCOMPARE(title->text(), u"Results"_s);
+    QCOMPARE(title->font().pixelSize(), Theme::font(TextStyle::DisplayLarge).pixelSize());
+    SearchField* search = page->searchField();
+    QCOMPARE(search->label()->text(), u"Search Student"_s);
+    QCOMPARE(search->label()->buddy(), page->searchEdit());
+    QCOMPARE(page->searchEdit()->placeholderText(), u"Enter Student Name"_s);
+    QCOMPARE(search->clearButton()->accessibleName(), u"Clear search"_s);
+    QVERIFY(!search->clearButton()->icon().isNull());
+    // Two thirds title, one third search field.
+    const double share = double(search->width()) / double(title->width() + search->width());
+    QVERIFY2(share > 0.28 && share < 0.38, qPrintable(QString::number(share)));
+    QVERIFY(search->geometry().left() > title->geometry().left());
+}
+
+void TestAdminResults::attempts_listedInOrderWithValuesAndDetails()
+{
+    // A key submitted twice shows the later score on both entries; a test finished once and then
+    // started again shows "Not Submited"; a test started and never finished is not listed at all.
+    const QStringList attempts = {anneMarie, bob, anneMarie, unfinished, u"8-no value-5th-x"_s};
+    store(attempts, {{anneMarie, u"9 / 10"_s},
+                     {bob, u""_s},
+                     {unfinished, u"Not Submited"_s},
+                     {u"7-started only-5th-x"_s, u"Not Submited"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->fullList(), attempts);
+    QCOMPARE(page->shownList(), attempts);
+    QCOMPARE(page->model()->rowCount(), attempts.size());
+    QVERIFY(waitForVisibleValues(page));
+    const QStringList marks = {u"9 / 10"_s, QString(), u"9 / 10"_s, u"Not Submited"_s, QString()};
+    for (int row = 0; row < attempts.size(); ++row) {
+        QCOMPARE(markOf(page, row), marks.at(row));
+        QCOMPARE(page->model()->data(page->model()->index(row), ResultListModel::DetailsRole).toString(),
+                 getStudentDetailsFromKey(attempts.at(row)));
+    }
+    QVERIFY(!page->listView()->isAnimating());
+}
+
+void TestAdminResults::search_listsMatchingKeysInOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("class 5th, also in a roll number") << u"5th"_s << QStringList{bob, dora};
+    QTest::newRow("capitals") << u"ANNE MARIE"_s << QStringList{anneMarie, anneMarie};
+    QTest::newRow("small letters, same keys") << u"anne marie"_s << QStringList{anneMarie, anneMarie};
+    QTest::newRow("capitals against a stored capital") << u"SCIENCE"_s << QStringList{anneMarie, anneMarie, unfinished};
+    QTest::newRow("trailing blank") << u"anne "_s << QStringList{anneMarie, anneMarie};
+    QTest::newRow("leading blank, not trimmed") << u" anne"_s << QStringList{};
+    QTest::newRow("separator matches every key")
+        << u"-"_s << QStringList{anneMarie, bob, dora, emile, anneMarie, zoe, hyphenated, unfinished};
+    QTest::newRow("across separators") << u"bob-5th"_s << QStringList{bob};
+    QTest::newRow("a key of five pieces") << u"biology-adv"_s << QStringList{hyphenated};
+    QTest::newRow("accented capitals") << u"ÉMILE"_s << QStringList{emile};
+    QTest::newRow("diaeresis capital") << u"ZOË"_s << QStringList{zoe};
+    QTest::newRow("empty subject at the end") << u"12th-"_s << QStringList{zoe};
+    QTest::newRow("matches nothing") << u"zzz"_s << QStringList{};
+    QTest::newRow("empty text keeps every key")
+        << QString() << QStringList{anneMarie, bob, dora, emile, anneMarie, zoe, hyphenated, unfinished};
+}
+
+void TestAdminResults::search_listsMatchingKeysInOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    store({anneMarie, bob, dora, emile, anneMarie, zoe, hyphenated, unfinished}, {});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QLineEdit* edit = page->searchEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(page->shownList(), expected);
+    QCOMPARE(page->model()->keys(), expected);
+    QCOMPARE(edit->text(), text); // the search text stays in the field
+
+    // The cross brings every entry back, from any search.
+    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
+    QCOMPARE(page->shownList(), page->fullList());
+}
+
+void TestAdminResults::typingAlone_changesNothing()
+{
+    store({anneMarie, bob}, {});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QTest::keyClicks(page->searchEdit(), u"bob"_s);
+    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob}));
+    QTest::keyClick(page->searchEdit(), Qt::Key_Enter); // the keypad's Enter searches too
+    QCOMPARE(page->shownList(), QStringList{bob});
+}
+
+void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()
+{
+    store({anneMarie, bob}, {});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    // A test submitted after the page was shown appears only on its next showing.
+    QVERIFY(StoreFixture::flag(
+        m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {anneMarie, bob, dora})));
+
+    QLineEdit* edit = page->searchEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, u"zzz"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(page->model()->rowCount(), 0);
+    QTRY_VERIFY(edit->hasFocus());
+
+    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob}));
+    QCOMPARE(page->model()->rowCount(), 2);
+
+    AdminResults fresh;
+    QCoro::waitFor(fresh.getStudents());
+    QCOMPARE(fresh.fullList(), (QStringList{anneMarie, bob, dora}));
+}
+
+void TestAdminResults::searchAndClear_readValuesAgain()
+{
+    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}, {bob, u"Not Submited"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    QCOMPARE(markOf(page, 0), u"3 / 10"_s);
+    QCOMPARE(markOf(page, 1), u"Not Submited"_s);
+    const qint64 readsBefore = page->model()->readCount();
+
+    // The store changes behind the page (as another run of the quiz would).
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(anneMarie, u"8 / 10"_s)));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(bob, u"6 / 10"_s)));
+    QCOMPARE(markOf(page, 0), u"3 / 10"_s); // cached until a redraw of the list
+
+    QTest::keyClicks(page->searchEdit(), u"bob"_s);
+    QTest::keyClick(page->searchEdit(), Qt::Key_Return);
+    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::NotRequested);
+    QCOMPARE(markOf(page, 0), u"6 / 10"_s);
+
+    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
+    QVERIFY(waitForVisibleValues(page));
+    QCOMPARE(markOf(page, 0), u"8 / 10"_s);
+    QCOMPARE(markOf(page, 1), u"6 / 10"_s);
+    QCOMPARE(page->model()->readCount(), readsBefore + 3);
+}
+
+void TestAdminResults::failedRead_showsNA()
+{
+    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    QCOMPARE(markOf(page, 0), u"3 / 10"_s);
+
+    PreferenceStore::setShared(nullptr); // every read from now on fails
+    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
+    QVERIFY(waitForVisibleValues(page));
+    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::Failed);
+    QCOMPARE(markOf(page, 0), u"NA"_s);
+    QCOMPARE(markOf(page, 1), u"NA"_s);
+    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob})); // the list itself is kept
+    QVERIFY(!page->grab().isNull());
+}
+
+void TestAdminResults::entries_doNotReactToClicks()
+{
+    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    ResultListView* view = page->listView();
+    const qint64 reads = page->model()->readCount();
+    const QRect first = view->visualRect(page->model()->index(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(!view->selectionModel()->hasSelection());
+    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob}));
+    QCOMPARE(page->model()->readCount(), reads);
+    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::Loaded);
+}
+
+void TestAdminResults::oddKeysAndValues_keepTheLayout()
+{
+    const QString manyPieces = u"12-b-anne-marie-7th-social-studies-x"_s;
+    const QString newline = u"1-anne\nmarie-5th-Sci\r\nence"_s;
+    const QString longName = u"2-"_s + QString(u"a"_s).repeated(2000) + u"-6th-Art"_s;
+    const QString oddValue = u"3-carl-7th-Art"_s;
+    const QString noPieces = u"x"_s;
+    store({manyPieces, newline, longName, oddValue, noPieces},
+          {{manyPieces, u"10 / 10"_s},
+           {newline, u"1\n2\n3\n4\n5\n6"_s},
+           {longName, QString(u"wide "_s).repeated(300)},
+           {oddValue, u"100000 / 100000"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    ResultListView* view = page->listView();
+    const int height = ResultDelegate::rowHeight();
+    QVERIFY(height >= ResultDelegate::resultSide + 2 * ResultDelegate::rowPadding);
+    for (int row = 0; row < page->model()->rowCount(); ++row) {
+        const QRect rect = view->visualRect(page->model()->index(row));
+        QCOMPARE(rect.height(), height);
+        QCOMPARE(rect.top(), row * height);
+        QVERIFY(rect.width() <= view->viewport()->width());
+        const QRect result = ResultDelegate::resultRect(rect);
+        QCOMPARE(result.size(), QSize(ResultDelegate::resultSide, ResultDelegate::resultSide));
+        QVERIFY(rect.contains(result));
+        // What is drawn has one line per line of the details text: no line break of the key's own.
+        const QString shown = page->model()->data(page->model()->index(row), ResultListModel::DisplayDetailsRole).toString();
+        QCOMPARE(shown.count(u'\n'), 4);
+    }
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    const QImage picture = page->grab().toImage();
+    QVERIFY(!picture.isNull());
+    // The unchanged details text stays available (tooltip, screen readers).
+    QCOMPARE(page->model()->data(page->model()->index(1), Qt::ToolTipRole).toString(), getStudentDetailsFromKey(newline));
+}
+
+void TestAdminResults::fitMark_keepsTextInsideResultArea_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("headline");
+
+    QTest::newRow("score") << u"7 / 10"_s << true;
+    QTest::newRow("NA") << u"NA"_s << true;
+    QTest::newRow("Not Submited") << u"Not Submited"_s << false;
+    QTest::newRow("long score") << u"100000 / 100000"_s << false;
+    QTest::newRow("line breaks") << u"1\n2\n3\n4\n5\n6\n7\n8"_s << false;
+    QTest::newRow("a very long word") << QString(u"w"_s).repeated(500) << false;
+    QTest::newRow("many words") << QString(u"wide "_s).repeated(300) << false;
+    QTest::newRow("empty") << QString() << true;
+}
+
+void TestAdminResults::fitMark_keepsTextInsideResultArea()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, headline);
+    const QSize box(ResultDelegate::resultSide, ResultDelegate::resultSide);
+    const ResultDelegate::MarkLayout layout = ResultDelegate::fitMark(text, box);
+    const int pad = ResultDelegate::markPadding;
+    const QRect area = QRect(QPoint(pad, pad), box - QSize(2 * pad, 2 * pad));
+    const QRect needed = QFontMetrics(layout.font).boundingRect(area, layout.flags, layout.text);
+    QVERIFY2(area.contains(needed) || (needed.width() <= area.width() && needed.height() <= area.height()),
+             qPrintable(u"%1x%2"_s.arg(needed.width()).arg(needed.height())));
+    QCOMPARE(layout.font.pixelSize() == Theme::font(TextStyle::HeadlineLarge).pixelSize(), headline);
+    QVERIFY(!layout.text.contains(u'\n'));
+}
+
+void TestAdminResults::onlyEntriesOnScreen_readTheirValues()
+{
+    QStringList attempts;
+    QList<std::pair<QString, QString>> values;
+    for (int i = 0; i < 3000; ++i) {
+        attempts.append(u"%1-student %1-%2th-Science"_s.arg(i).arg(5 + i % 8));
+        if (i % 100 == 0)
+            values.append({attempts.last(), u"%1 / 10"_s.arg(i % 11)});
+    }
+    store(attempts, values);
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    ResultListView* view = page->listView();
+    const int perScreen = view->viewport()->height() / ResultDelegate::rowHeight() + 2;
+    QVERIFY2(page->model()->readCount() <= perScreen, qPrintable(QString::number(page->model()->readCount())));
+    QVERIFY(page->model()->readCount() > 0);
+
+    // Scrolling through a few screens, then to the end, reads the entries shown on the way only.
+    for (int step = 0; step < 5; ++step) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->viewport()->height());
+        QVERIFY(waitForVisibleValues(page));
+    }
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QVERIFY(waitForVisibleValues(page));
+    QCOMPARE(page->model()->markState(2999), ResultListModel::MarkState::Loaded);
+    QCOMPARE(page->model()->markState(1500), ResultListModel::MarkState::NotRequested);
+    QVERIFY2(page->model()->readCount() <= 7 * perScreen, qPrintable(QString::number(page->model()->readCount())));
+    QVERIFY(!view->isAnimating());
+}
+
+QTEST_MAIN(TestAdminResults)
+#include "tst_adminresults.moc"
