@@ -163,6 +163,7 @@ private Q_SLOTS:
     void emptyStore_titleButtonsBareSubjectAndNoEntries();
     void storedSet_listsTwoLineEntriesWithFinalComma();
     void add_showsNotImplementedForFourSeconds();
+    void subjectLine_failedReadKeepsTheLastSubject();
 
     void import_storesListsAndServesLaterQuizzes_data();
     void import_storesListsAndServesLaterQuizzes();
@@ -246,6 +247,32 @@ void TestAdminQuestions::add_showsNotImplementedForFourSeconds()
     QCOMPARE(Snackbar::durationMs, 4000);
     QVERIFY(!f.adminScreen->findChild<ImportDialog*>());
     QVERIFY(!m_store->store()->contains(ques));
+}
+
+void TestAdminQuestions::subjectLine_failedReadKeepsTheLastSubject()
+{
+    // No store to read from: the first read fails.
+    PreferenceStore::setShared(nullptr);
+    {
+        Frame f;
+        QTRY_COMPARE(f.page->subjectLabel()->text(), u"No Data Available"_s);
+        QVERIFY(f.page->subjectLabel()->isVisible());
+    }
+    PreferenceStore::setShared(m_store->store());
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
+    Frame f;
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
+    // Once a subject was read, a new read shows no spinner, and a failing one leaves the line as
+    // it was; the store answers at once, so the read has ended when refresh() returns.
+    PreferenceStore::setShared(nullptr);
+    f.page->refresh();
+    QCOMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
+    QVERIFY(f.page->subjectLabel()->isVisible());
+    QVERIFY(!f.page->findChild<ProgressSpinner*>(u"subjectSpinner"_s)->isVisible());
+    PreferenceStore::setShared(m_store->store());
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Chemistry"_s)));
+    f.page->refresh();
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Chemistry"_s);
 }
 
 void TestAdminQuestions::import_storesListsAndServesLaterQuizzes_data()
