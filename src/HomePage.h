@@ -46,6 +46,8 @@ public:
 
     // The first-run dialog while it is open, else nullptr.
     ScreenDialog* passwordDialog() const;
+    // Whether a Save of the first-run dialog is hashing or writing (further presses are ignored).
+    bool isSavingPassword() const { return m_savingPassword; }
 
 protected:
     void showEvent(QShowEvent* event) override;

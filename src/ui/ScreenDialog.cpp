@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +81,7 @@ ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
     if (screen) {
         m_scrim = new Scrim(screen, this);
         screen->installEventFilter(this);
+        screen->window()->installEventFilter(this);
     }
 }
 
@@ -156,6 +158,15 @@ void ScreenDialog::keyPressEvent(QKeyEvent* event)
 
 bool ScreenDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window beneath became active while a modal dialog covers it (its own activation
+    // arrived late, or the user clicked it): hand the activation, and so the keys, back.
+    if (m_screen && watched == m_screen->window() && event->type() == QEvent::WindowActivate && isVisible()
+        && m_kind == Kind::Modal) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                activateWindow();
+        });
+    }
     if (watched == m_screen && m_scrim) {
         if (event->type() == QEvent::Resize)
             m_scrim->setGeometry(m_screen->rect());
