@@ -116,7 +116,9 @@ void RailDestination::paintEvent(QPaintEvent*)
 
     p.setPen(Theme::color(selected ? ColorRole::OnSurface : ColorRole::OnSurfaceVariant));
     const QFont font = labelFont(selected && !m_extended);
-    p.setFont(m_extended ? labelFont(false) : font);
+    QFont wideFont = Theme::font(TextStyle::LabelLarge);
+    wideFont.setWeight(selected ? QFont::Bold : QFont::Medium);
+    p.setFont(m_extended ? wideFont : font);
     const QRect label = labelRect();
     const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, label.width());
     p.drawText(label, (m_extended ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, shown);
