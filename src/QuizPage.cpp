@@ -78,6 +78,9 @@ QuizPage::QuizPage(QString studentKey, QWidget* parent) : QWidget(parent), m_stu
     m_questionArea->setWidgetResizable(true);
     m_questionArea->setFrameShape(QFrame::NoFrame);
     m_questionArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a tab stop of its own: it scrolls to whichever option or button has the focus.
+    m_questionArea->setFocusPolicy(Qt::NoFocus);
+    m_questionArea->setAccessibleName(u"Question"_s);
     auto* contents = new QWidget(m_questionArea);
     contents->setObjectName(u"scrollContents"_s);
     auto* left = new QVBoxLayout(contents);
