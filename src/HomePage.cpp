@@ -77,6 +77,9 @@ HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a tab stop of its own: it scrolls to whichever field or button has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(u"Home"_s);
     auto* body = new QWidget;
     body->setObjectName(u"scrollContents"_s);
     m_bodyLayout = new QVBoxLayout(body);
