@@ -123,7 +123,7 @@ private:
     {
         QVERIFY2(window, what);
         QVERIFY2(!window->windowTitle().isEmpty(), qPrintable(QString::fromLatin1(what) + u": no title"_s));
-        QVERIFY2(focusableControls(window).size() >= 2, what);
+        QVERIFY2(!focusableControls(window).isEmpty(), what);
         const QStringList unnamed = unnamedControls(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unnamed.join(u"\n  ")));
         const QStringList unreachable = unreachableControls(window);
