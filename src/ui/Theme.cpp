@@ -391,8 +391,11 @@ void Theme::setButtonVariant(QPushButton* button, ButtonVariant variant)
 {
     static constexpr std::array names = {u"outlined", u"filled", u"tonal", u"text"};
     button->setProperty("variant", QString::fromUtf16(names[size_t(variant)]));
-    button->style()->unpolish(button);
-    button->style()->polish(button);
+    // A button not yet polished picks the property up when it is first shown.
+    if (button->testAttribute(Qt::WA_WState_Polished)) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
 }
 
 // ---- the system's light or dark setting ----
