@@ -115,8 +115,9 @@ int measureImport(const QString& path, const QString& storeDir)
     }
     QuestionRows rows = std::move(r.rows);
     s.step("drop header", [&] { rows.removeFirst(); });
-    const QString json = s.step("encode ques", [&] { return JsonRows::encodeRows(rows); });
-    const bool quesOk = s.step("write ques", [&] { return flag(store->setText(u"ques"_s, json)); });
+    // As uploadCSV does: UTF-8 straight from the rows, stored unconverted.
+    const QByteArray json = s.step("encode ques", [&] { return JsonRows::encodeRowsUtf8(rows); });
+    const bool quesOk = s.step("write ques", [&] { return flag(store->setTextUtf8(u"ques"_s, json)); });
     const bool subjectOk = s.step("write subject", [&] { return flag(store->setText(u"subject"_s, u"Bench"_s)); });
     const QList<Questions> records =
         s.step("records", [&] { return QCoro::waitFor(converToListOfQuestions(rows)); });

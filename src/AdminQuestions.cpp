@@ -257,8 +257,8 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     rows.removeFirst();
 
     // 5. "ques": the rows with all their cells. Encoding a large set takes a while; off this thread.
-    const QString json = co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRows(r); }, rows);
-    const bool quesStored = co_await store->setText(QString::fromUtf16(PrefKey::ques), json);
+    const QByteArray json = co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRowsUtf8(r); }, rows);
+    const bool quesStored = co_await store->setTextUtf8(QString::fromUtf16(PrefKey::ques), json);
 
     // 6. The subject as it is now, trimmed.
     const bool subjectStored = co_await store->setText(QString::fromUtf16(PrefKey::subject), subjectText->trimmed());

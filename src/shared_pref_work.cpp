@@ -34,10 +34,11 @@ QCoro::Task<std::optional<QuestionRows>> getQuestionsFromSharedPref()
         co_return std::nullopt;
     if (!store->contains(key(PrefKey::ques)))
         co_return QuestionRows{};
-    const std::optional<QString> json = store->text(key(PrefKey::ques));
+    // Straight from the UTF-8 the store holds a large set in: no UTF-16 copy of the whole text.
+    const std::optional<QByteArray> json = store->textUtf8(key(PrefKey::ques));
     if (!json)
         co_return std::nullopt;
-    co_return JsonRows::decodeRows(*json);
+    co_return JsonRows::decodeRows(QByteArrayView(*json));
 }
 
 QCoro::Task<std::optional<QString>> getStudentMarks(QString studentKey)

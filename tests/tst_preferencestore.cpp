@@ -94,6 +94,54 @@ private Q_SLOTS:
         QCOMPARE(store->list(u"emptyList"_s), std::optional<QStringList>(QStringList{}));
     }
 
+    // A large text (the question set) is held as UTF-8 from setTextUtf8 and from the file; every
+    // reader of text sees the same text either way, and the file holds the same TEXT as setText's.
+    void utf8Text_roundTripsAndReadsAsText_data()
+    {
+        QTest::addColumn<qsizetype>("bytes");
+        QTest::newRow("small") << qsizetype(40);
+        QTest::newRow("just under the large size") << PreferenceStore::largeTextBytes - 1;
+        QTest::newRow("large") << PreferenceStore::largeTextBytes;
+        QTest::newRow("several MiB") << qsizetype(3) * 1024 * 1024;
+    }
+    void utf8Text_roundTripsAndReadsAsText()
+    {
+        QFETCH(qsizetype, bytes);
+        const QByteArray piece = u"Which is \"right\"? é 日本 😀\r\n"_s.toUtf8();
+        QByteArray utf8;
+        while (utf8.size() + piece.size() <= bytes)
+            utf8 += piece;
+        utf8 += QByteArray(bytes - utf8.size(), 'x');
+        const QString text = QString::fromUtf8(utf8);
+        QCOMPARE(text.toUtf8(), utf8);
+
+        StoreFixture fixture;
+        QVERIFY(await(fixture.store()->setTextUtf8(u"ques"_s, utf8)));
+        QVERIFY(await(fixture.store()->setText(u"asText"_s, text)));
+        QCOMPARE(fixture.store()->text(u"ques"_s), std::optional<QString>(text));
+        QCOMPARE(fixture.store()->textUtf8(u"ques"_s), std::optional<QByteArray>(utf8));
+        QCOMPARE(fixture.store()->textUtf8(u"asText"_s), std::optional<QByteArray>(utf8));
+        QCOMPARE(fixture.store()->list(u"ques"_s), std::nullopt);
+        QCOMPARE(fixture.store()->integer(u"ques"_s), std::nullopt);
+        fixture.store()->flush();
+        QCOMPARE(query(fixture.filePath(), "SELECT typeof(value) || ' ' || type FROM preferences WHERE key = 'ques'"),
+                 u"text text"_s);
+        QCOMPARE(query(fixture.filePath(), "SELECT count(*) FROM preferences WHERE key = 'ques' AND value = "
+                                           "(SELECT value FROM preferences WHERE key = 'asText')"),
+                 u"1"_s);
+
+        PreferenceStore* store = fixture.reopen();
+        for (const QString& key : {u"ques"_s, u"asText"_s}) {
+            QCOMPARE(store->text(key), std::optional<QString>(text));
+            QCOMPARE(store->textUtf8(key), std::optional<QByteArray>(utf8));
+            QCOMPARE(store->list(key), std::nullopt);
+        }
+        // A value loaded as UTF-8 is replaced by a small text, and that one reads back as written.
+        QVERIFY(await(store->setText(u"ques"_s, u"small"_s)));
+        QCOMPARE(store->textUtf8(u"ques"_s), std::optional<QByteArray>("small"));
+        QCOMPARE(fixture.reopen()->text(u"ques"_s), std::optional<QString>(u"small"_s));
+    }
+
     void writes_areSeenAtOnceAndCommittedInOrder()
     {
         StoreFixture fixture;

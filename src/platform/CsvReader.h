@@ -1,16 +1,14 @@
 #pragma once
 
 #include "platform/JsonRows.h"
+#include "platform/StringArena.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-template <class T> struct QTypedArrayData;
 
 // Reads the question file's dialect from UTF-8 bytes handed over in pieces of any size:
 //   - a byte-order mark at the very start is skipped;
@@ -64,7 +62,6 @@ private:
     void endCell(const char* begin, const char* end);
     void endRow();
     void addCell(const char* begin, const char* end);
-    void releaseArena();
 
     QuestionRows m_rows;
     std::vector<QString> m_row; // the cells of the unfinished row
@@ -82,22 +79,6 @@ private:
     int m_need = 0;           // continuation bytes still due
     unsigned char m_lo = 0x80, m_hi = 0xBF; // allowed range of the next one
 
-    // Cells' UTF-16 text goes into large shared blocks: one allocation for many cells.
-    QTypedArrayData<char16_t>* m_arena = nullptr;
-    char16_t* m_arenaNext = nullptr;
-    char16_t* m_arenaEnd = nullptr;
-    qsizetype m_nextArenaChars;
-
-    // Short cells repeat a lot (the answer always repeats an option; "True", "None of the above",
-    // numbers): the last cell seen for each hash value of short byte strings is kept, and an equal
-    // cell shares its text instead of taking more memory.
-    static constexpr qsizetype kShortCell = 40;
-    struct ShortCell
-    {
-        QString text;
-        std::uint8_t size = 0;
-        char bytes[kShortCell];
-    };
-    static constexpr std::size_t kShortCells = 1024;
-    std::unique_ptr<ShortCell[]> m_shortCells;
+    // Cells' UTF-16 text goes into large shared blocks, equal short cells share one text.
+    StringArena m_strings;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,15 @@ QString encodeList(const QStringList& list);
 // UTF-8 cannot carry, becomes U+FFFD).
 QByteArray encodeListUtf8(const QStringList& list);
 QString encodeRows(const QuestionRows& rows);
+// The same text as encodeRows, written straight to UTF-8 (every character it escapes, lone
+// surrogates included, is escaped here too, so the bytes are exactly encodeRows(rows).toUtf8()).
+QByteArray encodeRowsUtf8(const QuestionRows& rows);
 
 // nullopt when the text is not exactly such an array (whitespace around tokens allowed).
 std::optional<QStringList> decodeList(QStringView json);
 std::optional<QuestionRows> decodeRows(QStringView json);
+// The same, read straight from UTF-8: accepts exactly the texts the UTF-16 reader accepts, and
+// refuses bytes that are not strict UTF-8. The cells' text lies in large shared blocks.
+std::optional<QuestionRows> decodeRows(QByteArrayView utf8);
 
 } // namespace JsonRows

@@ -41,6 +41,9 @@ public:
             valueBytes = text->toUtf8();
             upsert.bindText(2, QByteArrayLiteral("text"));
             upsert.bindText(3, valueBytes);
+        } else if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
+            upsert.bindText(2, QByteArrayLiteral("text"));
+            upsert.bindText(3, *utf8);
         } else if (const auto* number = std::get_if<qint64>(&value)) {
             upsert.bindText(2, QByteArrayLiteral("int"));
             upsert.bindInt64(3, *number);
@@ -167,8 +170,13 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     while (rows.step()) {
         const QString key = rows.columnText(0);
         const QByteArray type = rows.columnUtf8(1);
-        if (type == "text")
-            values.insert(key, rows.columnText(2));
+        if (type == "text") {
+            // Large texts (the question set) stay UTF-8, as the file has them: no UTF-16 copy.
+            if (rows.columnBytes(2) >= largeTextBytes)
+                values.insert(key, rows.columnUtf8(2));
+            else
+                values.insert(key, rows.columnText(2));
+        }
         else if (type == "int")
             values.insert(key, rows.columnInt64(2));
         else if (auto list = JsonRows::decodeList(rows.columnText(2)))
@@ -223,6 +231,20 @@ std::optional<QString> PreferenceStore::text(const QString& key) const
         return std::nullopt;
     if (const auto* text = std::get_if<QString>(&*it))
         return *text;
+    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+        return QString::fromUtf8(*utf8);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PreferenceStore::textUtf8(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+        return *utf8;
+    if (const auto* text = std::get_if<QString>(&*it))
+        return text->toUtf8();
     return std::nullopt;
 }
 
@@ -249,6 +271,11 @@ std::optional<QStringList> PreferenceStore::list(const QString& key) const
 QFuture<bool> PreferenceStore::setText(const QString& key, const QString& value)
 {
     return write(key, value);
+}
+
+QFuture<bool> PreferenceStore::setTextUtf8(const QString& key, const QByteArray& utf8)
+{
+    return write(key, utf8);
 }
 
 QFuture<bool> PreferenceStore::setInteger(const QString& key, qint64 value)

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,14 +21,20 @@ class QThread;
 // were made. The returned future yields true only when that commit succeeded; it finishes on the
 // writer thread, so await it with QCoro (which resumes on the awaiting thread) or a QFutureWatcher.
 //
-// A value is one of three kinds; a reader that asks for another kind than the stored one gets
-// nothing, as if the key were absent.
+// A value is one of three kinds: text, integer, list; a reader that asks for another kind than the
+// stored one gets nothing, as if the key were absent. A text may be held in memory as UTF-16 or as
+// its UTF-8 bytes (a large text read from the file, or one written with setTextUtf8): both readers
+// of text answer for either, converting when needed. The file holds the same TEXT either way.
 class PreferenceStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreferenceStore)
 
 public:
-    using Value = std::variant<QString, qint64, QStringList>;
+    // A QByteArray is a text held as its UTF-8 bytes.
+    using Value = std::variant<QString, qint64, QStringList, QByteArray>;
+
+    // A text of at least this many bytes in the file is loaded as UTF-8 bytes, unconverted.
+    static constexpr qsizetype largeTextBytes = 64 * 1024;
 
     // The newest file layout this build reads and writes (PRAGMA user_version).
     static constexpr int schemaVersion = 1;
@@ -48,12 +55,16 @@ public:
     QString filePath() const { return m_filePath; }
 
     std::optional<QString> text(const QString& key) const;
+    // The text as UTF-8: no copy when it is held so (the large texts of the file).
+    std::optional<QByteArray> textUtf8(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
     std::optional<QStringList> list(const QString& key) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }
 
     QFuture<bool> setText(const QString& key, const QString& value);
+    // The same for a text already in UTF-8 (the bytes must be UTF-8); they are stored unconverted.
+    QFuture<bool> setTextUtf8(const QString& key, const QByteArray& utf8);
     QFuture<bool> setInteger(const QString& key, qint64 value);
     QFuture<bool> setList(const QString& key, const QStringList& value);
     QFuture<bool> remove(const QString& key);
