@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ScreenDialog.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,7 @@ class FormField;
 class NavigationRail;
 class QToolButton;
 class QVBoxLayout;
-class ScreenDialog;
+
 
 // The admin screen. Each opening asks for the administrator password in the "Password?" prompt,
 // a window-modal dialog over the screen; behind it stands the frame: the "Admin Panel" app bar
