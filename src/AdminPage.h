@@ -15,7 +15,6 @@ class NavigationRail;
 class QToolButton;
 class QVBoxLayout;
 
-
 // The admin screen. Each opening asks for the administrator password in the "Password?" prompt,
 // a window-modal dialog over the screen; behind it stands the frame: the "Admin Panel" app bar
 // (menu button at the left, logout at the right), the side bar with "Home", "Questions" and
