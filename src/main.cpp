@@ -1,8 +1,10 @@
 #include "MyApp.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +14,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tallyfern"_s);
     QApplication::setApplicationDisplayName(u"Tallyfern 3.0"_s);
+    QApplication::setDesktopFileName(u"tallyfern"_s); // ties the window to tallyfern.desktop
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        icon.addFile(u":/icons/tallyfern-%1.png"_s.arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    // The messages below come before the window; they get its look (the root refines it later).
+    Theme::apply(SystemColorScheme::instance()->isDark());
 
     // The store is opened before any screen exists; a store that cannot be read stops the program
     // (it is never started over silently, and the file is left as it was).
