@@ -22,6 +22,7 @@
 #include "utils.h"
 
 #include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,12 +116,13 @@ int measureImport(const QString& path, const QString& storeDir)
     }
     QuestionRows rows = std::move(r.rows);
     s.step("drop header", [&] { rows.removeFirst(); });
-    // As uploadCSV does: UTF-8 straight from the rows, stored unconverted.
+    // As uploadCSV does: the records made on another core meanwhile, UTF-8 straight from the rows,
+    // stored unconverted.
+    QFuture<QList<Questions>> madeRecords = QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
     const QByteArray json = s.step("encode ques", [&] { return JsonRows::encodeRowsUtf8(rows); });
     const bool quesOk = s.step("write ques", [&] { return flag(store->setTextUtf8(u"ques"_s, json)); });
     const bool subjectOk = s.step("write subject", [&] { return flag(store->setText(u"subject"_s, u"Bench"_s)); });
-    const QList<Questions> records =
-        s.step("records", [&] { return QCoro::waitFor(converToListOfQuestions(rows)); });
+    const QList<Questions> records = s.step("records", [&] { return madeRecords.result(); });
     PreferenceStore::setShared(nullptr);
     return quesOk && subjectOk && records.size() == rows.size() ? 0 : 1;
 }

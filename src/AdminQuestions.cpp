@@ -256,6 +256,11 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     QuestionRows rows = std::move(read.rows);
     rows.removeFirst();
 
+    // The records (step 8) need only the rows in memory: they are made on another core while the
+    // rows are encoded and written, and used only once both writes have succeeded.
+    QFuture<QList<Questions>> records =
+        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
+
     // 5. "ques": the rows with all their cells. Encoding a large set takes a while; off this thread.
     const QByteArray json = co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRowsUtf8(r); }, rows);
     const bool quesStored = co_await store->setTextUtf8(QString::fromUtf16(PrefKey::ques), json);
@@ -268,8 +273,8 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
         co_return;
 
     // 8. The records from the rows in memory (the same conversion as converToListOfQuestions with
-    // rows of its own, run off this thread for a large set).
-    QList<Questions> records = co_await QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
+    // rows of its own), started above.
+    QList<Questions> madeRecords = co_await records;
 
     // 9. The page is gone: nothing of this import may stay, neither the new set nor the old one.
     if (!self) {
@@ -279,7 +284,7 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
             Snackbar::show(window, dataNotSavedMessage);
         co_return;
     }
-    self->m_model->setQuestions(std::move(records));
+    self->m_model->setQuestions(std::move(madeRecords));
     if (dialog && dialog->isVisible())
         dialog->closeByButton(QDialog::Accepted);
 

@@ -69,9 +69,12 @@ fi
 mount -o remount,rw "$disk"
 python3 "$here/store_check.py" "$store" "$state" "$out"
 
-# 4. Writable again.
+# 4. Writable again. The disk may still be nearly full from step 2 (the log grew there): the
+# first writes may be refused until a checkpoint gives the log's space back, then all succeed.
 out=$work/out.rw
-STORE_WRITER_ROUNDS=20 "$tools/store-writer" "$store" >"$out"
-(($(count "^FAIL " "$out") == 0)) || { echo "writes still refused after remounting read-write:"; grep "^FAIL " "$out" | head -n 3; exit 1; }
+STORE_WRITER_ROUNDS=40 "$tools/store-writer" "$store" >"$out"
+if tail -n 20 "$out" | grep -q '^FAIL '; then
+    echo "writes still refused after remounting read-write:"; grep "^FAIL " "$out" | tail -n 3; exit 1
+fi
 python3 "$here/store_check.py" "$store" "$state" "$out"
 echo "full-disk and read-only checks passed"

@@ -10,6 +10,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,10 +27,40 @@ constexpr const char* schemaSql = "CREATE TABLE preferences ("
 
 } // namespace
 
+// Folds the write-ahead log back into the file on a thread and connection of its own. SQLite
+// would otherwise do it inside whichever commit crosses the log's threshold, so that one write
+// (a large question set, typically) would wait for 100 MB to be copied before its flag.
+class StoreCheckpointer final : public QObject {
+public:
+    explicit StoreCheckpointer(QString filePath) : m_filePath(std::move(filePath)) {}
+
+    // Called from the writer's thread after a commit; at most one checkpoint waits at a time.
+    void request()
+    {
+        if (m_pending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_pending = false;
+            // Passive: it never blocks the writer; a busy or failed checkpoint is simply done later.
+            if (m_db.isOpen() || m_db.open(m_filePath))
+                m_db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+        });
+    }
+
+private:
+    QString m_filePath;
+    SqliteConnection m_db;
+    std::atomic<bool> m_pending = false;
+};
+
 // Owns the writer thread's connection; every call runs on that thread, one at a time.
 class StoreWriter final : public QObject {
 public:
-    explicit StoreWriter(QString filePath) : m_filePath(std::move(filePath)) {}
+    StoreWriter(QString filePath, StoreCheckpointer* checkpointer)
+        : m_filePath(std::move(filePath))
+        , m_checkpointer(checkpointer)
+    {
+    }
 
     bool write(const QString& key, const PreferenceStore::Value& value)
     {
@@ -78,8 +112,12 @@ private:
         if (m_db.isOpen())
             return true;
         // synchronous is per connection: every commit reaches the disk before its flag says so.
-        if (m_db.open(m_filePath) && m_db.exec("PRAGMA synchronous = FULL"))
+        // The log is folded back by the checkpointer instead of inside a commit, and shrunk
+        // after a large value has passed through it.
+        if (m_db.open(m_filePath) && m_db.exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 16777216")) {
+            sqlite3_wal_hook(m_db.handle(), &StoreWriter::afterCommit, this);
             return true;
+        }
         remember(m_db.error());
         m_db.close();
         return false;
@@ -104,7 +142,16 @@ private:
         m_lastError = error;
     }
 
+    // Replaces SQLite's automatic checkpoint of this connection (same threshold: 1000 pages).
+    static int afterCommit(void* self, sqlite3*, const char*, int pagesInLog)
+    {
+        if (pagesInLog >= 1000)
+            static_cast<StoreWriter*>(self)->m_checkpointer->request();
+        return SQLITE_OK;
+    }
+
     QString m_filePath;
+    StoreCheckpointer* m_checkpointer;
     SqliteConnection m_db;
     mutable QMutex m_errorMutex;
     QString m_lastError;
@@ -207,11 +254,16 @@ PreferenceStore::PreferenceStore(QString filePath, QHash<QString, Value> values)
     : m_filePath(std::move(filePath))
     , m_values(std::move(values))
     , m_thread(new QThread(this))
-    , m_writer(new StoreWriter(m_filePath))
+    , m_checkpointThread(new QThread(this))
+    , m_checkpointer(new StoreCheckpointer(m_filePath))
+    , m_writer(new StoreWriter(m_filePath, m_checkpointer))
 {
     m_thread->setObjectName(u"PreferenceStore writer"_s);
+    m_checkpointThread->setObjectName(u"PreferenceStore checkpoint"_s);
     m_writer->moveToThread(m_thread);
+    m_checkpointer->moveToThread(m_checkpointThread);
     m_thread->start();
+    m_checkpointThread->start();
 }
 
 PreferenceStore::~PreferenceStore()
@@ -222,6 +274,10 @@ PreferenceStore::~PreferenceStore()
     QMetaObject::invokeMethod(m_writer, [writer = m_writer] { delete writer; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
+    QMetaObject::invokeMethod(m_checkpointer, [checkpointer = m_checkpointer] { delete checkpointer; },
+                              Qt::BlockingQueuedConnection);
+    m_checkpointThread->quit();
+    m_checkpointThread->wait();
 }
 
 std::optional<QString> PreferenceStore::text(const QString& key) const

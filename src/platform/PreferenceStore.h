@@ -11,6 +11,7 @@
 #include <optional>
 #include <variant>
 
+class StoreCheckpointer;
 class StoreWriter;
 class QThread;
 
@@ -82,5 +83,7 @@ private:
     QString m_filePath;
     QHash<QString, Value> m_values;
     QThread* m_thread = nullptr;
+    QThread* m_checkpointThread = nullptr;
+    StoreCheckpointer* m_checkpointer = nullptr;
     StoreWriter* m_writer = nullptr;
 };
