@@ -148,6 +148,7 @@ private Q_SLOTS:
         const QString lone = QString(QChar(0xD800)) + u"x"_s;
         const QString json = JsonRows::encodeList({lone});
         QCOMPARE(json, u"[\"\\ud800x\"]"_s);
+        QCOMPARE(JsonRows::encodeListUtf8({lone}), json.toUtf8());
         QCOMPARE(JsonRows::decodeList(json), std::optional<QStringList>(QStringList{lone}));
     }
 

@@ -227,45 +227,6 @@ QString encodeRows(const QuestionRows& rows)
     return out;
 }
 
-QByteArray encodeListUtf8(const QStringList& list)
-{
-    QByteArray out;
-    out.reserve(encodedSizeHint(list) + list.size() / 8);
-    out.append('[');
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            out.append(',');
-        out.append('"');
-        const QByteArray utf8 = list.at(i).toUtf8();
-        const char* data = utf8.constData();
-        qsizetype runStart = 0;
-        for (qsizetype j = 0; j < utf8.size(); ++j) {
-            const auto c = static_cast<unsigned char>(data[j]);
-            if (c >= 0x20 && c != '"' && c != '\\')
-                continue;
-            out.append(data + runStart, j - runStart);
-            switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
-            case '\b': out.append("\\b"); break;
-            case '\f': out.append("\\f"); break;
-            default: {
-                const char escape[] = {'\\', 'u', '0', '0', char(hexDigits[c >> 4]), char(hexDigits[c & 0xF])};
-                out.append(escape, 6);
-            }
-            }
-            runStart = j + 1;
-        }
-        out.append(data + runStart, utf8.size() - runStart);
-        out.append('"');
-    }
-    out.append(']');
-    return out;
-}
-
 std::optional<QStringList> decodeList(QStringView json)
 {
     Reader reader(json);
@@ -535,6 +496,25 @@ private:
 } // namespace
 
 namespace JsonRows {
+
+QByteArray encodeListUtf8(const QStringList& list)
+{
+    qsizetype size = 2;
+    for (const QString& s : list)
+        size += 6 * s.size() + 3; // the worst case: every unit escaped
+    QByteArray out;
+    out.resize(size);
+    char* o = out.data();
+    *o++ = '[';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            *o++ = ',';
+        o = writeStringUtf8(o, reinterpret_cast<const char16_t*>(list.at(i).constData()), list.at(i).size());
+    }
+    *o++ = ']';
+    out.truncate(o - out.constData());
+    return out;
+}
 
 QByteArray encodeRowsUtf8(const QuestionRows& rows)
 {

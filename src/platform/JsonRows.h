@@ -18,8 +18,7 @@ using QuestionRows = QList<QStringList>;
 namespace JsonRows {
 
 QString encodeList(const QStringList& list);
-// The same text as encodeList, already in UTF-8, for the store's file (a lone surrogate, which
-// UTF-8 cannot carry, becomes U+FFFD).
+// The same text as encodeList, already in UTF-8, for the store's file.
 QByteArray encodeListUtf8(const QStringList& list);
 QString encodeRows(const QuestionRows& rows);
 // The same text as encodeRows, written straight to UTF-8 (every character it escapes, lone
