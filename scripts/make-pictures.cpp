@@ -309,24 +309,31 @@ int main(int argc, char* argv[])
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets/images");
     QDir().mkpath(outDir);
 
-    QImage scene(width, height, QImage::Format_RGB32);
-    QPainter p(&scene);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    sky(p);
-    hills(p);
-    tree(p, QPointF(246, horizon + 10), 42, QColor(0x2f, 0x6b, 0x3c));
-    tree(p, QPointF(480, horizon + 6), 50, QColor(0x2c, 0x62, 0x38));
-    school(p);
-    path(p);
-    tree(p, QPointF(14, 262), 56, QColor(0x2a, 0x5e, 0x35));
-    quizBoard(p);
-    books(p);
-    pencil(p);
-    p.end();
+    // Drawn twice: at the pictures' own size, and at twice it for high-density screens.
+    bool ok = true;
+    for (const int factor : {1, 2}) {
+        QImage scene(width * factor, height * factor, QImage::Format_RGB32);
+        QPainter p(&scene);
+        p.scale(factor, factor);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        sky(p);
+        hills(p);
+        tree(p, QPointF(246, horizon + 10), 42, QColor(0x2f, 0x6b, 0x3c));
+        tree(p, QPointF(480, horizon + 6), 50, QColor(0x2c, 0x62, 0x38));
+        school(p);
+        path(p);
+        tree(p, QPointF(14, 262), 56, QColor(0x2a, 0x5e, 0x35));
+        quizBoard(p);
+        books(p);
+        pencil(p);
+        p.end();
 
-    const bool ok = scene.copy(0, 0, halfWidth, height).save(outDir + QStringLiteral("/qelt2.jpeg"), "JPEG", 90)
-        && scene.copy(halfWidth, 0, halfWidth, height).save(outDir + QStringLiteral("/qelt1.jpeg"), "JPEG", 90);
+        const QString suffix = factor == 1 ? QStringLiteral(".jpeg") : QStringLiteral("@2x.jpeg");
+        const int half = halfWidth * factor;
+        ok = ok && scene.copy(0, 0, half, height * factor).save(outDir + QStringLiteral("/qelt2") + suffix, "JPEG", 90)
+            && scene.copy(half, 0, half, height * factor).save(outDir + QStringLiteral("/qelt1") + suffix, "JPEG", 90);
+    }
     if (!ok) {
         std::fprintf(stderr, "make-pictures: cannot write the pictures into %s\n", qPrintable(outDir));
         return 1;

@@ -16,6 +16,7 @@
 #include "ui/Theme.h"
 #include "utils.h"
 
+#include <QApplication>
 #include <QCoro/QCoroFuture>
 
 #include <QComboBox>
@@ -32,6 +33,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// One of the welcome pictures; on a high-density screen its twice-as-dense version, drawn at the
+// same size.
+QPixmap welcomePicture(const QString& name)
+{
+    if (qApp->devicePixelRatio() <= 1.0)
+        return QPixmap(u":/assets/images/"_s + name + u".jpeg"_s);
+    QPixmap dense(u":/assets/images/"_s + name + u"@2x.jpeg"_s);
+    dense.setDevicePixelRatio(2.0);
+    return dense;
+}
 
 constexpr int bandHeight = 600;
 constexpr int bandMarginVertical = 50;
@@ -118,7 +130,7 @@ QWidget* HomePage::makeWelcomePanel()
     auto* tagLine = styledLabel(u"Quorivane"_s, TextStyle::HeadlineSmall, panel);
     tagLine->setObjectName(u"tagLine"_s);
     tagLine->setProperty("role", u"accent"_s);
-    auto* pictures = new PicturePair(QPixmap(u":/assets/images/qelt2.jpeg"_s), QPixmap(u":/assets/images/qelt1.jpeg"_s),
+    auto* pictures = new PicturePair(welcomePicture(u"qelt2"_s), welcomePicture(u"qelt1"_s),
                                      u"Ombrevale"_s, panel);
     pictures->setObjectName(u"welcomePictures"_s);
     pictures->setCornerRadius(20);
