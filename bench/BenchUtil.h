@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,18 @@ inline double medianMs(int runs, const std::function<void()>& work, const std::f
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The process's peak resident memory (VmHWM) in KiB, or -1 where /proc is not there.
+inline qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 inline void report(const char* what, double ours, const char* peerName, double peer)

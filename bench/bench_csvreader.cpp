@@ -7,6 +7,7 @@
 // usage: bench_csvreader [DATA_DIR]      (default: bench/data beside this file)
 //        bench_csvreader --measure MODE FILE   (one measurement; prints "seconds rows peak_kib")
 
+#include "BenchUtil.h"
 #include "platform/CsvReader.h"
 #include "platform/QuestionFile.h"
 
@@ -27,17 +28,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString benchDir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
-
-qint64 peakKiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // The naive way: decode the whole file, then walk its characters.
 Q_NEVER_INLINE qsizetype plainLoop(const QString& path)
@@ -120,7 +110,7 @@ int measure(const QString& mode, const QString& path)
         }
         rows = r.rows.size();
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("%.6f %lld %lld\n", seconds, qlonglong(rows), qlonglong(peakKiB()));
+        std::printf("%.6f %lld %lld\n", seconds, qlonglong(rows), qlonglong(bench::peakKiB()));
         std::fflush(stdout);
         std::_Exit(0); // the rows are dropped by the exit, not timed
     }
@@ -128,7 +118,7 @@ int measure(const QString& mode, const QString& path)
         rows = readAlone(path);
     else if (mode == u"plain")
         rows = plainLoop(path);
-    std::printf("%.6f %lld %lld\n", timer.nsecsElapsed() / 1e9, qlonglong(rows), qlonglong(peakKiB()));
+    std::printf("%.6f %lld %lld\n", timer.nsecsElapsed() / 1e9, qlonglong(rows), qlonglong(bench::peakKiB()));
     return 0;
 }
 

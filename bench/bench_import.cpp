@@ -14,6 +14,7 @@
 //        bench_import --measure import FILE STORE_DIR
 //        bench_import --measure open STORE_DIR
 
+#include "BenchUtil.h"
 #include "platform/JsonRows.h"
 #include "platform/PreferenceStore.h"
 #include "platform/QuestionFile.h"
@@ -40,17 +41,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString benchDir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
-
-qint64 peakKiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // The writer thread needs no event loop of ours.
 bool flag(QFuture<bool> future)
@@ -85,7 +75,7 @@ public:
     }
 
 private:
-    static void print(const char* name, qint64 ns) { std::printf("%s %.6f %lld\n", name, ns / 1e9, qlonglong(peakKiB())); }
+    static void print(const char* name, qint64 ns) { std::printf("%s %.6f %lld\n", name, ns / 1e9, qlonglong(bench::peakKiB())); }
 };
 
 int measureReader(const QString& path)

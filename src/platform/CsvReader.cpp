@@ -70,23 +70,10 @@ bool CsvReader::validate(const unsigned char* p, qsizetype n)
             p += Utf8::asciiPrefix(p, end);
             if (p == end)
                 break;
-            const unsigned char b = *p;
             m_seqStart = m_offset + (p - begin);
-            if (b < 0xC2 || b > 0xF4) {
+            if (!Utf8::leadByte(*p, &need, &lo, &hi)) {
                 fail(m_seqStart);
                 return false;
-            }
-            if (b < 0xE0) {
-                need = 1;
-                lo = 0x80, hi = 0xBF;
-            } else if (b < 0xF0) {
-                need = 2;
-                lo = b == 0xE0 ? 0xA0 : 0x80;
-                hi = b == 0xED ? 0x9F : 0xBF;
-            } else {
-                need = 3;
-                lo = b == 0xF0 ? 0x90 : 0x80;
-                hi = b == 0xF4 ? 0x8F : 0xBF;
             }
             ++p;
         } else {

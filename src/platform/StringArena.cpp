@@ -84,22 +84,10 @@ bool isValid(const unsigned char* p, const unsigned char* end)
         p += asciiPrefix(p, end);
         if (p == end)
             return true;
-        const unsigned char b = *p++;
-        int need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0xC2 || b > 0xF4)
+        int need = 0;
+        unsigned char lo = 0, hi = 0;
+        if (!leadByte(*p++, &need, &lo, &hi))
             return false;
-        if (b < 0xE0) {
-            need = 1;
-        } else if (b < 0xF0) {
-            need = 2;
-            lo = b == 0xE0 ? 0xA0 : 0x80;
-            hi = b == 0xED ? 0x9F : 0xBF;
-        } else {
-            need = 3;
-            lo = b == 0xF0 ? 0x90 : 0x80;
-            hi = b == 0xF4 ? 0x8F : 0xBF;
-        }
         if (end - p < need)
             return false;
         for (; need > 0; --need, ++p) {

@@ -12,6 +12,29 @@ namespace Utf8 {
 // Number of leading ASCII bytes in [p, end).
 qsizetype asciiPrefix(const unsigned char* p, const unsigned char* end);
 
+// What a byte that starts a multi-byte sequence asks of the ones after it: how many continuation
+// bytes, and the range the first of them must lie in (the later ones lie in 0x80..0xBF). That first
+// range is what refuses overlong forms, surrogates and code points above U+10FFFF. false when the
+// byte cannot start a sequence.
+inline bool leadByte(unsigned char b, int* need, unsigned char* lo, unsigned char* hi)
+{
+    if (b < 0xC2 || b > 0xF4)
+        return false;
+    if (b < 0xE0) {
+        *need = 1;
+        *lo = 0x80, *hi = 0xBF;
+    } else if (b < 0xF0) {
+        *need = 2;
+        *lo = b == 0xE0 ? 0xA0 : 0x80;
+        *hi = b == 0xED ? 0x9F : 0xBF;
+    } else {
+        *need = 3;
+        *lo = b == 0xF0 ? 0x90 : 0x80;
+        *hi = b == 0xF4 ? 0x8F : 0xBF;
+    }
+    return true;
+}
+
 // Strict UTF-8 (Unicode's table of well-formed byte sequences: no overlong forms, surrogates, code
 // points above U+10FFFF, stray or missing continuation bytes, no sequence cut off at the end).
 bool isValid(const unsigned char* p, const unsigned char* end);
