@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "csvdump: %s\n", result.error.toLocal8Bit().constData());
         return 1;
     }
-    const QByteArray json = JsonRows::encodeRows(result.rows).toUtf8();
+    const QByteArray json = JsonRows::encodeRowsUtf8(result.rows);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fputc('\n', stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

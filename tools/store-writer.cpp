@@ -39,14 +39,14 @@ QString failure(const QString& what)
     return u"FAIL "_s + what + u' ' + (reason.isEmpty() ? u"unknown"_s : reason);
 }
 
-QString questionList(int round)
+QByteArray questionList(int round)
 {
     QuestionRows rows;
     for (int i = 0; i < 20; ++i) {
         rows.append({u"Question %1 of set %2, \"quoted\", with a comma"_s.arg(i).arg(round), u"a"_s, u"b"_s,
                      u"c"_s, u"d"_s, u"a"_s});
     }
-    return JsonRows::encodeRows(rows);
+    return JsonRows::encodeRowsUtf8(rows);
 }
 
 } // namespace
@@ -81,7 +81,10 @@ int main(int argc, char* argv[])
                                                       : failure(u"studentList"_s));
 
         if (round % 50 == 0) {
-            const bool ok = QCoro::waitFor(saveSharedPref(u"ques"_s, questionList(round)));
+            // As the import stores a question set.
+            QFuture<bool> written = store->setTextUtf8(u"ques"_s, questionList(round));
+            written.waitForFinished();
+            const bool ok = written.result();
             report(ok ? u"OK ques"_s : failure(u"ques"_s));
         }
     }
