@@ -66,11 +66,12 @@ if ((status != 0)); then
 else
     echo "read-only: $(count '^FAIL ' "$out") writes refused, none reported stored"
 fi
-mount -o remount,rw "$disk"
+# Writable again, with room to spare (as when the administrator frees space).
+mount -o remount,rw,size=8m "$disk"
 python3 "$here/store_check.py" "$store" "$state" "$out"
 
-# 4. Writable again. The disk may still be nearly full from step 2 (the log grew there): the
-# first writes may be refused until a checkpoint gives the log's space back, then all succeed.
+# 4. Writable again: the first writes may still be refused until a checkpoint has folded the log
+# that step 2 left behind, then all succeed.
 out=$work/out.rw
 STORE_WRITER_ROUNDS=40 "$tools/store-writer" "$store" >"$out"
 if tail -n 20 "$out" | grep -q '^FAIL '; then

@@ -142,10 +142,12 @@ private:
         m_lastError = error;
     }
 
-    // Replaces SQLite's automatic checkpoint of this connection (same threshold: 1000 pages).
+    // Replaces SQLite's automatic checkpoint of this connection. A quarter of SQLite's threshold
+    // of 1000 pages: the log stays near 1 MiB, which matters on a nearly full disk, and folding it
+    // costs the writer nothing here.
     static int afterCommit(void* self, sqlite3*, const char*, int pagesInLog)
     {
-        if (pagesInLog >= 1000)
+        if (pagesInLog >= 256)
             static_cast<StoreWriter*>(self)->m_checkpointer->request();
         return SQLITE_OK;
     }
