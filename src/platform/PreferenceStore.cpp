@@ -66,8 +66,9 @@ public:
     {
         if (!ensureOpen())
             return false;
-        SqliteStatement upsert(m_db, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
-                                     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        SqliteStatement& upsert =
+            prepared(m_upsert, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
+                               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
         const QByteArray keyBytes = key.toUtf8();
         QByteArray valueBytes;
         upsert.bindText(1, keyBytes);
@@ -93,7 +94,7 @@ public:
     {
         if (!ensureOpen())
             return false;
-        SqliteStatement removal(m_db, "DELETE FROM preferences WHERE key = ?");
+        SqliteStatement& removal = prepared(m_remove, "DELETE FROM preferences WHERE key = ?");
         const QByteArray keyBytes = key.toUtf8();
         removal.bindText(1, keyBytes);
         return finish(removal);
@@ -123,11 +124,23 @@ private:
         return false;
     }
 
+    // The connection's statements are prepared once and reused.
+    SqliteStatement& prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql)
+    {
+        if (slot && slot->isValid())
+            slot->reset();
+        else
+            slot = std::make_unique<SqliteStatement>(m_db, sql);
+        return *slot;
+    }
+
     // A single statement outside a transaction is committed on its own.
     bool finish(SqliteStatement& statement)
     {
         statement.step();
-        if (!statement.failed())
+        const bool failed = statement.failed();
+        statement.reset(); // lets go of the bound bytes and of the statement's read of the file
+        if (!failed)
             return true;
         remember(m_db.error());
         // On a full disk the write-ahead log cannot grow and is not folded back until a checkpoint;
@@ -155,6 +168,8 @@ private:
     QString m_filePath;
     StoreCheckpointer* m_checkpointer;
     SqliteConnection m_db;
+    std::unique_ptr<SqliteStatement> m_upsert; // after m_db: finalized before it closes
+    std::unique_ptr<SqliteStatement> m_remove;
     mutable QMutex m_errorMutex;
     QString m_lastError;
 };

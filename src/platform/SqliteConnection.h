@@ -47,6 +47,9 @@ public:
 
     bool isValid() const { return m_stmt != nullptr; }
 
+    // Makes the statement ready to run again, its bindings cleared.
+    void reset();
+
     void bindText(int index, const QByteArray& utf8); // the bytes must outlive step()
     void bindInt64(int index, qint64 value);
 
