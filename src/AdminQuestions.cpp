@@ -277,7 +277,9 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     QList<Questions> madeRecords = co_await records;
 
     // 9. The page is gone: nothing of this import may stay, neither the new set nor the old one.
-    if (!self) {
+    // A page that is no longer shown counts as gone: Logout and another destination hide it at
+    // once and delete it a little later, and a write's flag may arrive in between.
+    if (!self || !self->isVisible()) {
         store->remove(QString::fromUtf16(PrefKey::ques));
         store->remove(QString::fromUtf16(PrefKey::subject));
         if (window)

@@ -176,6 +176,7 @@ private Q_SLOTS:
     void dialog_scrimClickClosesAndReopenKeepsSubject();
     void import_goesOnAfterTheDialogIsClosed();
     void import_secondRunDuringTheFirstKeepsTheSpinner();
+    void import_pageLeftDuringReadRemovesBothKeys_data();
     void import_pageLeftDuringReadRemovesBothKeys();
 };
 
@@ -515,9 +516,18 @@ void TestAdminQuestions::import_secondRunDuringTheFirstKeepsTheSpinner()
 #endif
 }
 
+void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("page deleted") << true;
+    // Logout and another destination hide the page at once and delete it later.
+    QTest::newRow("page hidden, not yet deleted") << false;
+}
+
 void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(bool, deleted);
     storeOldSet();
     QTemporaryDir dir;
     const QString pipe = makePipe(dir, u"questions.csv"_s);
@@ -530,8 +540,12 @@ void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
     QVERIFY(dialog->isUploading());
 
     // Another destination selected while the file is being read: the frame drops the page.
-    delete f.page.data();
-    QTRY_VERIFY(dialog.isNull());
+    if (deleted) {
+        delete f.page.data();
+        QTRY_VERIFY(dialog.isNull());
+    } else {
+        f.page->hide();
+    }
     QVERIFY(feedPipe(pipe, dataFile("data/import-three.csv")));
 
     QTRY_VERIFY(Snackbar::current(&f.window));

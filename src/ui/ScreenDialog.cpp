@@ -158,10 +158,10 @@ void ScreenDialog::keyPressEvent(QKeyEvent* event)
 
 bool ScreenDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window beneath became active while a modal dialog covers it (its own activation
-    // arrived late, or the user clicked it): hand the activation, and so the keys, back.
-    if (m_screen && watched == m_screen->window() && event->type() == QEvent::WindowActivate && isVisible()
-        && m_kind == Kind::Modal) {
+    // The window beneath became active while the dialog covers it (its own activation arrived
+    // late, or the user switched to the window): hand the activation, and so the keys, back. The
+    // scrim stops the mouse of the non-modal kind, this its keys.
+    if (m_screen && watched == m_screen->window() && event->type() == QEvent::WindowActivate && isVisible()) {
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
                 activateWindow();
