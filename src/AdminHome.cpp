@@ -12,10 +12,8 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     setObjectName(u"adminHome"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
-    m_title = new QLabel(u"Dashboard"_s, this);
+    m_title = Theme::label(u"Dashboard"_s, TextStyle::DisplayLarge, this);
     m_title->setObjectName(u"pageTitle"_s);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::font(TextStyle::DisplayLarge));
     layout->addWidget(m_title, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch(1);
 }

@@ -51,10 +51,8 @@ AdminQuestions::AdminQuestions(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
 
-    m_title = new QLabel(u"Questions"_s, this);
+    m_title = Theme::label(u"Questions"_s, TextStyle::DisplayLarge, this);
     m_title->setObjectName(u"pageTitle"_s);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::font(TextStyle::DisplayLarge));
     layout->addWidget(m_title, 0, Qt::AlignLeft);
 
     auto* buttons = new QHBoxLayout;

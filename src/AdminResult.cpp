@@ -25,10 +25,8 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(24, 0, 24, 0);
     heading->setSpacing(24);
-    m_title = new QLabel(u"Results"_s, this);
+    m_title = Theme::label(u"Results"_s, TextStyle::DisplayLarge, this);
     m_title->setObjectName(u"pageTitle"_s);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::font(TextStyle::DisplayLarge));
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_search = new SearchField(u"Search Student"_s, u"Enter Student Name"_s, u"searchField"_s, this);

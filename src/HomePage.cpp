@@ -50,14 +50,6 @@ constexpr int bandMarginVertical = 50;
 constexpr double sideMarginShare = 0.08;
 constexpr double cardShare = 0.30;
 
-QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(style));
-    return label;
-}
-
 } // namespace
 
 HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
@@ -125,9 +117,9 @@ QWidget* HomePage::makeWelcomePanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    auto* welcome = styledLabel(u"Welcome To \nTallyfern 3.0"_s, TextStyle::DisplayLarge, panel);
+    auto* welcome = Theme::label(u"Welcome To \nTallyfern 3.0"_s, TextStyle::DisplayLarge, panel);
     welcome->setObjectName(u"welcomeTitle"_s);
-    auto* tagLine = styledLabel(u"Quorivane"_s, TextStyle::HeadlineSmall, panel);
+    auto* tagLine = Theme::label(u"Quorivane"_s, TextStyle::HeadlineSmall, panel);
     tagLine->setObjectName(u"tagLine"_s);
     tagLine->setProperty("role", u"accent"_s);
     auto* pictures = new PicturePair(welcomePicture(u"qelt2"_s), welcomePicture(u"qelt1"_s),
@@ -135,7 +127,7 @@ QWidget* HomePage::makeWelcomePanel()
     pictures->setObjectName(u"welcomePictures"_s);
     pictures->setCornerRadius(20);
     pictures->setCaptionPlacement(10, 25);
-    auto* credit = styledLabel(u"Powered By Varnetic®"_s, TextStyle::HeadlineLarge, panel);
+    auto* credit = Theme::label(u"Powered By Varnetic®"_s, TextStyle::HeadlineLarge, panel);
     credit->setObjectName(u"creditLine"_s);
 
     column->addWidget(welcome, 0, Qt::AlignLeft);
@@ -155,7 +147,7 @@ QWidget* HomePage::makeStudentCard()
     column->setContentsMargins(Card::contentMargins(24));
     column->setSpacing(12);
 
-    auto* heading = styledLabel(u"Student Info"_s, TextStyle::HeadlineSmall, card);
+    auto* heading = Theme::label(u"Student Info"_s, TextStyle::HeadlineSmall, card);
     heading->setObjectName(u"studentInfoHeading"_s);
     column->addWidget(heading);
     column->addSpacing(8);

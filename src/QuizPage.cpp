@@ -87,10 +87,8 @@ QuizPage::QuizPage(QString studentKey, QWidget* parent) : QWidget(parent), m_stu
     left->setContentsMargins(48, 32, 32, 32);
     left->setSpacing(8);
 
-    m_heading = new QLabel(contents);
+    m_heading = Theme::label(QString(), TextStyle::HeadlineMedium, contents);
     m_heading->setObjectName(u"questionHeading"_s);
-    m_heading->setFont(Theme::font(TextStyle::HeadlineMedium));
-    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setWordWrap(true);
     m_heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     left->addWidget(m_heading);
@@ -323,10 +321,8 @@ void QuizPage::openResultDialog(const QString& scoreText)
 {
     auto* dialog = new ScreenDialog(this, u"Your Result Is Here"_s);
     dialog->setObjectName(u"resultDialog"_s);
-    auto* score = new QLabel(scoreText, dialog);
+    auto* score = Theme::label(scoreText, TextStyle::DisplayLarge, dialog);
     score->setObjectName(u"scoreLabel"_s);
-    score->setTextFormat(Qt::PlainText);
-    score->setFont(Theme::font(TextStyle::DisplayLarge));
     score->setAlignment(Qt::AlignCenter);
     dialog->content()->addWidget(score);
     auto* caption = new QLabel(u"Obtain / Out of"_s, dialog);

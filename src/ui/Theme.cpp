@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -473,4 +474,12 @@ void SystemColorScheme::setOverride(std::optional<bool> dark)
     m_override = dark;
     if (isDark() != before)
         emit changed(isDark());
+}
+
+QLabel* Theme::label(const QString& text, TextStyle style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font(style));
+    return label;
 }

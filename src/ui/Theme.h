@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 // Which theme the window shows: light, dark, or whichever matches the operating system.
@@ -78,6 +79,9 @@ public:
     static bool isDarkShown();
 
     static void setButtonVariant(QPushButton* button, ButtonVariant variant);
+
+    // A label of plain text (never read as rich text) in one of the named text styles.
+    static QLabel* label(const QString& text, TextStyle style, QWidget* parent);
 
 signals:
     // The theme on display changed; widgets that draw theme-dependent pictures repaint.
