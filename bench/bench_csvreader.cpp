@@ -122,8 +122,7 @@ int measure(const QString& mode, const QString& path)
     return 0;
 }
 
-struct Result
-{
+struct Result {
     double seconds = 0;
     qint64 rows = -1;
     qint64 peakKiB = 0;
@@ -197,8 +196,8 @@ int main(int argc, char** argv)
     const QString python = QStandardPaths::findExecutable(u"python3"_s);
     const QString node = QStandardPaths::findExecutable(u"node"_s);
     const QString modules = benchDir + u"/node_modules/"_s;
-    const bool haveNode = !node.isEmpty() && QFileInfo::exists(modules + u"papaparse"_s) &&
-                          QFileInfo::exists(modules + u"csv-parse"_s);
+    const bool haveNode =
+        !node.isEmpty() && QFileInfo::exists(modules + u"papaparse"_s) && QFileInfo::exists(modules + u"csv-parse"_s);
     if (!haveNode)
         std::printf("(papaparse and csv-parse not installed: run bench/setup)\n");
 
@@ -210,14 +209,13 @@ int main(int argc, char** argv)
             break;
         }
 
-    std::printf("%-20s %-26s %9s %9s %11s %8s %10s\n", "file", "reader", "MB/s", "seconds", "peak MiB",
-                "peak/file", "rows");
+    std::printf("%-20s %-26s %9s %9s %11s %8s %10s\n", "file", "reader", "MB/s", "seconds", "peak MiB", "peak/file",
+                "rows");
     for (const QString& name : files) {
         const QString path = dataDir + u'/' + name;
         const double mb = QFileInfo(path).size() / 1e6;
         const int runs = mb < 5 ? 5 : mb < 50 ? 3 : 1;
-        struct Row
-        {
+        struct Row {
             const char* label;
             Result r;
         };
@@ -228,8 +226,10 @@ int main(int argc, char** argv)
         if (!python.isEmpty())
             table.append({"Python csv", best(runs, python, {u"-c"_s, QString::fromUtf8(pythonScript), path})});
         if (haveNode) {
-            table.append({"papaparse", best(runs, node, {u"-e"_s, QString::fromUtf8(papaScript), u"--"_s, path, benchDir})});
-            table.append({"csv-parse", best(runs, node, {u"-e"_s, QString::fromUtf8(csvParseScript), u"--"_s, path, benchDir})});
+            table.append(
+                {"papaparse", best(runs, node, {u"-e"_s, QString::fromUtf8(papaScript), u"--"_s, path, benchDir})});
+            table.append(
+                {"csv-parse", best(runs, node, {u"-e"_s, QString::fromUtf8(csvParseScript), u"--"_s, path, benchDir})});
         }
         const double ours = table[0].r.ok ? mb / table[0].r.seconds : 0;
         for (const Row& row : table) {

@@ -23,7 +23,6 @@
 #include "utils.h"
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +30,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <map>
@@ -75,7 +75,10 @@ public:
     }
 
 private:
-    static void print(const char* name, qint64 ns) { std::printf("%s %.6f %lld\n", name, ns / 1e9, qlonglong(bench::peakKiB())); }
+    static void print(const char* name, qint64 ns)
+    {
+        std::printf("%s %.6f %lld\n", name, ns / 1e9, qlonglong(bench::peakKiB()));
+    }
 };
 
 int measureReader(const QString& path)
@@ -108,7 +111,8 @@ int measureImport(const QString& path, const QString& storeDir)
     s.step("drop header", [&] { rows.removeFirst(); });
     // As uploadCSV does: the records made on another core meanwhile, UTF-8 straight from the rows,
     // stored unconverted.
-    QFuture<QList<Questions>> madeRecords = QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
+    QFuture<QList<Questions>> madeRecords =
+        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
     const QByteArray json = s.step("encode ques", [&] { return JsonRows::encodeRowsUtf8(rows); });
     const bool quesOk = s.step("write ques", [&] { return flag(store->setTextUtf8(u"ques"_s, json)); });
     const bool subjectOk = s.step("write subject", [&] { return flag(store->setText(u"subject"_s, u"Bench"_s)); });
@@ -152,7 +156,8 @@ bool runOnce(const QString& self, const QStringList& args, Figures* figures, Ord
         if (f.size() < 3)
             continue;
         // The step's name may hold blanks: the last two fields are the figures.
-        const std::string name = line.left(line.size() - f.at(f.size() - 1).size() - f.at(f.size() - 2).size() - 2).toStdString();
+        const std::string name =
+            line.left(line.size() - f.at(f.size() - 1).size() - f.at(f.size() - 2).size() - 2).toStdString();
         (*figures)[name] = {f.at(f.size() - 2).toDouble(), f.at(f.size() - 1).toLongLong()};
         if (!order->contains(name))
             order->append(name);
@@ -186,7 +191,8 @@ void printTable(const char* title, const Figures& f, const Ordered& order)
     for (const std::string& name : order) {
         const auto it = f.find(name);
         if (it != f.end())
-            std::printf("    %-16s %9.3f s   peak %8.1f MiB\n", name.c_str(), it->second.first, it->second.second / 1024.0);
+            std::printf("    %-16s %9.3f s   peak %8.1f MiB\n", name.c_str(), it->second.first,
+                        it->second.second / 1024.0);
     }
 }
 
@@ -209,7 +215,8 @@ int main(int argc, char** argv)
     for (const QString& name : files)
         if (!QFileInfo::exists(dataDir + u'/' + name)) {
             std::printf("generating the question files in %s\n", qPrintable(dataDir));
-            QProcess::execute(QStandardPaths::findExecutable(u"python3"_s), {benchDir + u"/gen_questions.py"_s, dataDir});
+            QProcess::execute(QStandardPaths::findExecutable(u"python3"_s),
+                              {benchDir + u"/gen_questions.py"_s, dataDir});
             break;
         }
 
@@ -234,8 +241,8 @@ int main(int argc, char** argv)
         const double storeLoad = open.count("open store") ? open.at("open store").first : 0;
         std::printf("  whole import     %9.3f s   = %.2fx the reader alone (target 3x)\n", importTotal,
                     importTotal / readerTotal);
-        std::printf("  quiz decode      %9.3f s   = %.2fx the reader alone (target 3x)\n",
-                    openTotal - storeLoad, (openTotal - storeLoad) / readerTotal);
+        std::printf("  quiz decode      %9.3f s   = %.2fx the reader alone (target 3x)\n", openTotal - storeLoad,
+                    (openTotal - storeLoad) / readerTotal);
         std::printf("  with store load  %9.3f s   = %.2fx the reader alone\n\n", openTotal, openTotal / readerTotal);
         std::fflush(stdout);
     }

@@ -34,8 +34,8 @@ namespace {
 
 QuestionRows makeRows(int count, bool longTexts)
 {
-    static const QStringList subjects{u"the water cycle"_s, u"photosynthesis"_s, u"the solar system"_s,
-                                      u"fractions"_s, u"the French Revolution"_s};
+    static const QStringList subjects{u"the water cycle"_s, u"photosynthesis"_s, u"the solar system"_s, u"fractions"_s,
+                                      u"the French Revolution"_s};
     QuestionRows rows;
     rows.reserve(count);
     for (int i = 1; i <= count; ++i) {
@@ -150,7 +150,9 @@ int shots(const QString& dir)
         int questions;
         bool dark;
         const char* name;
-    } cases[] = {{5, false, "quiz-5-light"}, {5, true, "quiz-5-dark"}, {200, false, "quiz-200-light"},
+    } cases[] = {{5, false, "quiz-5-light"},
+                 {5, true, "quiz-5-dark"},
+                 {200, false, "quiz-200-light"},
                  {200, true, "quiz-200-dark"}};
     for (const auto& c : cases) {
         Theme::apply(c.dark);

@@ -42,7 +42,8 @@ struct Figures {
 
 QString keyOf(int i)
 {
-    static const QStringList classes = {u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s};
+    static const QStringList classes = {u"5th"_s, u"6th"_s,  u"7th"_s,  u"8th"_s,
+                                        u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s};
     return u"%1-student number %2-%3-Science"_s.arg(1000 + i).arg(i).arg(classes.at(i % classes.size()));
 }
 

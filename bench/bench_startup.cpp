@@ -120,8 +120,7 @@ double timeChild(const QString& role, const QString& storePath)
     QElapsedTimer clock;
     clock.start();
     child.start(QCoreApplication::applicationFilePath(), {u"--child"_s, role, storePath});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0
-        || !child.readAllStandardOutput().contains("painted")) {
+    if (!child.waitForFinished(60000) || child.exitCode() != 0 || !child.readAllStandardOutput().contains("painted")) {
         std::fprintf(stderr, "child %s failed\n", qPrintable(role));
         return -1;
     }

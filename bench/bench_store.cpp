@@ -155,7 +155,8 @@ int main(int argc, char* argv[])
             qFatal("list write failed");
     });
     sqlite3* db = openBare(path);
-    const double bareListWrite = bench::medianMs(5, [&] { bareUpsert(db, "studentList", "list", bareEncode(bareKeys)); });
+    const double bareListWrite =
+        bench::medianMs(5, [&] { bareUpsert(db, "studentList", "list", bareEncode(bareKeys)); });
     bench::report("one durable 100,000-entry list write", listWrite, "bare encode + commit", bareListWrite);
 
     int round = 0;
@@ -165,9 +166,8 @@ int main(int argc, char* argv[])
         if (!done.result())
             qFatal("text write failed");
     });
-    const double bareTextWrite = bench::medianMs(31, [&] {
-        bareUpsert(db, "1-anne-7th-science", "text", std::to_string(++round) + " / 10");
-    });
+    const double bareTextWrite =
+        bench::medianMs(31, [&] { bareUpsert(db, "1-anne-7th-science", "text", std::to_string(++round) + " / 10"); });
     bench::report("one durable text write", textWrite, "bare single-row commit", bareTextWrite);
     sqlite3_close(db);
     return 0;

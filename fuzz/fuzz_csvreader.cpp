@@ -12,8 +12,7 @@
 
 namespace {
 
-struct Outcome
-{
+struct Outcome {
     QuestionRows rows;
     qint64 errorOffset = -1;
     bool operator==(const Outcome&) const = default;

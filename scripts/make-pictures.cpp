@@ -331,8 +331,9 @@ int main(int argc, char* argv[])
 
         const QString suffix = factor == 1 ? QStringLiteral(".jpeg") : QStringLiteral("@2x.jpeg");
         const int half = halfWidth * factor;
-        ok = ok && scene.copy(0, 0, half, height * factor).save(outDir + QStringLiteral("/qelt2") + suffix, "JPEG", 90)
-            && scene.copy(half, 0, half, height * factor).save(outDir + QStringLiteral("/qelt1") + suffix, "JPEG", 90);
+        ok = ok &&
+             scene.copy(0, 0, half, height * factor).save(outDir + QStringLiteral("/qelt2") + suffix, "JPEG", 90) &&
+             scene.copy(half, 0, half, height * factor).save(outDir + QStringLiteral("/qelt1") + suffix, "JPEG", 90);
     }
     if (!ok) {
         std::fprintf(stderr, "make-pictures: cannot write the pictures into %s\n", qPrintable(outDir));

@@ -256,11 +256,11 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
 
     // The records (step 8) need only the rows in memory: they are made on another core while the
     // rows are encoded and written, and used only once both writes have succeeded.
-    QFuture<QList<Questions>> records =
-        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
+    QFuture<QList<Questions>> records = QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
 
     // 5. "ques": the rows with all their cells. Encoding a large set takes a while; off this thread.
-    const QByteArray json = co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRowsUtf8(r); }, rows);
+    const QByteArray json =
+        co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRowsUtf8(r); }, rows);
     const bool quesStored = co_await store->setTextUtf8(QString::fromUtf16(PrefKey::ques), json);
 
     // 6. The subject as it is now, trimmed.

@@ -53,7 +53,9 @@ constexpr double cardShare = 0.30;
 } // namespace
 
 HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
-    : QWidget(parent), m_toggleTheme(std::move(toggleTheme)), m_exit([](int status) { QCoreApplication::exit(status); })
+    : QWidget(parent),
+      m_toggleTheme(std::move(toggleTheme)),
+      m_exit([](int status) { QCoreApplication::exit(status); })
 {
     setObjectName(u"homePage"_s);
     auto* layout = new QVBoxLayout(this);
@@ -122,8 +124,7 @@ QWidget* HomePage::makeWelcomePanel()
     auto* tagLine = Theme::label(u"Quorivane"_s, TextStyle::HeadlineSmall, panel);
     tagLine->setObjectName(u"tagLine"_s);
     tagLine->setProperty("role", u"accent"_s);
-    auto* pictures = new PicturePair(welcomePicture(u"qelt2"_s), welcomePicture(u"qelt1"_s),
-                                     u"Ombrevale"_s, panel);
+    auto* pictures = new PicturePair(welcomePicture(u"qelt2"_s), welcomePicture(u"qelt1"_s), u"Ombrevale"_s, panel);
     pictures->setObjectName(u"welcomePictures"_s);
     pictures->setCornerRadius(20);
     pictures->setCaptionPlacement(10, 25);
@@ -173,8 +174,7 @@ QWidget* HomePage::makeStudentCard()
     // Enter walks through the form; it never submits.
     connect(m_nameField, &FormField::returnPressed, this,
             [this] { m_rollNumberField->lineEdit()->setFocus(Qt::TabFocusReason); });
-    connect(m_rollNumberField, &FormField::returnPressed, this,
-            [this] { m_classBox->setFocus(Qt::TabFocusReason); });
+    connect(m_rollNumberField, &FormField::returnPressed, this, [this] { m_classBox->setFocus(Qt::TabFocusReason); });
 
     auto* submitButton = new QPushButton(u"Submit"_s, card);
     submitButton->setObjectName(u"submitButton"_s);
@@ -302,9 +302,8 @@ void HomePage::openPasswordDialog()
     password->setPasswordMode(true);
     auto* confirm = new FormField(u"Confirm Password"_s, u"Confirm Your Password"_s, u"confirmField"_s, dialog);
     confirm->setPasswordMode(true);
-    confirm->setCheck([password](const QString& text) {
-        return text == password->text() ? QString() : u"Provide Same Password"_s;
-    });
+    confirm->setCheck(
+        [password](const QString& text) { return text == password->text() ? QString() : u"Provide Same Password"_s; });
     dialog->content()->addWidget(password);
     dialog->content()->addWidget(confirm);
     dialog->setMinimumWidth(400);
@@ -313,7 +312,8 @@ void HomePage::openPasswordDialog()
     QPushButton* save = dialog->addButton(u"Save"_s, u"saveButton"_s);
     connect(cancel, &QPushButton::clicked, this, [this] { m_exit(0); });
     connect(save, &QPushButton::clicked, this, [this] { savePassword(); });
-    connect(password, &FormField::returnPressed, this, [confirm] { confirm->lineEdit()->setFocus(Qt::TabFocusReason); });
+    connect(password, &FormField::returnPressed, this,
+            [confirm] { confirm->lineEdit()->setFocus(Qt::TabFocusReason); });
     connect(confirm, &FormField::returnPressed, this, [this] { savePassword(); });
 
     m_passwordDialog = dialog;

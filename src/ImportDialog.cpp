@@ -12,7 +12,8 @@
 using namespace Qt::StringLiterals;
 
 ImportDialog::ImportDialog(QWidget* screen, std::shared_ptr<QString> subjectText)
-    : ScreenDialog(screen, u"Import Questions"_s, Kind::ClosesOnScrimClick), m_subjectText(std::move(subjectText))
+    : ScreenDialog(screen, u"Import Questions"_s, Kind::ClosesOnScrimClick),
+      m_subjectText(std::move(subjectText))
 {
     setObjectName(u"importDialog"_s);
     setMinimumWidth(420);
@@ -21,7 +22,8 @@ ImportDialog::ImportDialog(QWidget* screen, std::shared_ptr<QString> subjectText
     m_subject = new FormField(QString(), u"Subject"_s, u"subjectField"_s, this);
     m_subject->setText(*m_subjectText);
     m_subject->setCheck([](const QString& text) { return text.isEmpty() ? emptySubjectMessage : QString(); });
-    connect(m_subject->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { *m_subjectText = text; });
+    connect(m_subject->lineEdit(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { *m_subjectText = text; });
     content()->addWidget(m_subject);
     content()->addSpacing(8);
 

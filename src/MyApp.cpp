@@ -47,9 +47,12 @@ MyApp::MyApp(QWidget* parent) : QMainWindow(parent)
 bool MyApp::isDarkShown() const
 {
     switch (m_mode) {
-    case ThemeMode::Light: return false;
-    case ThemeMode::Dark: return true;
-    case ThemeMode::System: return SystemColorScheme::instance()->isDark();
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::System:
+        return SystemColorScheme::instance()->isDark();
     }
     return false;
 }

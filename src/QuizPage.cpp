@@ -12,8 +12,8 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -36,7 +36,7 @@ QCoro::Task<> storeResult(QString key, QString scoreText)
     if (!stored)
         co_return;
     QStringList attempts = co_await getStudentlList();
-    attempts.append(key); // even when the key is listed already: each finished test counts
+    attempts.append(key);       // even when the key is listed already: each finished test counts
     saveStudentlList(attempts); // not waited for
 }
 

@@ -41,11 +41,13 @@ int main(int argc, char* argv[])
     // Two copies would each keep their own in-memory store and overwrite each other's attempts.
     InstanceLock lock(path);
     if (!lock.acquire())
-        return refuseToStart(QMessageBox::Information, u"Tallyfern is already running.\n\nSwitch to its window to go on."_s);
+        return refuseToStart(QMessageBox::Information,
+                             u"Tallyfern is already running.\n\nSwitch to its window to go on."_s);
 
     std::unique_ptr<PreferenceStore> store = PreferenceStore::open(path, &error);
     if (!store)
-        return refuseToStart(QMessageBox::Critical, u"Tallyfern cannot open its data file.\n\n%1\n\n%2"_s.arg(path, error));
+        return refuseToStart(QMessageBox::Critical,
+                             u"Tallyfern cannot open its data file.\n\n%1\n\n%2"_s.arg(path, error));
     PreferenceStore::setShared(store.get());
 
     int status = 0;

@@ -13,16 +13,15 @@ std::optional<QString> cell(const QStringList& row, qsizetype index)
 
 QString details(const QString& name, const QString& rollNumber, const QString& className, const QString& subject)
 {
-    return u"Name: "_s + name.toUpper() + u"\nRollnumber: "_s + rollNumber + u"\nClass: "_s + className
-        + u"\nSubject: "_s + subject + u'\n';
+    return u"Name: "_s + name.toUpper() + u"\nRollnumber: "_s + rollNumber + u"\nClass: "_s + className +
+           u"\nSubject: "_s + subject + u'\n';
 }
 
 } // namespace
 
 const QStringList& classList()
 {
-    static const QStringList classes{u"5th"_s, u"6th"_s, u"7th"_s,  u"8th"_s,
-                                     u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s};
+    static const QStringList classes{u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s};
     return classes;
 }
 

@@ -92,8 +92,8 @@ QStringList unreachableControls(QWidget* window)
 QDialog* openDialog(const char* objectName)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()
-            && dialog->objectName() == QLatin1StringView(objectName))
+        if (auto* dialog = qobject_cast<QDialog*>(w);
+            dialog && dialog->isVisible() && dialog->objectName() == QLatin1StringView(objectName))
             return dialog;
     }
     return nullptr;
@@ -127,8 +127,7 @@ private:
         const QStringList unnamed = unnamedControls(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unnamed.join(u"\n  ")));
         const QStringList unreachable = unreachableControls(window);
-        QVERIFY2(unreachable.isEmpty(),
-                 qPrintable(QString::fromLatin1(what) + u":\n  "_s + unreachable.join(u"\n  ")));
+        QVERIFY2(unreachable.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unreachable.join(u"\n  ")));
     }
 
 private Q_SLOTS:
@@ -139,8 +138,8 @@ private Q_SLOTS:
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         fixture.store()->setText(u"ques"_s, JsonRows::encodeRows({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s},
-                                                                  {u"Red planet?"_s, u"Mars"_s, u"Venus"_s,
-                                                                   u"Earth"_s, u"Moon"_s, u"Mars"_s}}));
+                                                                  {u"Red planet?"_s, u"Mars"_s, u"Venus"_s, u"Earth"_s,
+                                                                   u"Moon"_s, u"Mars"_s}}));
         fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
         fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 2"_s);
 
@@ -176,8 +175,8 @@ private Q_SLOTS:
         QTest::mouseClick(child<QAbstractButton>(&window, "submitButton"), Qt::LeftButton);
 
         // The quiz, and its result dialog.
-        QTRY_VERIFY(child(&window, "quizPage") && child(&window, "questionHeading")
-                    && child(&window, "questionHeading")->isVisible());
+        QTRY_VERIFY(child(&window, "quizPage") && child(&window, "questionHeading") &&
+                    child(&window, "questionHeading")->isVisible());
         focusIn(&window, child(&window, "mainButton"));
         if (QTest::currentTestFailed())
             return;

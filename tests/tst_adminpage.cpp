@@ -115,8 +115,8 @@ AdminPage* TestAdminPage::openAdmin()
 ScreenDialog* TestAdminPage::waitForPrompt(AdminPage* page)
 {
     QPointer<AdminPage> guard(page);
-    const bool shown = QTest::qWaitFor(
-        [&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
+    const bool shown =
+        QTest::qWaitFor([&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
     if (!shown)
         return nullptr;
     return guard ? guard->passwordDialog() : nullptr;
@@ -393,8 +393,8 @@ void TestAdminPage::menuButton_switchesRailNarrowWideAndBack()
         return d->labelRect().top() >= d->iconRect().bottom() && d->labelRect().left() < d->iconRect().left();
     };
     const auto labelBesideIcon = [](RailDestination* d) {
-        return d->labelRect().left() > d->iconRect().right()
-            && d->labelRect().center().y() - d->iconRect().center().y() < d->iconRect().height() / 2;
+        return d->labelRect().left() > d->iconRect().right() &&
+               d->labelRect().center().y() - d->iconRect().center().y() < d->iconRect().height() / 2;
     };
 
     for (int round = 0; round < 2; ++round) {

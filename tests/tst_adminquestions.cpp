@@ -141,8 +141,8 @@ private:
 
     void storeOldSet()
     {
-        QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, JsonRows::encodeRows({{u"Old?"_s, u"1"_s, u"2"_s,
-                                                                                           u"3"_s, u"4"_s, u"1"_s}}))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(
+            ques, JsonRows::encodeRows({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}}))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"History"_s)));
     }
 
@@ -284,13 +284,15 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes_data()
     QTest::addColumn<QuestionRows>("rows");
 
     const QString physics = u"  Physics \t"_s;
-    QTest::newRow("CR LF rows, subject trimmed") << dataFile("data/import-three.csv") << physics << u"Physics"_s << threeRows();
+    QTest::newRow("CR LF rows, subject trimmed")
+        << dataFile("data/import-three.csv") << physics << u"Physics"_s << threeRows();
     QTest::newRow("no CR LF after the last row")
         << dataFile("data/import-three-no-final-crlf.csv") << physics << u"Physics"_s << threeRows();
     QTest::newRow("byte-order mark") << dataFile("data/import-three-bom.csv") << physics << u"Physics"_s << threeRows();
     // Line feeds alone end no row: the whole file is the header, and the set is empty.
     QTest::newRow("LF-only rows") << dataFile("data/import-lf-only.csv") << physics << u"Physics"_s << QuestionRows{};
-    QTest::newRow("header only") << dataFile("data/import-header-only.csv") << physics << u"Physics"_s << QuestionRows{};
+    QTest::newRow("header only") << dataFile("data/import-header-only.csv") << physics << u"Physics"_s
+                                 << QuestionRows{};
     QTest::newRow("subject of blanks") << dataFile("data/import-three.csv") << u"   "_s << QString() << threeRows();
 }
 
@@ -549,8 +551,7 @@ void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
     QVERIFY(feedPipe(pipe, dataFile("data/import-three.csv")));
 
     QTRY_VERIFY(Snackbar::current(&f.window));
-    QCOMPARE(Snackbar::current(&f.window)->text(),
-             u"Data Not Saved. Please Try Again or Restart The Application."_s);
+    QCOMPARE(Snackbar::current(&f.window)->text(), u"Data Not Saved. Please Try Again or Restart The Application."_s);
     QVERIFY(!m_store->store()->contains(ques));
     QVERIFY(!m_store->store()->contains(subject));
     // The removals were committed too.

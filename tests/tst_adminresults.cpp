@@ -355,11 +355,10 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
     const QString longName = u"2-"_s + QString(u"a"_s).repeated(2000) + u"-6th-Art"_s;
     const QString oddValue = u"3-carl-7th-Art"_s;
     const QString noPieces = u"x"_s;
-    store({manyPieces, newline, longName, oddValue, noPieces},
-          {{manyPieces, u"10 / 10"_s},
-           {newline, u"1\n2\n3\n4\n5\n6"_s},
-           {longName, QString(u"wide "_s).repeated(300)},
-           {oddValue, u"100000 / 100000"_s}});
+    store({manyPieces, newline, longName, oddValue, noPieces}, {{manyPieces, u"10 / 10"_s},
+                                                                {newline, u"1\n2\n3\n4\n5\n6"_s},
+                                                                {longName, QString(u"wide "_s).repeated(300)},
+                                                                {oddValue, u"100000 / 100000"_s}});
     AdminResults* page = openPage();
     QVERIFY(page);
     QVERIFY(waitForVisibleValues(page));
@@ -375,14 +374,16 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
         QCOMPARE(result.size(), QSize(ResultDelegate::resultSide, ResultDelegate::resultSide));
         QVERIFY(rect.contains(result));
         // What is drawn has one line per line of the details text: no line break of the key's own.
-        const QString shown = page->model()->data(page->model()->index(row), ResultListModel::DisplayDetailsRole).toString();
+        const QString shown =
+            page->model()->data(page->model()->index(row), ResultListModel::DisplayDetailsRole).toString();
         QCOMPARE(shown.count(u'\n'), 4);
     }
     QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
     const QImage picture = page->grab().toImage();
     QVERIFY(!picture.isNull());
     // The unchanged details text stays available (tooltip, screen readers).
-    QCOMPARE(page->model()->data(page->model()->index(1), Qt::ToolTipRole).toString(), getStudentDetailsFromKey(newline));
+    QCOMPARE(page->model()->data(page->model()->index(1), Qt::ToolTipRole).toString(),
+             getStudentDetailsFromKey(newline));
 }
 
 void TestAdminResults::fitMark_keepsTextInsideResultArea_data()

@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Outcome
-{
+struct Outcome {
     QuestionRows rows;
     qint64 errorOffset = -1;
     bool operator==(const Outcome&) const = default;
@@ -83,8 +82,7 @@ QStringList cells(std::initializer_list<QString> list)
 
 } // namespace
 
-class TestCsvReader : public QObject
-{
+class TestCsvReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -115,13 +113,12 @@ void TestCsvReader::dialect_data()
     QTest::newRow("no CR LF after the last row") << header + body << three;
     QTest::newRow("byte-order mark before the header") << "\xEF\xBB\xBF" + header + body + "\r\n" << three;
     QTest::newRow("rows ended by LF alone are one row")
-        << QByteArray("Q,A\nx,y\nz,w\n")
-        << QuestionRows{cells({u"Q"_s, u"A\nx"_s, u"y\nz"_s, u"w\n"_s})};
+        << QByteArray("Q,A\nx,y\nz,w\n") << QuestionRows{cells({u"Q"_s, u"A\nx"_s, u"y\nz"_s, u"w\n"_s})};
     QTest::newRow("empty file") << QByteArray() << QuestionRows{};
     QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QuestionRows{};
-    QTest::newRow("byte-order mark later is text")
-        << QByteArray("a,\xEF\xBB\xBF" "b\r\n\xEF\xBB\xBF")
-        << QuestionRows{cells({u"a"_s, u"\uFEFFb"_s}), cells({u"\uFEFF"_s})};
+    QTest::newRow("byte-order mark later is text") << QByteArray("a,\xEF\xBB\xBF"
+                                                                 "b\r\n\xEF\xBB\xBF")
+                                                   << QuestionRows{cells({u"a"_s, u"\uFEFFb"_s}), cells({u"\uFEFF"_s})};
     QTest::newRow("second byte-order mark at the start is text")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFq") << QuestionRows{cells({u"\uFEFFq"_s})};
     QTest::newRow("quoted comma, CR LF and doubled quote")
@@ -133,8 +130,7 @@ void TestCsvReader::dialect_data()
     QTest::newRow("quote inside an unquoted cell is dropped")
         << QByteArray("ab\"c,x\"\"y, \"q,r\"") << QuestionRows{cells({u"abc"_s, u"xy"_s, u" q"_s, u"r"_s})};
     QTest::newRow("closing quote followed by text: the cell runs on")
-        << QByteArray("\"ab\"cd,e,f\",g\r\nh")
-        << QuestionRows{cells({u"abcd,e,f"_s, u"g"_s}), cells({u"h"_s})};
+        << QByteArray("\"ab\"cd,e,f\",g\r\nh") << QuestionRows{cells({u"abcd,e,f"_s, u"g"_s}), cells({u"h"_s})};
     QTest::newRow("dropped quote then CR LF inside the quoted cell")
         << QByteArray("\"a\"b\r\nc\"\r\nd") << QuestionRows{cells({u"ab\r\nc"_s}), cells({u"d"_s})};
     QTest::newRow("several dropped quotes") << QByteArray("\"a\"b\"c\"") << QuestionRows{cells({u"abc"_s})};
@@ -148,9 +144,9 @@ void TestCsvReader::dialect_data()
     QTest::newRow("quote then CR at the end") << QByteArray("\"a\"\r") << QuestionRows{cells({u"a\r"_s})};
     QTest::newRow("quote, CR, quote, CR LF")
         << QByteArray("\"a\"\r\"\r\nb") << QuestionRows{cells({u"a\r"_s}), cells({u"b"_s})};
-    QTest::newRow("empty cells")
-        << QByteArray(",,\r\na,\r\n\"\",\"\"\r\n\"\"")
-        << QuestionRows{cells({u""_s, u""_s, u""_s}), cells({u"a"_s, u""_s}), cells({u""_s, u""_s}), cells({u""_s})};
+    QTest::newRow("empty cells") << QByteArray(",,\r\na,\r\n\"\",\"\"\r\n\"\"")
+                                 << QuestionRows{cells({u""_s, u""_s, u""_s}), cells({u"a"_s, u""_s}),
+                                                 cells({u""_s, u""_s}), cells({u""_s})};
     QTest::newRow("comma at the very end") << QByteArray("a,") << QuestionRows{cells({u"a"_s, u""_s})};
     QTest::newRow("comma alone") << QByteArray(",") << QuestionRows{cells({u""_s, u""_s})};
     QTest::newRow("empty lines are rows of one empty cell")
@@ -160,10 +156,12 @@ void TestCsvReader::dialect_data()
     QTest::newRow("lone CR and LF are text")
         << QByteArray("a\rb,c\nd,\r,\n\r\na\r")
         << QuestionRows{cells({u"a\rb"_s, u"c\nd"_s, u"\r"_s, u"\n"_s}), cells({u"a\r"_s})};
-    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb\r\r") << QuestionRows{cells({u"a\r"_s}), cells({u"b\r\r"_s})};
+    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb\r\r")
+                                     << QuestionRows{cells({u"a\r"_s}), cells({u"b\r\r"_s})};
     QTest::newRow("LF CR is no row end") << QByteArray("a\n\rb") << QuestionRows{cells({u"a\n\rb"_s})};
-    QTest::newRow("more than six cells")
-        << QByteArray("q,a,b,c,d,a,x,y") << QuestionRows{cells({u"q"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"x"_s, u"y"_s})};
+    QTest::newRow("more than six cells") << QByteArray("q,a,b,c,d,a,x,y")
+                                         << QuestionRows{cells(
+                                                {u"q"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"x"_s, u"y"_s})};
     QTest::newRow("non-ASCII text of every length")
         << QByteArray("\xC2\x80\xC3\xA9,\xE0\xA0\x80\xE6\x97\xA5\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF,"
                       "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF,\"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\"")
@@ -174,7 +172,8 @@ void TestCsvReader::dialect_data()
     QTest::newRow("long cells around the special bytes")
         << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789,\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\"abcdefghijklmnop\",\r\n"
                       "0123456789abcdef\"0123456789abcdef\r0123456789abcdef\r\n")
-        << QuestionRows{cells({u"abcdefghijklmnopqrstuvwxyz0123456789"_s, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"abcdefghijklmnop"_s, u""_s}),
+        << QuestionRows{cells({u"abcdefghijklmnopqrstuvwxyz0123456789"_s,
+                               u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"abcdefghijklmnop"_s, u""_s}),
                         cells({u"0123456789abcdef0123456789abcdef\r0123456789abcdef"_s})};
 }
 
@@ -232,8 +231,19 @@ void TestCsvReader::notUtf8()
 // pieces and by the plain character-by-character reading in the test helper.
 void TestCsvReader::matchesPlainReading()
 {
-    static const QByteArray alphabet[] = {"a", "b", " ", ",", "\"", "\r", "\n", "\r\n", "\"\"", "\xC3\xA9",
-                                          "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "abcdefghijklmnopqrstu"};
+    static const QByteArray alphabet[] = {"a",
+                                          "b",
+                                          " ",
+                                          ",",
+                                          "\"",
+                                          "\r",
+                                          "\n",
+                                          "\r\n",
+                                          "\"\"",
+                                          "\xC3\xA9",
+                                          "\xE6\x97\xA5",
+                                          "\xF0\x9F\x98\x80",
+                                          "abcdefghijklmnopqrstu"};
     QRandomGenerator random(20240611);
     for (int round = 0; round < 3000; ++round) {
         QByteArray bytes;
@@ -253,9 +263,8 @@ void TestCsvReader::matchesPlainReading()
             QVERIFY2(got.errorOffset >= 0, bytes.toHex(' ').constData());
             continue;
         }
-        QVERIFY2(got == (Outcome{*plain, -1}),
-                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s + show(got) +
-                            u"\nexpected: "_s + show({*plain, -1})));
+        QVERIFY2(got == (Outcome{*plain, -1}), qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s +
+                                                          show(got) + u"\nexpected: "_s + show({*plain, -1})));
     }
 }
 
@@ -294,7 +303,8 @@ void TestCsvReader::questionFile()
     const QString missingPath = dir.filePath(u"missing.csv"_s);
     const CsvReadResult missing = QCoro::waitFor(getPlatFormDependentCSVData(missingPath));
     QVERIFY(!missing.ok());
-    QVERIFY2(missing.error.contains(missingPath) && missing.error.contains(u"No such file"_s), qPrintable(missing.error));
+    QVERIFY2(missing.error.contains(missingPath) && missing.error.contains(u"No such file"_s),
+             qPrintable(missing.error));
 
     const CsvReadResult directory = QCoro::waitFor(getPlatFormDependentCSVData(dir.path()));
     QVERIFY(!directory.ok());
@@ -308,8 +318,7 @@ void TestCsvReader::questionFileAcrossPieces()
     constexpr qsizetype piece = 64 * 1024;
     QByteArray bytes = "Question,A,B,C,D,Answer\r\n";
     QuestionRows expected = {cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s})};
-    struct Straddler
-    {
+    struct Straddler {
         QByteArray bytes;
         qsizetype firstInNextPiece; // index of the byte that lands on the piece boundary
         QString text;

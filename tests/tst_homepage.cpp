@@ -1,16 +1,16 @@
 // The home screen driven as a student would: typing, Enter, Tab, clicks; the key it makes, what it
 // stores, the quiz it opens, Reset, the theme button and the layout of its band.
-#include "ui/ScreenDialog.h" // before AdminPage.h, whose inline accessor needs the full type
 #include "AdminPage.h"
 #include "HomePage.h"
 #include "MyApp.h"
 #include "QuizPage.h"
 #include "StoreFixture.h"
+#include "ui/ScreenDialog.h" // before AdminPage.h, whose inline accessor needs the full type
 #include "ui/ScreenStack.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -149,10 +149,10 @@ void TestHomePage::submit_makesTheKeyStoresNotSubmitedAndOpensTheQuiz_data()
     QTest::newRow("blanks-only roll number") << u"Bo"_s << u"  "_s << u"12th"_s << u"Art"_s << u"-bo-12th-Art"_s;
     QTest::newRow("unicode case, no locale")
         << u"ÉMILE İNCE"_s << u"ΣΑ"_s << u"10th"_s << u"Bio"_s << u"σα-émile \u0069\u0307nce-10th-Bio"_s;
-    QTest::newRow("right-to-left and emoji") << u"مريم 🙂"_s << u"٣"_s << u"9th"_s << u"Geo"_s
-                                             << u"٣-مريم 🙂-9th-Geo"_s;
-    QTest::newRow("hyphens in the parts") << u"Mary-Jane"_s << u"12-B"_s << u"8th"_s << u"Sci-Fi"_s
-                                          << u"12-b-mary-jane-8th-Sci-Fi"_s;
+    QTest::newRow("right-to-left and emoji")
+        << u"مريم 🙂"_s << u"٣"_s << u"9th"_s << u"Geo"_s << u"٣-مريم 🙂-9th-Geo"_s;
+    QTest::newRow("hyphens in the parts")
+        << u"Mary-Jane"_s << u"12-B"_s << u"8th"_s << u"Sci-Fi"_s << u"12-b-mary-jane-8th-Sci-Fi"_s;
     const QString longName(3000, u'x');
     QTest::newRow("very long name") << longName << u"1"_s << u"6th"_s << u"S"_s << (u"1-"_s + longName + u"-6th-S"_s);
 }

@@ -47,17 +47,15 @@ private Q_SLOTS:
         const QString controls = u"\r\n\t\b\f"_s + QChar(0x01) + QChar(0x1f) + QChar(0x7f);
         QTest::newRow("empty set") << QuestionRows{};
         QTest::newRow("empty rows and cells") << QuestionRows{{}, {QString()}, {QString(), QString()}};
-        QTest::newRow("ascii, every length to 40")
-            << [] {
-                   QuestionRows rows;
-                   const QString text = u"What is the capital of France? Paris, London"_s;
-                   for (int n = 0; n <= 40; ++n)
-                       rows.append({text.left(n), text.mid(n)});
-                   return rows;
-               }();
+        QTest::newRow("ascii, every length to 40") << [] {
+            QuestionRows rows;
+            const QString text = u"What is the capital of France? Paris, London"_s;
+            for (int n = 0; n <= 40; ++n)
+                rows.append({text.left(n), text.mid(n)});
+            return rows;
+        }();
         QTest::newRow("escapes at run edges") << QuestionRows{
-            {u"\"abcdefgh\""_s, u"abcdefg\\"_s, u"\\abcdefghijklmnop\"/"_s},
-            {u"line 1\r\nline 2\r\n"_s, controls}};
+            {u"\"abcdefgh\""_s, u"abcdefg\\"_s, u"\\abcdefghijklmnop\"/"_s}, {u"line 1\r\nline 2\r\n"_s, controls}};
         QTest::newRow("non-ascii") << QuestionRows{
             {u"café naïve"_s, u"π × r² = Ω"_s, u"भारत हिमालय"_s, u"日本の首都"_s},
             {u"😀 emoji 😀😀"_s, u"abcdefgh😀"_s, u"\u2028\u2029\ufeff\uffff"_s, u"x\u0080\u07ff\u0800"_s}};

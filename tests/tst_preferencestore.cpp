@@ -182,7 +182,8 @@ private Q_SLOTS:
         fixture.store()->flush();
         const QString path = fixture.filePath();
         fixture.store()->flush();
-        QVERIFY(StoreFixture::execOnFile(path, u"UPDATE preferences SET value = '[\"a\",' WHERE key = 'studentList'"_s));
+        QVERIFY(
+            StoreFixture::execOnFile(path, u"UPDATE preferences SET value = '[\"a\",' WHERE key = 'studentList'"_s));
         QCOMPARE(fixture.reopen()->list(u"studentList"_s), std::nullopt);
     }
 

@@ -76,8 +76,7 @@ public:
     QPointer<QuizPage> page;
 };
 
-template <typename T>
-T* child(QObject* parent, const char* name)
+template <typename T> T* child(QObject* parent, const char* name)
 {
     T* found = parent->findChild<T*>(QString::fromLatin1(name));
     if (!found)
@@ -311,11 +310,10 @@ private Q_SLOTS:
             << QStringList{u"a"_s, u"n"_s, u"p"_s, u"d"_s, u"n"_s, u"p"_s} << QStringList{u"D1"_s, {}, {}} << 0
             << u"0001"_s;
         QTest::newRow("Save & Next of an unchanged question keeps its record")
-            << QStringList{u"b"_s, u"n"_s, u"1"_s, u"n"_s, u"1"_s} << QStringList{u"B1"_s, {}, {}} << 0
-            << u"0100"_s;
+            << QStringList{u"b"_s, u"n"_s, u"1"_s, u"n"_s, u"1"_s} << QStringList{u"B1"_s, {}, {}} << 0 << u"0100"_s;
         QTest::newRow("jumping ahead and back with Save & Next")
-            << QStringList{u"3"_s, u"c"_s, u"1"_s, u"a"_s, u"n"_s, u"n"_s, u"3"_s}
-            << QStringList{u"A1"_s, {}, {}} << 2 << u"0000"_s;
+            << QStringList{u"3"_s, u"c"_s, u"1"_s, u"a"_s, u"n"_s, u"n"_s, u"3"_s} << QStringList{u"A1"_s, {}, {}} << 2
+            << u"0000"_s;
     }
 
     void recordingRules()
@@ -352,9 +350,8 @@ private Q_SLOTS:
             << three << QStringList{u"3"_s, u"a"_s, u"s"_s} << u"1 / 3"_s;
         QTest::newRow("a dropped choice does not count")
             << three << QStringList{u"a"_s, u"2"_s, u"a"_s, u"n"_s, u"b"_s, u"s"_s} << u"1 / 3"_s;
-        QTest::newRow("marks play no part")
-            << QuestionRows{{u"q"_s, u"x"_s, u"y"_s, u"z"_s, u"w"_s, u"x"_s, u"5"_s}} << QStringList{u"a"_s, u"s"_s}
-            << u"1 / 1"_s;
+        QTest::newRow("marks play no part") << QuestionRows{{u"q"_s, u"x"_s, u"y"_s, u"z"_s, u"w"_s, u"x"_s, u"5"_s}}
+                                            << QStringList{u"a"_s, u"s"_s} << u"1 / 1"_s;
 
         // The answer text differs from the chosen option's text.
         const auto near = [](const QString& ans) {
@@ -366,8 +363,7 @@ private Q_SLOTS:
         QTest::newRow("trailing blank") << near(u"Iron "_s) << QStringList{u"a"_s, u"s"_s} << u"0 / 1"_s;
         QTest::newRow("answer given as a letter") << near(u"A"_s) << QStringList{u"a"_s, u"s"_s} << u"0 / 1"_s;
         QTest::newRow("empty answer matches no choice") << near(QString()) << QStringList{u"s"_s} << u"1 / 1"_s;
-        QTest::newRow("empty answer against a choice") << near(QString()) << QStringList{u"a"_s, u"s"_s}
-                                                       << u"0 / 1"_s;
+        QTest::newRow("empty answer against a choice") << near(QString()) << QStringList{u"a"_s, u"s"_s} << u"0 / 1"_s;
 
         QTest::newRow("equal options both count")
             << QuestionRows{row(u"q"_s, u"same"_s, u"other"_s, u"same"_s, u"x"_s, u"same"_s)}
@@ -554,7 +550,8 @@ private Q_SLOTS:
         storeQuestions(plainRows(4));
         QuizScreen screen;
         QuizPage* page = openLoaded(screen);
-        QTRY_VERIFY2(option(page, 0)->hasFocus(), QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+        QTRY_VERIFY2(option(page, 0)->hasFocus(),
+                     QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
 
         // Question 1: arrows move among the options, Space chooses, Ctrl+Enter saves.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
@@ -701,9 +698,9 @@ private Q_SLOTS:
     void longTexts_wrapWithoutOverlapping_andTheQuestionScrolls()
     {
         const QString paragraph = u"This is a long text that goes on and on, "_s.repeated(12);
-        storeQuestions({row(paragraph + u"?"_s, paragraph + u"A"_s, u"short"_s, paragraph + u"C"_s, QString(),
-                            u"short"_s),
-                        plainRows(1).first()});
+        storeQuestions(
+            {row(paragraph + u"?"_s, paragraph + u"A"_s, u"short"_s, paragraph + u"C"_s, QString(), u"short"_s),
+             plainRows(1).first()});
         QuizScreen screen({900, 500});
         QuizPage* page = openLoaded(screen);
         const int lineHeight = child<QLabel>(page, "questionHeading")->fontMetrics().height();
@@ -712,8 +709,8 @@ private Q_SLOTS:
         QWidget* contents = area->widget();
 
         QList<QWidget*> column{child<QLabel>(page, "questionHeading"), child<QWidget>(page, "optionARow"),
-                               child<QWidget>(page, "optionBRow"), child<QWidget>(page, "optionCRow"),
-                               child<QWidget>(page, "optionDRow"), mainButton(page)};
+                               child<QWidget>(page, "optionBRow"),     child<QWidget>(page, "optionCRow"),
+                               child<QWidget>(page, "optionDRow"),     mainButton(page)};
         for (qsizetype i = 1; i < column.size(); ++i) {
             const QRect above = column.at(i - 1)->geometry();
             const QRect below = QRect(column.at(i)->mapTo(contents, QPoint(0, 0)), column.at(i)->size());

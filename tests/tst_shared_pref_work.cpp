@@ -46,12 +46,10 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         saveSharedPref(u"12a-anne-7th-science"_s, u"Not Submited"_s); // started, not awaited
-        QCOMPARE(QCoro::waitFor(getStudentMarks(u"12a-anne-7th-science"_s)),
-                 std::optional<QString>(u"Not Submited"_s));
+        QCOMPARE(QCoro::waitFor(getStudentMarks(u"12a-anne-7th-science"_s)), std::optional<QString>(u"Not Submited"_s));
         fixture.store()->flush();
         fixture.reopen();
-        QCOMPARE(QCoro::waitFor(getStudentMarks(u"12a-anne-7th-science"_s)),
-                 std::optional<QString>(u"Not Submited"_s));
+        QCOMPARE(QCoro::waitFor(getStudentMarks(u"12a-anne-7th-science"_s)), std::optional<QString>(u"Not Submited"_s));
     }
 
     void attemptList_isACopyUntilWrittenBack()

@@ -105,8 +105,8 @@ void TestTheme::palettesGrowFromTheSeed()
             QVERIFY(c.hslSaturationF() > 0.2f);
         }
         const QColor surface = Theme::color(ColorRole::Surface, dark);
-        const float spread = std::max({surface.redF(), surface.greenF(), surface.blueF()})
-            - std::min({surface.redF(), surface.greenF(), surface.blueF()});
+        const float spread = std::max({surface.redF(), surface.greenF(), surface.blueF()}) -
+                             std::min({surface.redF(), surface.greenF(), surface.blueF()});
         QVERIFY2(spread < 0.06f, qPrintable(surface.name()));
     }
     // Light surfaces are light and dark surfaces dark; the surface containers step in one direction.

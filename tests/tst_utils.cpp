@@ -37,8 +37,8 @@ private Q_SLOTS:
         QVERIFY(emptyText != other); // empty and absent differ
 
         // The hash is the exclusive-or of the fields', so swapping two equal-hash fields keeps it.
-        const size_t expected = qHash(u"2 + 2?"_s) ^ qHash(u"3"_s) ^ qHash(u"4"_s) ^ qHash(u"5"_s)
-            ^ qHash(u"6"_s) ^ qHash(u"4"_s) ^ qHash(qint64(1));
+        const size_t expected = qHash(u"2 + 2?"_s) ^ qHash(u"3"_s) ^ qHash(u"4"_s) ^ qHash(u"5"_s) ^ qHash(u"6"_s) ^
+                                qHash(u"4"_s) ^ qHash(qint64(1));
         QCOMPARE(qHash(sample()), expected);
         QSet<Questions> set{sample(), sample()};
         QCOMPARE(set.size(), 1);
@@ -58,8 +58,13 @@ private Q_SLOTS:
             {u"q2"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s}};
         const QList<Questions> records = QCoro::waitFor(converToListOfQuestions(rows));
         QCOMPARE(records.size(), 2);
-        QCOMPARE(records[0], (Questions{.ques = u" Capital of France? "_s, .a = u"Paris"_s, .b = u"paris"_s,
-                                        .c = QString(u""_s), .d = u"Lyon"_s, .ans = u"Paris"_s, .marks = 1}));
+        QCOMPARE(records[0], (Questions{.ques = u" Capital of France? "_s,
+                                        .a = u"Paris"_s,
+                                        .b = u"paris"_s,
+                                        .c = QString(u""_s),
+                                        .d = u"Lyon"_s,
+                                        .ans = u"Paris"_s,
+                                        .marks = 1}));
         QVERIFY(records[0].c.has_value());
         QCOMPARE(records[1].ans, std::optional<QString>(u"a"_s));
     }
@@ -100,12 +105,12 @@ private Q_SLOTS:
                                  << u"Name: ANNE MARIE\nRollnumber: 12a\nClass: 7th\nSubject: Science\n"_s;
         QTest::newRow("no subject") << u"3-bo-5th-"_s << u"Name: BO\nRollnumber: 3\nClass: 5th\nSubject: \n"_s;
         QTest::newRow("blank name") << u"3--12th-Maths"_s << u"Name: \nRollnumber: 3\nClass: 12th\nSubject: Maths\n"_s;
-        QTest::newRow("sharp s upper-cases to SS") << u"1-straße-6th-x"_s
-                                                   << u"Name: STRASSE\nRollnumber: 1\nClass: 6th\nSubject: x\n"_s;
+        QTest::newRow("sharp s upper-cases to SS")
+            << u"1-straße-6th-x"_s << u"Name: STRASSE\nRollnumber: 1\nClass: 6th\nSubject: x\n"_s;
         QTest::newRow("hyphenated name") << u"4-anne-marie-9th-History"_s
                                          << u"Name: ANNE-MARIE\nRollnumber: 4\nClass: 9th\nSubject: History\n"_s;
-        QTest::newRow("hyphenated subject") << u"4-li-10th-Social-Science"_s
-                                            << u"Name: LI\nRollnumber: 4\nClass: 10th\nSubject: Social-Science\n"_s;
+        QTest::newRow("hyphenated subject")
+            << u"4-li-10th-Social-Science"_s << u"Name: LI\nRollnumber: 4\nClass: 10th\nSubject: Social-Science\n"_s;
         QTest::newRow("hyphenated roll number")
             << u"12-b-li-8th-Art"_s << u"Name: B-LI\nRollnumber: 12\nClass: 8th\nSubject: Art\n"_s;
         QTest::newRow("no class piece") << u"a-b-c-d-e"_s << u"Name: B\nRollnumber: a\nClass: c\nSubject: d-e\n"_s;
@@ -126,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(u"ANNE"_s.toLower(), u"anne"_s);
         QCOMPARE(u"ß"_s.toUpper(), u"SS"_s);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(classList(), (QStringList{u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s,
-                                           u"11th"_s, u"12th"_s}));
+        QCOMPARE(classList(),
+                 (QStringList{u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s}));
     }
 };
 

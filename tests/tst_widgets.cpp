@@ -390,8 +390,8 @@ void TestWidgets::spinner_isNamedLoading()
     bool painted = false;
     for (int y = 0; y < image.height() && !painted; ++y)
         for (int x = 0; x < image.width() && !painted; ++x)
-            painted = qAbs(image.pixelColor(x, y).hslHue() - Theme::color(ColorRole::Primary, false).hslHue()) < 8
-                && image.pixelColor(x, y).hslSaturation() > 60;
+            painted = qAbs(image.pixelColor(x, y).hslHue() - Theme::color(ColorRole::Primary, false).hslHue()) < 8 &&
+                      image.pixelColor(x, y).hslSaturation() > 60;
     QVERIFY(painted);
 }
 

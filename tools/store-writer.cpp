@@ -43,8 +43,8 @@ QByteArray questionList(int round)
 {
     QuestionRows rows;
     for (int i = 0; i < 20; ++i) {
-        rows.append({u"Question %1 of set %2, \"quoted\", with a comma"_s.arg(i).arg(round), u"a"_s, u"b"_s,
-                     u"c"_s, u"d"_s, u"a"_s});
+        rows.append({u"Question %1 of set %2, \"quoted\", with a comma"_s.arg(i).arg(round), u"a"_s, u"b"_s, u"c"_s,
+                     u"d"_s, u"a"_s});
     }
     return JsonRows::encodeRowsUtf8(rows);
 }
@@ -67,9 +67,8 @@ int main(int argc, char* argv[])
     PreferenceStore::setShared(store.get());
 
     const QString run = QString::number(QCoreApplication::applicationPid());
-    const long rounds = qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS")
-        ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS")
-        : -1;
+    const long rounds =
+        qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS") ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS") : -1;
     for (long round = 1; rounds < 0 || round <= rounds; ++round) {
         const QString key = u"r%1n%2-student %2-7th-science"_s.arg(run).arg(round);
         const QString score = u"%1 / 10"_s.arg(round % 11);

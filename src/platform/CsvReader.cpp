@@ -22,8 +22,8 @@ inline const char* findSpecial(const char* p, const char* end)
     const __m128i cr = _mm_set1_epi8('\r');
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
-                                         _mm_cmpeq_epi8(v, cr));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)), _mm_cmpeq_epi8(v, cr));
         const int mask = _mm_movemask_epi8(hit);
         if (mask != 0)
             return p + std::countr_zero(static_cast<unsigned>(mask));

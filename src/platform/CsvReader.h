@@ -21,8 +21,7 @@
 //   - a double quote inside an unquoted cell is dropped;
 //   - nothing is trimmed or converted; a file ending with CR LF has no further row.
 // Every way of cutting the same bytes into pieces gives the same rows.
-class CsvReader
-{
+class CsvReader {
 public:
     CsvReader();
     ~CsvReader();
@@ -64,19 +63,19 @@ private:
     void addCell(const char* begin, const char* end);
 
     QuestionRows m_rows;
-    std::vector<QString> m_row; // the cells of the unfinished row
-    QByteArray m_cell;      // a cell's bytes when it crosses a piece or loses quotes
-    QByteArray m_head;      // the first bytes, until it is known whether they are a byte-order mark
+    std::vector<QString> m_row;       // the cells of the unfinished row
+    QByteArray m_cell;                // a cell's bytes when it crosses a piece or loses quotes
+    QByteArray m_head;                // the first bytes, until it is known whether they are a byte-order mark
     const char* m_runBegin = nullptr; // start of the current cell's pending bytes in this piece
     const char* m_runEnd = nullptr;   // their end, in the states that wait for one more byte
     State m_state = State::CellStart;
     bool m_headDone = false;
 
     // The UTF-8 check runs over the raw bytes ahead of the parse.
-    qint64 m_offset = 0;      // bytes checked before the current piece
-    qint64 m_seqStart = 0;    // where the unfinished sequence began
+    qint64 m_offset = 0;   // bytes checked before the current piece
+    qint64 m_seqStart = 0; // where the unfinished sequence began
     qint64 m_errorOffset = -1;
-    int m_need = 0;           // continuation bytes still due
+    int m_need = 0;                         // continuation bytes still due
     unsigned char m_lo = 0x80, m_hi = 0xBF; // allowed range of the next one
 
     // Cells' UTF-16 text goes into large shared blocks, equal short cells share one text.

@@ -25,8 +25,12 @@ bool needsEscape(char16_t c)
 
 void appendUnicodeEscape(QString& out, char16_t c)
 {
-    const char16_t escape[] = {u'\\', u'u', hexDigits[(c >> 12) & 0xF], hexDigits[(c >> 8) & 0xF],
-                               hexDigits[(c >> 4) & 0xF], hexDigits[c & 0xF]};
+    const char16_t escape[] = {u'\\',
+                               u'u',
+                               hexDigits[(c >> 12) & 0xF],
+                               hexDigits[(c >> 8) & 0xF],
+                               hexDigits[(c >> 4) & 0xF],
+                               hexDigits[c & 0xF]};
     out.append(reinterpret_cast<const QChar*>(escape), 6);
 }
 
@@ -46,14 +50,29 @@ void appendString(QString& out, const QString& text)
         }
         out.append(QStringView(data + runStart, i - runStart));
         switch (c) {
-        case u'"': out.append(u"\\\""); break;
-        case u'\\': out.append(u"\\\\"); break;
-        case u'\n': out.append(u"\\n"); break;
-        case u'\r': out.append(u"\\r"); break;
-        case u'\t': out.append(u"\\t"); break;
-        case u'\b': out.append(u"\\b"); break;
-        case u'\f': out.append(u"\\f"); break;
-        default: appendUnicodeEscape(out, c); // other controls and lone surrogates
+        case u'"':
+            out.append(u"\\\"");
+            break;
+        case u'\\':
+            out.append(u"\\\\");
+            break;
+        case u'\n':
+            out.append(u"\\n");
+            break;
+        case u'\r':
+            out.append(u"\\r");
+            break;
+        case u'\t':
+            out.append(u"\\t");
+            break;
+        case u'\b':
+            out.append(u"\\b");
+            break;
+        case u'\f':
+            out.append(u"\\f");
+            break;
+        default:
+            appendUnicodeEscape(out, c); // other controls and lone surrogates
         }
         runStart = i + 1;
     }
@@ -123,14 +142,30 @@ public:
             if (++m_p == m_end)
                 return false;
             switch (*m_p++) {
-            case u'"': out.append(u'"'); break;
-            case u'\\': out.append(u'\\'); break;
-            case u'/': out.append(u'/'); break;
-            case u'b': out.append(u'\b'); break;
-            case u'f': out.append(u'\f'); break;
-            case u'n': out.append(u'\n'); break;
-            case u'r': out.append(u'\r'); break;
-            case u't': out.append(u'\t'); break;
+            case u'"':
+                out.append(u'"');
+                break;
+            case u'\\':
+                out.append(u'\\');
+                break;
+            case u'/':
+                out.append(u'/');
+                break;
+            case u'b':
+                out.append(u'\b');
+                break;
+            case u'f':
+                out.append(u'\f');
+                break;
+            case u'n':
+                out.append(u'\n');
+                break;
+            case u'r':
+                out.append(u'\r');
+                break;
+            case u't':
+                out.append(u'\t');
+                break;
             case u'u': {
                 char16_t unit = 0;
                 if (!readHex4(unit))
@@ -138,7 +173,8 @@ public:
                 out.append(QChar(unit));
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
             runStart = m_p;
         }
@@ -278,9 +314,9 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             // Units above 0xFF saturate to 0xFF, which is not ASCII either.
             const __m128i bytes = _mm_packus_epi16(units, units);
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl), bytes));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                             _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl), bytes));
             const unsigned mask = unsigned(_mm_movemask_epi8(special)) & 0xFF;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes); // room: 6 bytes per unit
             if (mask == 0) {
@@ -304,13 +340,27 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
             }
             *out++ = '\\';
             switch (c) {
-            case u'"': *out++ = '"'; break;
-            case u'\\': *out++ = '\\'; break;
-            case u'\n': *out++ = 'n'; break;
-            case u'\r': *out++ = 'r'; break;
-            case u'\t': *out++ = 't'; break;
-            case u'\b': *out++ = 'b'; break;
-            case u'\f': *out++ = 'f'; break;
+            case u'"':
+                *out++ = '"';
+                break;
+            case u'\\':
+                *out++ = '\\';
+                break;
+            case u'\n':
+                *out++ = 'n';
+                break;
+            case u'\r':
+                *out++ = 'r';
+                break;
+            case u'\t':
+                *out++ = 't';
+                break;
+            case u'\b':
+                *out++ = 'b';
+                break;
+            case u'\f':
+                *out++ = 'f';
+                break;
             default:
                 *out++ = 'u';
                 *out++ = '0';
@@ -332,8 +382,12 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
             *out++ = char(0x80 | ((cp >> 6) & 0x3F));
             *out++ = char(0x80 | (cp & 0x3F));
         } else { // a lone surrogate, escaped as encodeRows does
-            const char escape[] = {'\\', 'u', char(hexDigits[(c >> 12) & 0xF]), char(hexDigits[(c >> 8) & 0xF]),
-                                   char(hexDigits[(c >> 4) & 0xF]), char(hexDigits[c & 0xF])};
+            const char escape[] = {'\\',
+                                   'u',
+                                   char(hexDigits[(c >> 12) & 0xF]),
+                                   char(hexDigits[(c >> 8) & 0xF]),
+                                   char(hexDigits[(c >> 4) & 0xF]),
+                                   char(hexDigits[c & 0xF])};
             std::memcpy(out, escape, sizeof escape);
             out += sizeof escape;
         }
@@ -370,9 +424,9 @@ inline const unsigned char* findStringSpecial(const unsigned char* p, const unsi
 class Utf8Reader {
 public:
     explicit Utf8Reader(QByteArrayView text)
-        : m_p(reinterpret_cast<const unsigned char*>(text.data())), m_end(m_p + text.size())
-    {
-    }
+        : m_p(reinterpret_cast<const unsigned char*>(text.data())),
+          m_end(m_p + text.size())
+    {}
 
     bool atEnd()
     {
@@ -423,14 +477,30 @@ public:
                 break;
             ++p; // the backslash; the escaped character is before q
             switch (*p++) {
-            case '"': *o++ = u'"'; break;
-            case '\\': *o++ = u'\\'; break;
-            case '/': *o++ = u'/'; break;
-            case 'b': *o++ = u'\b'; break;
-            case 'f': *o++ = u'\f'; break;
-            case 'n': *o++ = u'\n'; break;
-            case 'r': *o++ = u'\r'; break;
-            case 't': *o++ = u'\t'; break;
+            case '"':
+                *o++ = u'"';
+                break;
+            case '\\':
+                *o++ = u'\\';
+                break;
+            case '/':
+                *o++ = u'/';
+                break;
+            case 'b':
+                *o++ = u'\b';
+                break;
+            case 'f':
+                *o++ = u'\f';
+                break;
+            case 'n':
+                *o++ = u'\n';
+                break;
+            case 'r':
+                *o++ = u'\r';
+                break;
+            case 't':
+                *o++ = u'\t';
+                break;
             case 'u': {
                 if (q - p < 4)
                     return false;
@@ -451,7 +521,8 @@ public:
                 *o++ = unit; // a lone surrogate stays, as in the UTF-16 reader
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         out = m_arena.commit(o);

@@ -45,8 +45,7 @@ QString hash(const QString& password)
     SecretBytes secret(password);
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return {};
     return QString::fromLatin1(out);
 }
@@ -60,8 +59,8 @@ bool hasAcceptableParameters(const QString& stored)
         return false;
     const qint64 memoryKiB = match.capturedView(1).toLongLong();
     const qint64 passes = match.capturedView(2).toLongLong();
-    return memoryKiB > 0 && memoryKiB <= maxMemoryKiB && passes > 0 && passes <= maxPasses
-        && match.capturedView(3).toInt() == 1;
+    return memoryKiB > 0 && memoryKiB <= maxMemoryKiB && passes > 0 && passes <= maxPasses &&
+           match.capturedView(3).toInt() == 1;
 }
 
 bool verify(const QString& stored, const QString& typed)

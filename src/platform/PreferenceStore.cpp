@@ -57,10 +57,9 @@ private:
 class StoreWriter final : public QObject {
 public:
     StoreWriter(QString filePath, StoreCheckpointer* checkpointer)
-        : m_filePath(std::move(filePath))
-        , m_checkpointer(checkpointer)
-    {
-    }
+        : m_filePath(std::move(filePath)),
+          m_checkpointer(checkpointer)
+    {}
 
     bool write(const QString& key, const PreferenceStore::Value& value)
     {
@@ -207,9 +206,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
         return unreadable();
     const int version = value.toInt();
     if (version > schemaVersion)
-        return fail(u"it was written by a newer version of Tallyfern (layout %1; this version reads up to %2)"_s
-                        .arg(version)
-                        .arg(schemaVersion));
+        return fail(
+            u"it was written by a newer version of Tallyfern (layout %1; this version reads up to %2)"_s.arg(version)
+                .arg(schemaVersion));
 
     if (!db.scalarText("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'", &value))
         return unreadable();
@@ -218,8 +217,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
             return unreadable();
         if (value != u"0" || version != 0)
             return fail(u"it is a database of another program"_s);
-        const QByteArray create = QByteArray("BEGIN; ") + schemaSql + "; PRAGMA user_version = "
-            + QByteArray::number(schemaVersion) + "; COMMIT";
+        const QByteArray create = QByteArray("BEGIN; ") + schemaSql +
+                                  "; PRAGMA user_version = " + QByteArray::number(schemaVersion) + "; COMMIT";
         if (!db.exec(create.constData()))
             return fail(u"it cannot be written (%1)"_s.arg(db.error()));
     }
@@ -240,8 +239,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
                 values.insert(key, rows.columnUtf8(2));
             else
                 values.insert(key, rows.columnText(2));
-        }
-        else if (type == "int")
+        } else if (type == "int")
             values.insert(key, rows.columnInt64(2));
         else if (auto list = JsonRows::decodeList(rows.columnText(2)))
             values.insert(key, std::move(*list));
@@ -268,12 +266,12 @@ void PreferenceStore::setShared(PreferenceStore* store)
 }
 
 PreferenceStore::PreferenceStore(QString filePath, QHash<QString, Value> values)
-    : m_filePath(std::move(filePath))
-    , m_values(std::move(values))
-    , m_thread(new QThread(this))
-    , m_checkpointThread(new QThread(this))
-    , m_checkpointer(new StoreCheckpointer(m_filePath))
-    , m_writer(new StoreWriter(m_filePath, m_checkpointer))
+    : m_filePath(std::move(filePath)),
+      m_values(std::move(values)),
+      m_thread(new QThread(this)),
+      m_checkpointThread(new QThread(this)),
+      m_checkpointer(new StoreCheckpointer(m_filePath)),
+      m_writer(new StoreWriter(m_filePath, m_checkpointer))
 {
     m_thread->setObjectName(u"PreferenceStore writer"_s);
     m_checkpointThread->setObjectName(u"PreferenceStore checkpoint"_s);
@@ -288,11 +286,12 @@ PreferenceStore::~PreferenceStore()
     if (g_shared == this)
         g_shared = nullptr;
     // Pending writes finish first; the connection is closed on the thread that used it.
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { delete writer; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer, [writer = m_writer] { delete writer; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
-    QMetaObject::invokeMethod(m_checkpointer, [checkpointer = m_checkpointer] { delete checkpointer; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_checkpointer, [checkpointer = m_checkpointer] { delete checkpointer; }, Qt::BlockingQueuedConnection);
     m_checkpointThread->quit();
     m_checkpointThread->wait();
 }
@@ -389,7 +388,8 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
 
 void PreferenceStore::flush()
 {
-    QMetaObject::invokeMethod(m_writer, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer, [] {}, Qt::BlockingQueuedConnection);
 }
 
 QString PreferenceStore::lastError() const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QHash>
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>

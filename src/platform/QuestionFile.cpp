@@ -43,7 +43,8 @@ CsvReadResult readQuestionFile(const QString& path)
     if (!reader.finish()) {
         result.errorOffset = reader.errorOffset();
         result.error = u"The file %1 is not valid UTF-8 at byte %2 (counting from 0); "
-                       "save it as UTF-8 and try again."_s.arg(path).arg(reader.errorOffset());
+                       "save it as UTF-8 and try again."_s.arg(path)
+                           .arg(reader.errorOffset());
         return result;
     }
     result.rows = reader.takeRows();

@@ -7,10 +7,9 @@
 #include <QCoroTask>
 
 // What reading a question file gave: all its rows, or the reason it cannot be used.
-struct CsvReadResult
-{
+struct CsvReadResult {
     QuestionRows rows;
-    QString error; // for a person to read; empty when the file was read
+    QString error;           // for a person to read; empty when the file was read
     qint64 errorOffset = -1; // where the bytes stop being UTF-8, when that is the reason
 
     bool ok() const { return error.isEmpty(); }

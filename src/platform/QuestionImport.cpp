@@ -51,11 +51,10 @@ QString problemWithRows(const QuestionRows& rows)
     const QStringList& row = rows.at(first);
     QString text;
     if (isEmptyLine(row))
-        text = where + u" is empty; every question needs %1 cells (question, options A to D, answer)."_s
-                           .arg(cellsPerQuestion);
+        text = where +
+               u" is empty; every question needs %1 cells (question, options A to D, answer)."_s.arg(cellsPerQuestion);
     else
-        text = where + u" has %1 %2; every question needs %3 (question, options A to D, answer)."_s
-                           .arg(row.size())
+        text = where + u" has %1 %2; every question needs %3 (question, options A to D, answer)."_s.arg(row.size())
                            .arg(row.size() == 1 ? u"cell"_s : u"cells"_s)
                            .arg(cellsPerQuestion);
     if (shortRows > 1)

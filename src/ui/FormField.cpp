@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-FormField::FormField(const QString& label, const QString& hint, const QString& name, QWidget* parent)
-    : QWidget(parent)
+FormField::FormField(const QString& label, const QString& hint, const QString& name, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name + u"Row"_s);
     auto* layout = new QVBoxLayout(this);
@@ -44,8 +43,7 @@ FormField::FormField(const QString& label, const QString& hint, const QString& n
 void FormField::setPasswordMode(bool on)
 {
     m_edit->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
-    m_edit->setInputMethodHints(on ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-                                   : Qt::ImhNone);
+    m_edit->setInputMethodHints(on ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText : Qt::ImhNone);
 }
 
 bool FormField::validate()

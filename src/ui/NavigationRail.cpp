@@ -38,7 +38,8 @@ QColor mixed(QColor base, const QColor& over, double amount)
 } // namespace
 
 RailDestination::RailDestination(IconKind icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon)
+    : QAbstractButton(parent),
+      m_icon(icon)
 {
     setText(label);
     setCheckable(true);

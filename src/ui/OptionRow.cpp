@@ -64,8 +64,8 @@ void OptionRow::keyPressEvent(QKeyEvent* event)
 {
     // Enter chooses the focused option, as Space does (the radio button passes Enter on to us).
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier
-        && m_radio->hasFocus()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier &&
+        m_radio->hasFocus()) {
         event->accept();
         m_radio->click();
         return;

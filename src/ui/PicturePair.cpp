@@ -10,7 +10,9 @@
 #include <algorithm>
 
 PicturePair::PicturePair(QPixmap left, QPixmap right, const QString& caption, QWidget* parent)
-    : QWidget(parent), m_left(std::move(left)), m_right(std::move(right))
+    : QWidget(parent),
+      m_left(std::move(left)),
+      m_right(std::move(right))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_caption = new QLabel(caption, this);
@@ -61,8 +63,8 @@ void PicturePair::paintEvent(QPaintEvent*)
     const QSizeF l = m_left.deviceIndependentSize() * s, r = m_right.deviceIndependentSize() * s;
     const double top = (height() - std::max(l.height(), r.height())) / 2.0;
     const QRectF leftRect(0, top + (std::max(l.height(), r.height()) - l.height()) / 2.0, l.width(), l.height());
-    const QRectF rightRect(leftRect.right(), top + (std::max(l.height(), r.height()) - r.height()) / 2.0,
-                           r.width(), r.height());
+    const QRectF rightRect(leftRect.right(), top + (std::max(l.height(), r.height()) - r.height()) / 2.0, r.width(),
+                           r.height());
     const double radius = m_radius * s;
 
     // Round the outer corners only: the left picture's left ones, the right picture's right ones.
@@ -106,5 +108,6 @@ void PicturePair::resizeEvent(QResizeEvent* event)
 void PicturePair::placeCaption()
 {
     const int h = m_caption->sizeHint().height();
-    m_caption->setGeometry(m_captionInset, height() - m_captionBottom - h, std::max(0, width() - 2 * m_captionInset), h);
+    m_caption->setGeometry(m_captionInset, height() - m_captionBottom - h, std::max(0, width() - 2 * m_captionInset),
+                           h);
 }

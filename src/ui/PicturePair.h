@@ -18,7 +18,11 @@ class PicturePair final : public QWidget {
 public:
     PicturePair(QPixmap left, QPixmap right, const QString& caption, QWidget* parent = nullptr);
 
-    void setCornerRadius(int radius) { m_radius = radius; update(); }
+    void setCornerRadius(int radius)
+    {
+        m_radius = radius;
+        update();
+    }
     void setCaptionPlacement(int inset, int bottom);
     QLabel* caption() const { return m_caption; }
 

@@ -14,8 +14,8 @@ void QuestionListModel::setQuestions(QList<Questions> questions)
 QString QuestionListModel::optionsLine(const Questions& q)
 {
     const auto text = [](const std::optional<QString>& t) { return t.value_or(QString()); };
-    return u"Options A: "_s + text(q.a) + u", B: "_s + text(q.b) + u", C: "_s + text(q.c) + u", D: "_s +
-           text(q.d) + u","_s;
+    return u"Options A: "_s + text(q.a) + u", B: "_s + text(q.b) + u", C: "_s + text(q.c) + u", D: "_s + text(q.d) +
+           u","_s;
 }
 
 int QuestionListModel::rowCount(const QModelIndex& parent) const

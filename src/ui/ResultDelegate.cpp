@@ -37,8 +37,9 @@ double spinnerPhase()
 void paintSpinner(QPainter* p, const QRectF& box)
 {
     const double stroke = 4;
-    const QRectF circle(box.center().x() - spinnerDiameter / 2.0 + stroke, box.center().y() - spinnerDiameter / 2.0 + stroke,
-                        spinnerDiameter - 2 * stroke, spinnerDiameter - 2 * stroke);
+    const QRectF circle(box.center().x() - spinnerDiameter / 2.0 + stroke,
+                        box.center().y() - spinnerDiameter / 2.0 + stroke, spinnerDiameter - 2 * stroke,
+                        spinnerDiameter - 2 * stroke);
     const double t = spinnerPhase();
     const double span = 30 + 240 * (0.5 - 0.5 * std::cos(2 * M_PI * t));
     const double start = -360.0 * t * 2 - span / 2;
@@ -60,7 +61,8 @@ int ResultDelegate::rowHeight()
 QRect ResultDelegate::resultRect(const QRect& row)
 {
     const int cardHeight = row.height() - rowGap;
-    return QRect(row.left() + sideMargin + rowPadding, row.top() + (cardHeight - resultSide) / 2, resultSide, resultSide);
+    return QRect(row.left() + sideMargin + rowPadding, row.top() + (cardHeight - resultSide) / 2, resultSide,
+                 resultSide);
 }
 
 QSize ResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -52,7 +52,9 @@ private:
 } // namespace
 
 ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
-    : QDialog(screen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_kind(kind), m_screen(screen)
+    : QDialog(screen, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_kind(kind),
+      m_screen(screen)
 {
     setWindowTitle(title);
     setWindowModality(kind == Kind::Modal ? Qt::WindowModal : Qt::NonModal);
@@ -180,8 +182,8 @@ bool ScreenDialog::focusNextPrevChild(bool next)
 {
     QList<QWidget*> chain;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this)
-            && w->isEnabled() && !w->focusProxy())
+        if (isAncestorOf(w) && w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+            w->isEnabled() && !w->focusProxy())
             chain.append(w);
     }
     if (chain.isEmpty())

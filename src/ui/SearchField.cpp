@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int labelRise = 8;    // the label's half height above the outline's top edge
+constexpr int labelRise = 8; // the label's half height above the outline's top edge
 constexpr int frameHeight = 56;
 constexpr int cornerRadius = 8;
 constexpr int labelInset = 12;

@@ -1,11 +1,11 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -116,8 +116,12 @@ Scheme schemeFromSeed(const QColor& seed)
         hue += 360.0;
     const double chroma = std::hypot(lab.a, lab.b);
     // The "tonal spot" recipe: a vivid primary, muted secondary, a tertiary turned 60 degrees.
-    return {{hue, std::max(48.0, chroma)}, {hue, 16.0},   {std::fmod(hue + 60.0, 360.0), 24.0},
-            {hue, 5.0},                    {hue, 10.0},   {25.0, 84.0}};
+    return {{hue, std::max(48.0, chroma)},
+            {hue, 16.0},
+            {std::fmod(hue + 60.0, 360.0), 24.0},
+            {hue, 5.0},
+            {hue, 10.0},
+            {25.0, 84.0}};
 }
 
 struct Tones {
@@ -158,39 +162,71 @@ QColor Theme::color(ColorRole role, bool dark)
     static const Scheme s = schemeFromSeed(seedColor());
     auto pick = [dark](const TonalPalette& p, Tones t) { return p.tone(dark ? t.dark : t.light); };
     switch (role) {
-    case ColorRole::Primary: return pick(s.primary, {40, 80});
-    case ColorRole::OnPrimary: return pick(s.primary, {100, 20});
-    case ColorRole::PrimaryContainer: return pick(s.primary, {90, 30});
-    case ColorRole::OnPrimaryContainer: return pick(s.primary, {10, 90});
-    case ColorRole::InversePrimary: return pick(s.primary, {80, 40});
-    case ColorRole::Secondary: return pick(s.secondary, {40, 80});
-    case ColorRole::OnSecondary: return pick(s.secondary, {100, 20});
-    case ColorRole::SecondaryContainer: return pick(s.secondary, {90, 30});
-    case ColorRole::OnSecondaryContainer: return pick(s.secondary, {10, 90});
-    case ColorRole::Tertiary: return pick(s.tertiary, {40, 80});
-    case ColorRole::OnTertiary: return pick(s.tertiary, {100, 20});
-    case ColorRole::TertiaryContainer: return pick(s.tertiary, {90, 30});
-    case ColorRole::OnTertiaryContainer: return pick(s.tertiary, {10, 90});
-    case ColorRole::Error: return pick(s.error, {40, 80});
-    case ColorRole::OnError: return pick(s.error, {100, 20});
-    case ColorRole::ErrorContainer: return pick(s.error, {90, 30});
-    case ColorRole::OnErrorContainer: return pick(s.error, {10, 90});
-    case ColorRole::Surface: return pick(s.neutral, {98, 6});
-    case ColorRole::OnSurface: return pick(s.neutral, {10, 90});
-    case ColorRole::SurfaceVariant: return pick(s.neutralVariant, {90, 30});
-    case ColorRole::OnSurfaceVariant: return pick(s.neutralVariant, {30, 80});
-    case ColorRole::SurfaceContainerLowest: return pick(s.neutral, {100, 4});
-    case ColorRole::SurfaceContainerLow: return pick(s.neutral, {96, 10});
-    case ColorRole::SurfaceContainer: return pick(s.neutral, {94, 12});
-    case ColorRole::SurfaceContainerHigh: return pick(s.neutral, {92, 17});
-    case ColorRole::SurfaceContainerHighest: return pick(s.neutral, {90, 22});
-    case ColorRole::InverseSurface: return pick(s.neutral, {20, 90});
-    case ColorRole::InverseOnSurface: return pick(s.neutral, {95, 20});
-    case ColorRole::Outline: return pick(s.neutralVariant, {50, 60});
-    case ColorRole::OutlineVariant: return pick(s.neutralVariant, {80, 30});
+    case ColorRole::Primary:
+        return pick(s.primary, {40, 80});
+    case ColorRole::OnPrimary:
+        return pick(s.primary, {100, 20});
+    case ColorRole::PrimaryContainer:
+        return pick(s.primary, {90, 30});
+    case ColorRole::OnPrimaryContainer:
+        return pick(s.primary, {10, 90});
+    case ColorRole::InversePrimary:
+        return pick(s.primary, {80, 40});
+    case ColorRole::Secondary:
+        return pick(s.secondary, {40, 80});
+    case ColorRole::OnSecondary:
+        return pick(s.secondary, {100, 20});
+    case ColorRole::SecondaryContainer:
+        return pick(s.secondary, {90, 30});
+    case ColorRole::OnSecondaryContainer:
+        return pick(s.secondary, {10, 90});
+    case ColorRole::Tertiary:
+        return pick(s.tertiary, {40, 80});
+    case ColorRole::OnTertiary:
+        return pick(s.tertiary, {100, 20});
+    case ColorRole::TertiaryContainer:
+        return pick(s.tertiary, {90, 30});
+    case ColorRole::OnTertiaryContainer:
+        return pick(s.tertiary, {10, 90});
+    case ColorRole::Error:
+        return pick(s.error, {40, 80});
+    case ColorRole::OnError:
+        return pick(s.error, {100, 20});
+    case ColorRole::ErrorContainer:
+        return pick(s.error, {90, 30});
+    case ColorRole::OnErrorContainer:
+        return pick(s.error, {10, 90});
+    case ColorRole::Surface:
+        return pick(s.neutral, {98, 6});
+    case ColorRole::OnSurface:
+        return pick(s.neutral, {10, 90});
+    case ColorRole::SurfaceVariant:
+        return pick(s.neutralVariant, {90, 30});
+    case ColorRole::OnSurfaceVariant:
+        return pick(s.neutralVariant, {30, 80});
+    case ColorRole::SurfaceContainerLowest:
+        return pick(s.neutral, {100, 4});
+    case ColorRole::SurfaceContainerLow:
+        return pick(s.neutral, {96, 10});
+    case ColorRole::SurfaceContainer:
+        return pick(s.neutral, {94, 12});
+    case ColorRole::SurfaceContainerHigh:
+        return pick(s.neutral, {92, 17});
+    case ColorRole::SurfaceContainerHighest:
+        return pick(s.neutral, {90, 22});
+    case ColorRole::InverseSurface:
+        return pick(s.neutral, {20, 90});
+    case ColorRole::InverseOnSurface:
+        return pick(s.neutral, {95, 20});
+    case ColorRole::Outline:
+        return pick(s.neutralVariant, {50, 60});
+    case ColorRole::OutlineVariant:
+        return pick(s.neutralVariant, {80, 30});
     case ColorRole::Scrim:
-    case ColorRole::Shadow: return QColor(Qt::black);
-    case ColorRole::SecondaryHeader: return dark ? QColor(0x61, 0x61, 0x61) : s.primary.tone(95);
+    case ColorRole::Shadow:
+        return QColor(Qt::black);
+    case ColorRole::SecondaryHeader:
+        return dark ? QColor(0x61, 0x61, 0x61) : s.primary.tone(95);
     }
     return {};
 }
@@ -246,18 +282,30 @@ QFont Theme::font(TextStyle style)
     };
     auto spec = [style]() -> Spec {
         switch (style) {
-        case TextStyle::DisplayLarge: return {57, QFont::Normal, -0.25};
-        case TextStyle::DisplayMedium: return {45, QFont::Normal, 0};
-        case TextStyle::DisplaySmall: return {36, QFont::Normal, 0};
-        case TextStyle::HeadlineLarge: return {32, QFont::Normal, 0};
-        case TextStyle::HeadlineMedium: return {28, QFont::Normal, 0};
-        case TextStyle::HeadlineSmall: return {24, QFont::Normal, 0};
-        case TextStyle::TitleLarge: return {22, QFont::Normal, 0};
-        case TextStyle::TitleMedium: return {16, QFont::Medium, 0.15};
-        case TextStyle::LabelLarge: return {14, QFont::Medium, 0.1};
-        case TextStyle::BodyLarge: return {16, QFont::Normal, 0.5};
-        case TextStyle::BodyMedium: return {14, QFont::Normal, 0.25};
-        case TextStyle::BodySmall: return {12, QFont::Normal, 0.4};
+        case TextStyle::DisplayLarge:
+            return {57, QFont::Normal, -0.25};
+        case TextStyle::DisplayMedium:
+            return {45, QFont::Normal, 0};
+        case TextStyle::DisplaySmall:
+            return {36, QFont::Normal, 0};
+        case TextStyle::HeadlineLarge:
+            return {32, QFont::Normal, 0};
+        case TextStyle::HeadlineMedium:
+            return {28, QFont::Normal, 0};
+        case TextStyle::HeadlineSmall:
+            return {24, QFont::Normal, 0};
+        case TextStyle::TitleLarge:
+            return {22, QFont::Normal, 0};
+        case TextStyle::TitleMedium:
+            return {16, QFont::Medium, 0.15};
+        case TextStyle::LabelLarge:
+            return {14, QFont::Medium, 0.1};
+        case TextStyle::BodyLarge:
+            return {16, QFont::Normal, 0.5};
+        case TextStyle::BodyMedium:
+            return {14, QFont::Normal, 0.25};
+        case TextStyle::BodySmall:
+            return {12, QFont::Normal, 0.4};
         }
         return {14, QFont::Normal, 0};
     }();
@@ -431,9 +479,9 @@ void SystemColorScheme::queryPortal()
     bus.connect(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
                 u"org.freedesktop.portal.Settings"_s, u"SettingChanged"_s, this,
                 SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.portal.Desktop"_s,
-                                                       u"/org/freedesktop/portal/desktop"_s,
-                                                       u"org.freedesktop.portal.Settings"_s, u"Read"_s);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
+                                       u"org.freedesktop.portal.Settings"_s, u"Read"_s);
     call << u"org.freedesktop.appearance"_s << u"color-scheme"_s;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

@@ -39,15 +39,12 @@ PreferenceStore* StoreFixture::reopen()
 PreferenceStore* StoreFixture::makeCommitsFail()
 {
     m_store.reset();
-    const bool ok = execOnFile(filePath(),
-                               u"CREATE TRIGGER fail_insert BEFORE INSERT ON preferences "
-                               "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s)
-        && execOnFile(filePath(),
-                      u"CREATE TRIGGER fail_update BEFORE UPDATE ON preferences "
-                      "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s)
-        && execOnFile(filePath(),
-                      u"CREATE TRIGGER fail_delete BEFORE DELETE ON preferences "
-                      "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s);
+    const bool ok = execOnFile(filePath(), u"CREATE TRIGGER fail_insert BEFORE INSERT ON preferences "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
+                    execOnFile(filePath(), u"CREATE TRIGGER fail_update BEFORE UPDATE ON preferences "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
+                    execOnFile(filePath(), u"CREATE TRIGGER fail_delete BEFORE DELETE ON preferences "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s);
     if (!ok)
         qFatal("StoreFixture: cannot install the failing triggers");
     return reopen();
