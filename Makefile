@@ -17,6 +17,7 @@ run: build
 	build/release/src/tallyfern
 
 test: deps
+	scripts/check-format
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) --timeout 600
