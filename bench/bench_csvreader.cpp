@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question file reader against its peers, on the same generated files, in one run:
 // CsvReader (through readQuestionFile, 64 KiB pieces), reading the file alone in 64 KiB pieces,
 // a plain character loop over QString::fromUtf8(readAll()), Python's csv module and the npm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question import, step by step, beside the reader alone on the same file, in one run:
 //   reader alone   readQuestionFile (what getPlatFormDependentCSVData runs on its worker thread)
 //   import         read, the row check, drop the header, encode "ques", write "ques" and wait,

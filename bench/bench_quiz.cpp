@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quiz screen at scale: the time to open a quiz (load, convert, first draw) and the time of one
 // "Save & Next" step (record, redraw, repaint the window), for 10 and for 2,000 questions. A step
 // must cost the same whatever the number of questions (beyond the handful that leave the number grid

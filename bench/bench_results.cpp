@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results browser at scale: 100,000 stored attempts beside 1,000.
 //
 // For each size the attempts are stored through PreferenceStore (one value per key plus the

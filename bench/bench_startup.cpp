@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from the start of the process to the first paint of the home screen (store opened,
 // theme read), offscreen, beside a bare Qt Widgets window with a form of similar size. Both are
 // this executable started again as a child in the given role; each child reports its first paint

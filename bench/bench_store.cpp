@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preference store against the bare sqlite3 C API doing the same work, in the same run:
 // loading 100,000 student keys, one durable write of a 100,000-entry attempt list, and one durable
 // single-text write.

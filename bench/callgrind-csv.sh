@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Counts with callgrind the instructions per byte that reading the 1 MB question file into rows
 # takes: CsvReader through readQuestionFile, and the plain character loop over
 # QString::fromUtf8(readAll()) for comparison. Instruction counts are steady on a busy machine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes question files of about 1 MB, 10 MB and 100 MB for the CSV reader's benchmark.
 
 Each row is a question, its four options and the answer (the text of one option). About a fifth

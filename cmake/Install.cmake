@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing and packaging: the program, its desktop entry and its icon where a Linux desktop
 # finds them, and a Debian package built by CPack (`make package`).
 include(GNUInstallDirs)

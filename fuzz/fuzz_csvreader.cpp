@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds CsvReader the input in pieces whose sizes come from the input's first two bytes, and
 // aborts unless the outcome equals that of the same bytes fed whole, and that of the plain
 // character-by-character reading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the two home-screen pictures: one sunrise scene over a school, cut into a left half
 // (qelt2.jpeg: the school) and a right half (qelt1.jpeg: the quiz board), so that side by side
 // they read as one picture. Built and run by scripts/make-pictures.

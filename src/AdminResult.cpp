@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminResult.h"
 
 #include "shared_pref_work.h"

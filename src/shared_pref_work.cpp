@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shared_pref_work.h"
 
 #include "platform/PreferenceStore.h"

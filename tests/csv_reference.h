@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A slow, plain reading of the question file's dialect, character by character over the decoded

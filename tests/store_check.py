@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks a store file against what tools/store-writer reported before it was killed.
 
 usage: store_check.py STORE_FILE STATE_FILE WRITER_OUTPUT

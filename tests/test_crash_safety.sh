@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kills tools/store-writer with SIGKILL at random moments and checks after each kill that the store
 # file is intact and holds everything the writer reported stored.
 # 50 kills; TALLYFERN_SOAK=1 makes it 1,000.

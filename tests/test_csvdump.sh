@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # csvdump on a file with each rule of the question file's dialect: the output must be JSON and
 # hold exactly the expected rows; on a file that is not UTF-8 it must fail with a reason.
 set -euo pipefail

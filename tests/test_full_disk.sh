@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs tools/store-writer on a small filesystem that fills up, then frees space, then turns the
 # filesystem read-only: a write that did not reach the disk must never be reported stored, writes
 # must succeed again once space is back (without a restart), and nothing reported stored is lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks every screen and dialog of the program as a keyboard and screen-reader user meets them,
 // and fails on a control that a screen reader could not name or that the keyboard cannot reach.
 #include "MyApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The admin screen: the password prompt, the frame with its side bar, the pages it makes.
 
 #include "AdminHome.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results browser: loading, search, clear, the lazily read entries and their layout.
 
 #include "AdminResult.h"

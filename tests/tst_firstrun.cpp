@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run administrator password: the dialog over the home screen, its check, its Enter
 // keys, what it stores, what it ignores, a failing store, and Cancel ending the program.
 #include "HomePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen driven as a student would: typing, Enter, Tab, clicks; the key it makes, what it
 // stores, the quiz it opens, Reset, the theme button and the layout of its band.
 #include "AdminPage.h"

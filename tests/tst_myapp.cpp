@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The root: the window, its first screen, the theme mode read from the store and the toggle.
 #include "HomePage.h"
 #include "MyApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The theme: palettes grown from the seed, legible pairs of roles, the text styles, following the
 // system's setting, and icons painted in the colour of the theme on display.
 #include "ui/Icons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reusable widgets: the screen stack, dialogs over screens, the transient message, form fields,
 // the app bar and the spinner, driven with real key and mouse events.
 #include "ui/AppBar.h"

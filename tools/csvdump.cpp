@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // csvdump FILE: reads a question file with the program's own reader and prints its rows as one
 // JSON array of arrays of strings on standard output, or the reason the file cannot be used on
 // standard error with exit status 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // store-writer STORE_FILE: writes through the preference store as the quiz and the import do, in
 // an endless loop, and reports each write's flag on standard output. The crash and full-disk tests
 // kill it at random moments and check the file against what it reported.
