@@ -13,7 +13,7 @@
 #include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 #include "ui/ResultDelegate.h"
-#include "ui/ResultListModel.h"
+#include "models/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/Theme.h"
 

@@ -10,7 +10,7 @@
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/QuestionDelegate.h"
-#include "ui/QuestionListModel.h"
+#include "models/QuestionListModel.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"

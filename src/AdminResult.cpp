@@ -2,7 +2,7 @@
 #include "AdminResult.h"
 
 #include "shared_pref_work.h"
-#include "ui/ResultListModel.h"
+#include "models/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"

@@ -6,7 +6,7 @@
 #include "shared_pref_work.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
-#include "ui/QuestionListModel.h"
+#include "models/QuestionListModel.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"

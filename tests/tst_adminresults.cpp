@@ -5,7 +5,7 @@
 #include "StoreFixture.h"
 #include "shared_pref_work.h"
 #include "ui/ResultDelegate.h"
-#include "ui/ResultListModel.h"
+#include "models/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"

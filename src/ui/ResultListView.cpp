@@ -2,7 +2,7 @@
 #include "ui/ResultListView.h"
 
 #include "ui/ResultDelegate.h"
-#include "ui/ResultListModel.h"
+#include "models/ResultListModel.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>
