@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "platform/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
 #include "ui/Theme.h"
@@ -25,6 +26,8 @@ int refuseToStart(QMessageBox::Icon icon, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+        return *status; // --help, --version or a refused argument: no window, no data file
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tallyfern"_s);
     QApplication::setApplicationDisplayName(u"Tallyfern 3.0"_s);
