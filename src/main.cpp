@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tallyfern"_s);
     QApplication::setApplicationDisplayName(u"Tallyfern 3.0"_s);
-    QApplication::setDesktopFileName(u"tallyfern"_s); // ties the window to tallyfern.desktop
+    QApplication::setDesktopFileName(u"io.github.tallyfern.Tallyfern"_s); // ties the window to its desktop entry
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
         icon.addFile(u":/icons/tallyfern-%1.png"_s.arg(size), QSize(size, size));
