@@ -8,6 +8,14 @@ include(GNUInstallDirs)
 set(TALLYFERN_APP_ID io.github.tallyfern.Tallyfern)
 
 install(TARGETS tallyfern RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(UNIX AND NOT APPLE AND CMAKE_STRIP)
+    # A stripped install (CPack's, or --strip) also drops the compiler's notes, as Debian's dh_strip does.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tallyfern\" COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endif()
 
 if(UNIX AND NOT APPLE)
     set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tallyfern)
@@ -61,6 +69,9 @@ the program scores the test, shows the result and stores it.
 An administrator, behind a password, imports the questions from a CSV file and
 browses and searches the stored results. All data stays in one file per user
 account; the program uses no network and no server.")
+# A Debian revision: the package is built from an upstream version, and its Debian changelog
+# (packaging/debian/changelog) names the same version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
