@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminResult.h"
 
+#include "models/ResultListModel.h"
 #include "shared_pref_work.h"
-#include "ui/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"

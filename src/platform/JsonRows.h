@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/QuestionRows.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -9,9 +11,6 @@
 #include <QStringView>
 
 #include <optional>
-
-// One stored question: the cells of one row of the imported file.
-using QuestionRows = QList<QStringList>;
 
 // Fast, exact JSON (RFC 8259) for the two shapes the store keeps: an array of strings and an array
 // of arrays of strings. QJsonDocument builds a tree of QJsonValues first, which costs seconds for a
