@@ -15,7 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +97,20 @@ QHash<QString, QString> loadWithQtSql(const QString& path)
     return values;
 }
 
+// CPU time of the whole process (every thread), in ms.
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -110,21 +126,34 @@ int main(int argc, char* argv[])
     std::printf("store of %d student keys (%lld bytes), read into QHash<QString, QString>\n", entryCount,
                 QFile(path).size());
 
-    const double cApi = bench::medianMs(7, [&] {
+    // The two loads take turns, so a busy machine slows both alike; the figures are the medians of
+    // the process's CPU time (what the load itself costs) and of the wall time.
+    const auto cApi = [&] {
         if (loadWithCApi(path).size() != entryCount)
             qFatal("C API load failed");
-    });
-    const double qtSql = bench::medianMs(7, [&] {
+    };
+    const auto qtSql = [&] {
         if (loadWithQtSql(path).size() != entryCount)
             qFatal("Qt Sql load failed");
-    });
-    const double store = bench::medianMs(7, [&] {
+    };
+    const auto store = [&] {
         QString error;
         auto opened = PreferenceStore::open(path, &error);
         if (!opened || opened->size() != entryCount)
             qFatal("store load failed");
-    });
-    bench::report("load 100,000 entries: SQLite C API", cApi, "Qt Sql (QSQLITE)", qtSql);
-    bench::report("the store's own open and load", store, "Qt Sql (QSQLITE)", qtSql);
+    };
+    std::vector<double> cpu[3], wall[3];
+    const std::function<void()> loads[3] = {cApi, qtSql, store};
+    for (int round = 0; round < 9; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const double cpuStart = cpuMs();
+            wall[i].push_back(bench::millisecondsOf(loads[i]));
+            cpu[i].push_back(cpuMs() - cpuStart);
+        }
+    }
+    bench::report("load 100,000 entries, CPU: SQLite C API", median(cpu[0]), "Qt Sql (QSQLITE)", median(cpu[1]));
+    bench::report("load 100,000 entries, wall: SQLite C API", median(wall[0]), "Qt Sql (QSQLITE)", median(wall[1]));
+    bench::report("the store's own open and load, CPU", median(cpu[2]), "Qt Sql (QSQLITE)", median(cpu[1]));
+    bench::report("the store's own open and load, wall", median(wall[2]), "Qt Sql (QSQLITE)", median(wall[1]));
     return 0;
 }
