@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The store's JSON (JsonRows) against QJsonDocument doing the same work, in the same run: reading
 // and writing a stored question set of 100,000 rows of six cells (about 16 MB of JSON), and reading
-// a 100,000-entry attempt list. Both sides start from and end
-// with the same values: UTF-8 bytes in, QList<QStringList> or QStringList out, and back.
+// a 100,000-entry attempt list. Both sides start from and end with the same values: UTF-8 bytes
+// in, QList<QStringList> or QStringList out, and back.
 #include "BenchUtil.h"
 #include "platform/JsonRows.h"
 
