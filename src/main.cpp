@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "platform/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
 #include "ui/Theme.h"
@@ -56,6 +57,8 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+        return *status; // --help, --version or a refused argument: no window, no data file
     const QtMessageHandler qtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
@@ -63,7 +66,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(message));
     QApplication::setApplicationName(u"Tallyfern"_s);
     QApplication::setApplicationDisplayName(u"Tallyfern 3.0"_s);
-    QApplication::setDesktopFileName(u"tallyfern"_s); // ties the window to tallyfern.desktop
+    QApplication::setDesktopFileName(u"io.github.tallyfern.Tallyfern"_s); // ties the window to its desktop entry
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
         icon.addFile(u":/icons/tallyfern-%1.png"_s.arg(size), QSize(size, size));
