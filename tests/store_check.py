@@ -9,8 +9,8 @@ the value every key reported OK must hold. The check fails (exit 1) when:
   - PRAGMA integrity_check is not ok;
   - a key reported OK does not hold its score text;
   - the attempt list is shorter than the last length reported OK, or is not the list the run
-    started from followed by the keys that run wrote, in order (a prefix of that);
-  - "ques" was reported OK but is not a JSON array.
+    started from followed by the keys whose score that run stored, in order (a prefix of that);
+  - "ques" was reported OK but is not a JSON array, or "subject" was reported OK but is not a text.
 """
 import json
 import os
@@ -29,6 +29,7 @@ started_from = state["list"]
 written = []
 last_ok_length = len(started_from)
 ques_ok = False
+subject_ok = False
 with open(output_file, encoding="utf-8") as f:
     for line in f:
         line = line.rstrip("\n")
@@ -38,13 +39,16 @@ with open(output_file, encoding="utf-8") as f:
             pass
         elif line == "OK ques" or line.startswith("FAIL ques"):
             ques_ok = ques_ok or line == "OK ques"
+        elif line == "OK subject" or line.startswith("FAIL subject"):
+            subject_ok = subject_ok or line == "OK subject"
         elif line.startswith("OK ") or line.startswith("FAIL "):
             ok, rest = line.split(" ", 1)
             # keys look like r<pid>n<round>-student <round>-7th-science
             key = rest if ok == "OK" else re.match(r"^(r\d+n\d+-student \d+-7th-science)", rest).group(1)
-            written.append(key)
             round_no = int(re.match(r"^r\d+n(\d+)-", key).group(1))
             if ok == "OK":
+                # only a stored score puts its key on the attempt list
+                written.append(key)
                 state["values"][key] = "%d / 10" % (round_no % 11)
         elif line:
             print("unexpected line from store-writer: %r" % line)
@@ -73,6 +77,10 @@ if ques_ok:
     row = db.execute("SELECT value FROM preferences WHERE key = 'ques'").fetchone()
     if row is None or not isinstance(json.loads(row[0]), list):
         problems.append("ques reported OK but not a JSON array")
+if subject_ok:
+    row = db.execute("SELECT value FROM preferences WHERE key = 'subject' AND type = 'text'").fetchone()
+    if row is None or not row[0].startswith("Set "):
+        problems.append("subject reported OK but not the trimmed subject text")
 db.close()
 
 if problems:
