@@ -9,7 +9,9 @@ the value every key reported OK must hold. The check fails (exit 1) when:
   - PRAGMA integrity_check is not ok;
   - a key reported OK does not hold its score text;
   - the attempt list is shorter than the last length reported OK, or is not the list the run
-    started from followed by the keys whose score that run stored, in order (a prefix of that);
+    started from followed by the keys whose score that run stored, in order (a prefix of that),
+    save one key more: the round in flight, whose list was committed before its line was printed
+    (the writer reports a recorded attempt once both of its writes are done);
   - "ques" was reported OK but is not a JSON array, or "subject" was reported OK but is not a text.
 """
 import json
@@ -27,6 +29,8 @@ if os.path.exists(state_file):
 
 started_from = state["list"]
 written = []
+last_round = None
+run_pid = None
 last_ok_length = len(started_from)
 ques_ok = False
 subject_ok = False
@@ -45,7 +49,9 @@ with open(output_file, encoding="utf-8") as f:
             ok, rest = line.split(" ", 1)
             # keys look like r<pid>n<round>-student <round>-7th-science
             key = rest if ok == "OK" else re.match(r"^(r\d+n\d+-student \d+-7th-science)", rest).group(1)
-            round_no = int(re.match(r"^r\d+n(\d+)-", key).group(1))
+            found = re.match(r"^r(\d+)n(\d+)-", key)
+            run_pid, round_no = found.group(1), int(found.group(2))
+            last_round = round_no
             if ok == "OK":
                 # only a stored score puts its key on the attempt list
                 written.append(key)
@@ -68,6 +74,8 @@ if lost:
 row = db.execute("SELECT value FROM preferences WHERE key = 'studentList' AND type = 'list'").fetchone()
 stored_list = json.loads(row[0]) if row else []
 expected = started_from + written
+if last_round is not None:
+    expected.append("r%sn%d-student %d-7th-science" % (run_pid, last_round + 1, last_round + 1))
 if len(stored_list) < last_ok_length:
     problems.append("attempt list has %d keys, %d were reported stored" % (len(stored_list), last_ok_length))
 if stored_list != expected[: len(stored_list)]:
