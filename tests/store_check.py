@@ -62,6 +62,15 @@ with open(output_file, encoding="utf-8") as f:
 
 db = sqlite3.connect(store_file)
 problems = []
+reported_ok = bool(state["values"]) or any(w for w in written) or ques_ok or subject_ok or last_ok_length > 0
+if db.execute("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'").fetchone()[0] == 0:
+    # Killed before the store's first layout was committed: nothing was stored, nothing may be missing.
+    db.close()
+    if reported_ok:
+        print("store check failed after %s:\n  no preferences table, yet writes were reported stored" % output_file)
+        sys.exit(1)
+    print("ok: killed before the store was made")
+    sys.exit(0)
 integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
 if integrity != "ok":
     problems.append("integrity_check: %s" % integrity)
