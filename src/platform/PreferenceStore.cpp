@@ -113,6 +113,30 @@ public:
         return finish(upsert);
     }
 
+    // One transaction: the row of `from` goes, as it is, to `to`; then `value` goes under `from`.
+    bool moveAndWrite(const QString& from, const QString& to, const PreferenceStore::Value& value)
+    {
+        if (!ensureOpen())
+            return false;
+        if (!m_db.exec("BEGIN IMMEDIATE")) {
+            remember(m_db.error());
+            return false;
+        }
+        SqliteStatement move(m_db, "UPDATE preferences SET key = ? WHERE key = ?");
+        const QByteArray toBytes = keyBytes(to);
+        const QByteArray fromBytes = keyBytes(from);
+        move.bindText(1, toBytes);
+        move.bindText(2, fromBytes);
+        move.step();
+        const bool moved = !move.failed();
+        move.reset();
+        if (moved && write(from, value) && m_db.exec("COMMIT"))
+            return true;
+        remember(m_db.error());
+        m_db.exec("ROLLBACK");
+        return false;
+    }
+
     bool remove(const QString& key)
     {
         if (!ensureOpen())
@@ -264,6 +288,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
     QHash<QString, Value> values;
+    QSet<QString> undecodable;
     SqliteStatement rows(db, "SELECT key, type, value FROM preferences");
     while (rows.step()) {
         const QString key = Utf8::toUtf16KeepingSurrogates(rows.columnUtf8(0));
@@ -279,13 +304,17 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
         } else if (auto list = type == "list" ? JsonRows::decodeList(rows.columnUtf8(2)) : std::nullopt) {
             values.insert(key, std::move(*list));
         } else {
-            // Kept as found: it reads as absent, but the key is there and its text is not lost.
+            // Kept as found: it reads as absent, but the key is there and its text is not lost;
+            // a writer can see that it would overwrite something.
             values.insert(key, Unreadable{type, rows.columnUtf8(2)});
+            undecodable.insert(key);
         }
     }
     if (rows.failed())
         return fail(u"its entries cannot be read (%1)"_s.arg(db.error()));
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
+    auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
+    store->m_unreadable = std::move(undecodable);
+    return store;
 }
 
 QString PreferenceStore::defaultFilePath()
@@ -408,8 +437,32 @@ QFuture<bool> PreferenceStore::setList(const QString& key, const QStringList& va
     return write(key, value);
 }
 
+QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey)
+{
+    const Value old = m_values.value(key);
+    m_values.insert(key, value);
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [this, writer = m_writer, promise, key, keptKey, value, old] {
+        const bool moved = writer->moveAndWrite(key, keptKey, value);
+        // Until the move is committed the old row is still under `key`, and a plain write would
+        // replace it: the key stays marked. Queued before the flag, so it is seen first.
+        if (moved)
+            QMetaObject::invokeMethod(this, [this, key, keptKey, old] {
+                m_unreadable.remove(key);
+                m_unreadable.insert(keptKey);
+                m_values.insert(keptKey, old);
+            });
+        promise->addResult(moved);
+        promise->finish();
+    });
+    return future;
+}
+
 QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 {
+    m_unreadable.remove(key);
     m_values.insert(key, value);
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -424,6 +477,7 @@ QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 
 QFuture<bool> PreferenceStore::remove(const QString& key)
 {
+    m_unreadable.remove(key);
     m_values.remove(key);
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();

@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +81,15 @@ public:
     QFuture<bool> setList(const QString& key, const QStringList& value);
     QFuture<bool> remove(const QString& key);
 
+    // Keys whose list the file holds in a form that does not decode (a cut or damaged value).
+    // Their readers see them as absent; their rows stay in the file as they are until a write or
+    // removal of the key replaces them.
+    const QSet<QString>& unreadableKeys() const { return m_unreadable; }
+    // In one transaction: the row of `key` moves, exactly as the file holds it, to `keptKey` (which
+    // must be free), and `value` is written under `key`. Nothing is lost if it fails: `key` then
+    // stays among the unreadable keys, and its new value is in memory only.
+    QFuture<bool> setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey);
+
     // Blocks until every write made so far has been committed or has failed.
     void flush();
 
@@ -92,6 +102,7 @@ private:
 
     QString m_filePath;
     QHash<QString, Value> m_values;
+    QSet<QString> m_unreadable;
     QThread* m_thread = nullptr;
     QThread* m_checkpointThread = nullptr;
     StoreCheckpointer* m_checkpointer = nullptr;
