@@ -56,7 +56,7 @@ QString getStudentDetailsAsKey(const QString& className, const QString& name, co
     return rollNumber + u'-' + name + u'-' + className + u'-' + subject;
 }
 
-QString getStudentDetailsFromKey(const QString& key)
+StudentKeyParts studentKeyParts(const QString& key)
 {
     const QStringList pieces = key.split(u'-');
     const auto piece = [&](qsizetype i) { return i < pieces.size() ? pieces.at(i) : QString(); };
@@ -64,7 +64,13 @@ QString getStudentDetailsFromKey(const QString& key)
 
     for (qsizetype classAt = 2; classAt < pieces.size(); ++classAt) {
         if (classList().contains(pieces.at(classAt)))
-            return details(joined(1, classAt), piece(0), pieces.at(classAt), joined(classAt + 1, pieces.size()));
+            return {piece(0), joined(1, classAt), pieces.at(classAt), joined(classAt + 1, pieces.size())};
     }
-    return details(piece(1), piece(0), piece(2), pieces.size() > 3 ? joined(3, pieces.size()) : QString());
+    return {piece(0), piece(1), piece(2), pieces.size() > 3 ? joined(3, pieces.size()) : QString()};
+}
+
+QString getStudentDetailsFromKey(const QString& key)
+{
+    const StudentKeyParts parts = studentKeyParts(key);
+    return details(parts.name, parts.rollNumber, parts.className, parts.subject);
 }

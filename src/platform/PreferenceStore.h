@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QHash>
 #include <QObject>
@@ -76,6 +77,20 @@ public:
 
     // The reason the last failed commit gave, for tools and logs of the caller's own.
     QString lastError() const;
+
+    // Back-up and restore (PreferenceStoreBackup.cpp). Both run on the writer thread after every
+    // write made before the call, so they see all of them; later writes wait for them.
+
+    // Writes a consistent copy of the file to `target` (StoreBackup::copyDatabase). The future
+    // yields an empty text on success, else the reason.
+    QFuture<QString> backUpTo(const QString& target);
+
+    // Replaces every entry by those of `candidate`, a store that open() opened on another file (so
+    // that file passed the checks this one passed). First this file is copied to `safetyCopy`,
+    // then the candidate's file is copied over this one in one transaction; only when both succeed
+    // does the in-memory copy become the candidate's. On any failure the file and the in-memory
+    // copy stay as they were. Yields an empty text on success, else the reason.
+    QCoro::Task<QString> replaceWith(const PreferenceStore& candidate, QString safetyCopy);
 
 private:
     PreferenceStore(QString filePath, QHash<QString, Value> values);
