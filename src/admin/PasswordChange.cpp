@@ -15,5 +15,5 @@ QCoro::Task<PasswordChangeResult> changeAdminPassword(QString current, QString r
     if (protectedForm.isEmpty())
         co_return PasswordChangeResult::NotStored;
     co_return co_await saveAdminPassword(protectedForm) ? PasswordChangeResult::Changed
-                                                         : PasswordChangeResult::NotStored;
+                                                        : PasswordChangeResult::NotStored;
 }

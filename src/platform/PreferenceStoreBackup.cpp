@@ -17,8 +17,7 @@ constexpr int replaceBusyTimeoutMs = 2000;
 
 // Runs `job` on the writer thread, after every write queued there before it: one thread's posted
 // events are delivered in the order they were posted, whichever of its objects receives them.
-template<typename Job>
-QFuture<QString> onThread(QThread* thread, Job job)
+template <typename Job> QFuture<QString> onThread(QThread* thread, Job job)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> future = promise->future();
@@ -49,15 +48,14 @@ QCoro::Task<QString> PreferenceStore::replaceWith(const PreferenceStore& candida
     // Taken before the first suspension: the caller's candidate need not outlive the task.
     QHash<QString, Value> values = candidate.m_values;
     const QString source = candidate.filePath();
-    const QString error =
-        co_await onThread(m_thread, [file = m_filePath, source, safetyCopy] {
-            QString why;
-            if (!StoreBackup::copyDatabase(file, safetyCopy, &why))
-                return why;
-            if (!StoreBackup::copyInto(source, file, replaceBusyTimeoutMs, &why))
-                return why;
-            return QString();
-        });
+    const QString error = co_await onThread(m_thread, [file = m_filePath, source, safetyCopy] {
+        QString why;
+        if (!StoreBackup::copyDatabase(file, safetyCopy, &why))
+            return why;
+        if (!StoreBackup::copyInto(source, file, replaceBusyTimeoutMs, &why))
+            return why;
+        return QString();
+    });
     if (error.isEmpty())
         m_values = std::move(values);
     co_return error;

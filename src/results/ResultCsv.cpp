@@ -68,8 +68,8 @@ QByteArray ResultCsv::encode(const QList<AttemptValue>& attempts)
             appendRow(text, {parts.rollNumber, name, parts.className, parts.subject, QString::number(score->correct),
                              QString::number(score->outOf), percentText(score->percent()), u"Submitted"_s});
         } else {
-            appendRow(text,
-                      {parts.rollNumber, name, parts.className, parts.subject, QString(), QString(), QString(), attempt.value});
+            appendRow(text, {parts.rollNumber, name, parts.className, parts.subject, QString(), QString(), QString(),
+                             attempt.value});
         }
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
