@@ -169,7 +169,8 @@ QCoro::Task<> AdminResults::exportResults()
     m_exportButton->setEnabled(false);
     const QList<AttemptValue> attempts = co_await readAttemptValues(m_shownList);
     // Encoding and writing a large list takes a moment: on a worker thread.
-    const ExportOutcome outcome = co_await QtConcurrent::run(writeCsv, attempts, path);
+    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, attempts, path);
+    const ExportOutcome outcome = co_await work;
     if (!self)
         co_return;
     self->m_exportButton->setEnabled(true);

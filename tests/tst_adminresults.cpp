@@ -3,9 +3,9 @@
 
 #include "AdminResult.h"
 #include "StoreFixture.h"
+#include "models/ResultListModel.h"
 #include "shared_pref_work.h"
 #include "ui/ResultDelegate.h"
-#include "models/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"

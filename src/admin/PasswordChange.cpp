@@ -9,7 +9,8 @@ QCoro::Task<PasswordChangeResult> changeAdminPassword(QString current, QString r
     const std::optional<QString> stored = co_await getAdminPassword();
     if (!stored)
         co_return PasswordChangeResult::NoPassword;
-    if (!co_await PasswordHash::verifyAsync(*stored, std::move(current)))
+    const bool matches = co_await PasswordHash::verifyAsync(*stored, std::move(current));
+    if (!matches)
         co_return PasswordChangeResult::WrongCurrent;
     const QString protectedForm = co_await PasswordHash::hashAsync(std::move(replacement));
     if (protectedForm.isEmpty())

@@ -14,16 +14,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
-// The chosen file's copy in a folder of its own, and the store opened on it.
+// The chosen file's copy in a folder of its own, and the entries the store loaded from it.
 class RestoreCandidate final {
 public:
     QTemporaryDir folder;
-    std::unique_ptr<PreferenceStore> store;
+    QString file;
+    QHash<QString, PreferenceStore::Value> values;
 };
 
 namespace {
@@ -50,7 +50,7 @@ bool holdsPreferencesTable(const QString& path)
            db.scalarText("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'", &count) && count == u"1";
 }
 
-RestoreCheck check(const QString& path, QThread* home)
+RestoreCheck check(const QString& path)
 {
     RestoreCheck result;
     const QString shown = QDir::toNativeSeparators(path);
@@ -64,21 +64,28 @@ RestoreCheck check(const QString& path, QThread* home)
         result.error = u"%1 cannot be read"_s.arg(shown);
         return result;
     }
+    // A store's file that was not closed cleanly keeps its newest commits in the log beside it.
+    if (QFileInfo::exists(path + u"-wal"_s) && !QFile::copy(path + u"-wal"_s, copy + u"-wal"_s)) {
+        result.error = u"%1 cannot be read"_s.arg(shown + u"-wal"_s);
+        return result;
+    }
     const bool hadTable = holdsPreferencesTable(copy);
     QString why;
-    candidate->store = PreferenceStore::open(copy, &why);
-    if (!candidate->store) {
-        result.error = u"%1 cannot be restored: %2"_s.arg(shown, why);
-        return result;
+    {
+        // Opened, read and closed here on the worker thread; only its entries go on.
+        const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(copy, &why);
+        if (!store) {
+            result.error = u"%1 cannot be restored: %2"_s.arg(shown, why);
+            return result;
+        }
+        if (!hadTable) {
+            result.error = u"%1 cannot be restored: it holds no Tallyfern store"_s.arg(shown);
+            return result;
+        }
+        result.summary = summaryOf(*store);
+        candidate->values = store->values();
     }
-    if (!hadTable) {
-        candidate->store.reset();
-        result.error = u"%1 cannot be restored: it holds no Tallyfern store"_s.arg(shown);
-        return result;
-    }
-    result.summary = summaryOf(*candidate->store);
-    // Made on this worker thread; it is used and deleted on the user-interface thread.
-    candidate->store->moveToThread(home);
+    candidate->file = copy;
     result.candidate = std::move(candidate);
     return result;
 }
@@ -100,15 +107,16 @@ QCoro::Task<QString> backUpStore(QString target)
 
 QCoro::Task<RestoreCheck> checkRestoreFile(QString path)
 {
-    co_return co_await QtConcurrent::run(check, path, QThread::currentThread());
+    QFuture<RestoreCheck> work = QtConcurrent::run(check, path);
+    co_return co_await work;
 }
 
 QCoro::Task<RestoreOutcome> restoreStore(std::shared_ptr<RestoreCandidate> candidate)
 {
     PreferenceStore* store = co_await getPreferenceStore();
-    if (!store || !candidate || !candidate->store)
+    if (!store || !candidate)
         co_return RestoreOutcome{u"the store is not open"_s, QString()};
     const QString safetyCopy = StoreBackup::safetyCopyPath(store->filePath(), QDateTime::currentDateTime());
-    const QString error = co_await store->replaceWith(*candidate->store, safetyCopy);
+    const QString error = co_await store->replaceWith(candidate->file, candidate->values, safetyCopy);
     co_return RestoreOutcome{error, error.isEmpty() ? safetyCopy : QString()};
 }

@@ -85,12 +85,14 @@ public:
     // yields an empty text on success, else the reason.
     QFuture<QString> backUpTo(const QString& target);
 
-    // Replaces every entry by those of `candidate`, a store that open() opened on another file (so
-    // that file passed the checks this one passed). First this file is copied to `safetyCopy`,
-    // then the candidate's file is copied over this one in one transaction; only when both succeed
-    // does the in-memory copy become the candidate's. On any failure the file and the in-memory
-    // copy stay as they were. Yields an empty text on success, else the reason.
-    QCoro::Task<QString> replaceWith(const PreferenceStore& candidate, QString safetyCopy);
+    // Replaces every entry by `values`, those open() loaded from `checkedFile` (so that file passed
+    // the checks this one passed). First this file is copied to `safetyCopy`, then `checkedFile` is
+    // copied over this one in one transaction; only when both succeed does the in-memory copy become
+    // `values`. On any failure the file and the in-memory copy stay as they were. Yields an empty
+    // text on success, else the reason.
+    QCoro::Task<QString> replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy);
+    // The entries as loaded, for replaceWith.
+    const QHash<QString, Value>& values() const { return m_values; }
 
 private:
     PreferenceStore(QString filePath, QHash<QString, Value> values);

@@ -43,19 +43,19 @@ QFuture<QString> PreferenceStore::backUpTo(const QString& target)
     });
 }
 
-QCoro::Task<QString> PreferenceStore::replaceWith(const PreferenceStore& candidate, QString safetyCopy)
+QCoro::Task<QString> PreferenceStore::replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy)
 {
-    // Taken before the first suspension: the caller's candidate need not outlive the task.
-    QHash<QString, Value> values = candidate.m_values;
-    const QString source = candidate.filePath();
-    const QString error = co_await onThread(m_thread, [file = m_filePath, source, safetyCopy] {
+    // The job is made in a statement of its own: GCC 12 destroys the captures of a lambda that is a
+    // temporary of a co_await expression twice.
+    QFuture<QString> job = onThread(m_thread, [file = m_filePath, checkedFile, safetyCopy] {
         QString why;
         if (!StoreBackup::copyDatabase(file, safetyCopy, &why))
             return why;
-        if (!StoreBackup::copyInto(source, file, replaceBusyTimeoutMs, &why))
+        if (!StoreBackup::copyInto(checkedFile, file, replaceBusyTimeoutMs, &why))
             return why;
         return QString();
     });
+    const QString error = co_await job;
     if (error.isEmpty())
         m_values = std::move(values);
     co_return error;

@@ -5,7 +5,12 @@
 
 QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> keys)
 {
-    const QStringList list = keys ? std::move(*keys) : co_await getStudentlList();
+    // Not a conditional expression: GCC 12 destroys a co_await's result twice inside one.
+    QStringList list;
+    if (keys)
+        list = std::move(*keys);
+    else
+        list = co_await getStudentlList();
     QList<AttemptValue> attempts;
     attempts.reserve(list.size());
     for (const QString& key : list) {

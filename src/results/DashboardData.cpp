@@ -34,5 +34,6 @@ QCoro::Task<DashboardData> loadDashboardData()
     QByteArray ques;
     if (PreferenceStore* store = co_await getPreferenceStore())
         ques = store->textUtf8(QString::fromUtf16(PrefKey::ques)).value_or(QByteArray());
-    co_return co_await QtConcurrent::run(compute, attempts, subject, ques);
+    QFuture<DashboardData> work = QtConcurrent::run(compute, attempts, subject, ques);
+    co_return co_await work;
 }

@@ -58,7 +58,7 @@ std::unique_ptr<QTextDocument> ResultReport::build(const QList<AttemptValue>& at
     tableFormat.setBorderCollapse(true);
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setColumnWidthConstraints(
-        {QTextLength(QTextLength::PercentageLength, 16), QTextLength(QTextLength::PercentageLength, 34),
+        {QTextLength(QTextLength::PercentageLength, 18), QTextLength(QTextLength::PercentageLength, 32),
          QTextLength(QTextLength::PercentageLength, 10), QTextLength(QTextLength::PercentageLength, 26),
          QTextLength(QTextLength::PercentageLength, 14)});
     QTextTable* table = cursor.insertTable(int(attempts.size()) + 1, int(header.size()), tableFormat);
