@@ -152,8 +152,8 @@ void benchDashboard()
     QList<AttemptValue> attempts;
     const double readMs = bench::medianMs(5, [&] { attempts = QCoro::waitFor(readAttemptValues()); });
     QByteArray bytes;
-    const double ours = bench::medianMs(5, [&] {
-        bytes = ResultCsv::encode(attempts);
+    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(attempts); });
+    const double writeMs = bench::medianMs(5, [&] {
         QString error;
         if (!ResultCsv::writeFile(csv, bytes, &error))
             std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
@@ -164,9 +164,9 @@ void benchDashboard()
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
         std::fclose(f);
     });
-    bench::report("export 100,000 attempts (encode + write)", ours, "fwrite of the same bytes", plain);
-    std::printf("%-44s %10.2f ms   (%.1f MB; reading the values first: %.2f ms)\n", "", ours, bytes.size() / 1e6,
-                readMs);
+    bench::report("export: write (temporary file + rename)", writeMs, "fwrite of the same bytes", plain);
+    bench::report("export: encode + write, 100,000 attempts", encodeMs + writeMs, "fwrite of the same bytes", plain);
+    std::printf("%-44s %.1f MB; reading the values first: %.2f ms\n", "", bytes.size() / 1e6, readMs);
     PreferenceStore::setShared(nullptr);
 }
 
@@ -209,9 +209,7 @@ void benchBackup()
         },
         [&] { QFile::remove(theirCopy); });
     // The shell's own start, so the ratio is of the copies alone.
-    const double shellStart = bench::medianMs(5, [&] {
-        QProcess::execute(u"sqlite3"_s, {u":memory:"_s, u"select 1"_s});
-    });
+    const double shellStart = bench::medianMs(5, [&] { QProcess::execute(u"sqlite3"_s, {u":memory:"_s, u""_s}); });
     char what[64];
     std::snprintf(what, sizeof what, "back-up of a %.0f MB store", sizeMb);
     bench::report(what, ours, "sqlite3 .backup", shell);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/AttemptValues.h"
 
+#include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 
 QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> keys)
@@ -13,9 +14,10 @@ QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> ke
         list = co_await getStudentlList();
     QList<AttemptValue> attempts;
     attempts.reserve(list.size());
-    for (const QString& key : list) {
-        std::optional<QString> value = co_await getStudentMarks(key);
-        attempts.append({key, value.value_or(QString())});
-    }
+    // getStudentMarks for each key, without a coroutine per key: 100,000 of them cost the window
+    // a tenth of a second.
+    PreferenceStore* store = co_await getPreferenceStore();
+    for (const QString& key : std::as_const(list))
+        attempts.append({key, store ? store->text(key).value_or(QString()) : QString()});
     co_return attempts;
 }

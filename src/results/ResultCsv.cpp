@@ -41,13 +41,21 @@ QString ResultCsv::defaultFileName(QDate date)
 
 QString ResultCsv::cell(const QString& text)
 {
-    QString value = text;
-    if (!value.isEmpty()) {
-        const QChar first = value.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
-            value.prepend(u'\'');
+    bool guard = false;
+    if (!text.isEmpty()) {
+        const QChar first = text.front();
+        guard = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
     }
-    const bool quote = value.contains(u',') || value.contains(u'"') || value.contains(u'\r') || value.contains(u'\n');
+    bool quote = false;
+    for (const QChar c : text) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (!guard && !quote)
+        return text;
+    QString value = guard ? u'\'' + text : text;
     if (!quote)
         return value;
     value.replace(u"\""_s, u"\"\""_s);
