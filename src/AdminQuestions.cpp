@@ -2,6 +2,7 @@
 #include "AdminQuestions.h"
 
 #include "ImportDialog.h"
+#include "models/QuestionListModel.h"
 #include "platform/PreferenceStore.h"
 #include "platform/QuestionFile.h"
 #include "platform/QuestionImport.h"
@@ -10,7 +11,6 @@
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/QuestionDelegate.h"
-#include "models/QuestionListModel.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"

@@ -10,7 +10,8 @@ the value every key reported OK must hold. The check fails (exit 1) when:
   - a key reported OK does not hold its score text;
   - the attempt list is shorter than the last length reported OK, or is not the list the run
     started from followed by the keys that run wrote, in order (a prefix of that);
-  - "ques" was reported OK but is not a JSON array.
+  - "ques" was reported OK but is not a JSON array;
+  - the store file is empty, or missing although something was reported stored.
 """
 import json
 import os
@@ -49,6 +50,18 @@ with open(output_file, encoding="utf-8") as f:
         elif line:
             print("unexpected line from store-writer: %r" % line)
             sys.exit(1)
+
+if not os.path.exists(store_file):
+    # Killed during its first start, before the new store was moved into place: nothing may have
+    # been reported stored, and the store must not be half made under its own name.
+    if state["values"] or written or ques_ok or last_ok_length:
+        print("no store file, yet writes were reported stored")
+        sys.exit(1)
+    print("no store yet (killed before it was made)")
+    sys.exit(0)
+if os.path.getsize(store_file) == 0:
+    print("the store file is empty (0 bytes)")
+    sys.exit(1)
 
 db = sqlite3.connect(store_file)
 problems = []

@@ -143,7 +143,7 @@ private:
     void storeOldSet()
     {
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
-            ques, JsonRows::encodeRows({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}}))));
+            ques, QString::fromUtf8(JsonRows::encodeRowsUtf8({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}})))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"History"_s)));
     }
 
@@ -209,7 +209,7 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     rows.append({u"Pick the largest"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"6"_s});
     for (int i = 0; i < 300; ++i)
         rows.append({u"Filler %1"_s.arg(i), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, JsonRows::encodeRows(rows))));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
 
     Frame f;
@@ -316,7 +316,7 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     QCOMPARE(picker.calls, 1);
     QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
 
-    QCOMPARE(m_store->store()->text(ques), JsonRows::encodeRows(rows));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
     QCOMPARE(m_store->store()->text(subject), storedSubject);
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
     QCOMPARE(f.page->questionList()->model()->rowCount(), rows.size());
@@ -439,7 +439,7 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     QVERIFY(!Snackbar::current(&f.window));
     QCOMPARE(f.page->listedQuestions().size(), 1);
     // Both writes were made (the in-memory copy took them); neither is undone.
-    QCOMPARE(m_store->store()->text(ques), JsonRows::encodeRows(threeRows()));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(threeRows())));
     QCOMPARE(m_store->store()->text(subject), u"Physics"_s);
     // On disk the old set stays.
     QCOMPARE(m_store->reopen()->text(subject), u"History"_s);

@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CsvReader.h"
 
+#include "platform/Simd.h"
+#include "platform/Utf8.h"
+
 #include <QString>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TALLYFERN_CSV_SSE2 1
-#endif
-
 namespace {
 
 // First byte in [p, end) that is a comma, a double quote or a CR; end when there is none.
 inline const char* findSpecial(const char* p, const char* end)
 {
-#ifdef TALLYFERN_CSV_SSE2
+#ifdef TALLYFERN_SSE2
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i cr = _mm_set1_epi8('\r');
