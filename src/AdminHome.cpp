@@ -67,6 +67,8 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     scroll->setObjectName(u"dashboardScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes through the controls inside, which the area scrolls into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto* page = new QWidget(scroll);
     page->setObjectName(u"dashboardContent"_s);
@@ -128,6 +130,7 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     m_table->setHorizontalHeaderLabels({u"Subject"_s, u"Class"_s, u"Tests"_s, u"Average"_s, u"Highest"_s, u"Lowest"_s});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false); // Tab leaves the table for the drop-down and the chart
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

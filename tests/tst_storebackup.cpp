@@ -141,7 +141,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("random bytes") << u"garbage"_s << u"not a readable"_s;
-        QTest::newRow("empty file") << u"empty"_s << u"holds no Tallyfern store"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"is empty"_s;
         QTest::newRow("truncated") << u"truncated"_s << u"cannot be restored"_s;
         QTest::newRow("damaged page") << u"damaged"_s << u"cannot be restored"_s;
         QTest::newRow("newer layout") << u"newer"_s << u"newer version"_s;

@@ -3,6 +3,8 @@
 
 #include "ui/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -14,6 +16,25 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A chart view that screen readers announce as a chart (a plain QChartView is a "client" area).
+class ScoreChartView final : public QChartView {
+    Q_OBJECT
+
+public:
+    using QChartView::QChartView;
+};
+
+QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
+{
+    if (className == u"ScoreChartView" && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
+} // namespace
 
 ScoreChart::ScoreChart(QWidget* parent) : QWidget(parent)
 {
@@ -46,7 +67,12 @@ ScoreChart::ScoreChart(QWidget* parent) : QWidget(parent)
     m_chart->addAxis(m_countAxis, Qt::AlignLeft);
     series->attachAxis(m_countAxis);
 
-    m_view = new QChartView(m_chart, this);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(chartAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    m_view = new ScoreChartView(m_chart, this);
     m_view->setObjectName(u"scoreChart"_s);
     m_view->setAccessibleName(u"Score distribution"_s);
     m_view->setRenderHint(QPainter::Antialiasing);
@@ -106,3 +132,5 @@ void ScoreChart::applyTheme()
         axis->setTitleFont(Theme::font(TextStyle::BodyMedium));
     }
 }
+
+#include "ScoreChart.moc"
