@@ -1,20 +1,382 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminHome.h"
 
+#include "admin/StoreMaintenance.h"
+#include "ui/Card.h"
+#include "ui/ChangePasswordDialog.h"
+#include "ui/DropDown.h"
+#include "ui/FormField.h"
+#include "ui/Icons.h"
+#include "ui/ProgressSpinner.h"
+#include "ui/ScoreChart.h"
+#include "ui/ScreenDialog.h"
+#include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString percentText(double percent)
+{
+    QString text = QString::number(percent, 'f', 1);
+    if (text.endsWith(u".0"))
+        text.chop(2);
+    return text + u" %"_s;
+}
+
+QString count(qsizetype n, const QString& one, const QString& many)
+{
+    return u"%1 %2"_s.arg(n).arg(n == 1 ? one : many);
+}
+
+// The system's file dialog, starting in the documents folder.
+QString chooseWithDialog(QWidget* parent, AdminHome::FileRequest request, const QString& suggestedName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString filter = u"Tallyfern back-ups (*.sqlite);;All files (*)"_s;
+    if (request == AdminHome::FileRequest::BackUpTarget)
+        return QFileDialog::getSaveFileName(parent, u"Back Up"_s, QDir(folder).filePath(suggestedName), filter);
+    return QFileDialog::getOpenFileName(parent, u"Restore"_s, folder, filter);
+}
+
+} // namespace
+
 AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"adminHome"_s);
-    auto* layout = new QVBoxLayout(this);
+    m_chooseFile = [this](FileRequest request, const QString& name) { return chooseWithDialog(this, request, name); };
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"dashboardScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes through the controls inside, which the area scrolls into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(u"dashboardContent"_s);
+    scroll->setWidget(page);
+
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 16, 24, 16);
-    m_title = Theme::label(u"Dashboard"_s, TextStyle::DisplayLarge, this);
+    layout->setSpacing(16);
+    m_title = Theme::label(u"Dashboard"_s, TextStyle::DisplayLarge, page);
     m_title->setObjectName(u"pageTitle"_s);
     layout->addWidget(m_title, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    m_backUpButton = new QPushButton(u"Back Up"_s, page);
+    m_backUpButton->setObjectName(u"backUpButton"_s);
+    m_restoreButton = new QPushButton(u"Restore"_s, page);
+    m_restoreButton->setObjectName(u"restoreButton"_s);
+    m_passwordButton = new QPushButton(u"Change Password"_s, page);
+    m_passwordButton->setObjectName(u"changePasswordButton"_s);
+    for (QPushButton* b : {m_backUpButton, m_restoreButton, m_passwordButton}) {
+        b->setAccessibleName(b->text());
+        Theme::setButtonVariant(b, ButtonVariant::Tonal);
+        b->setMinimumHeight(40);
+        actions->addWidget(b);
+    }
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    connect(m_backUpButton, &QPushButton::clicked, this, [this] { backUp(); });
+    connect(m_restoreButton, &QPushButton::clicked, this, [this] { restore(); });
+    connect(m_passwordButton, &QPushButton::clicked, this, &AdminHome::openChangePassword);
+
+    m_spinner = new ProgressSpinner(page);
+    m_spinner->setObjectName(u"dashboardSpinner"_s);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+
+    m_figures = new QWidget(page);
+    m_figures->setObjectName(u"dashboardFigures"_s);
+    m_figures->hide();
+    auto* figures = new QVBoxLayout(m_figures);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(16);
+
+    auto* cards = new QGridLayout;
+    cards->setSpacing(12);
+    cards->addWidget(makeCard(u"Submitted tests"_s, u"submittedCard"_s, &m_submitted), 0, 0);
+    cards->addWidget(makeCard(u"Students"_s, u"studentsCard"_s, &m_students), 0, 1);
+    cards->addWidget(makeCard(u"Not Submited"_s, u"notSubmittedCard"_s, &m_notSubmitted), 0, 2);
+    cards->addWidget(makeCard(u"Current subject"_s, u"subjectCard"_s, &m_subject, &m_questions), 0, 3);
+    for (int column = 0; column < 4; ++column)
+        cards->setColumnStretch(column, 1);
+    figures->addLayout(cards);
+
+    auto* tableTitle = Theme::label(u"By subject and class"_s, TextStyle::TitleLarge, m_figures);
+    figures->addWidget(tableTitle);
+    m_table = new QTableWidget(0, 6, m_figures);
+    m_table->setObjectName(u"groupTable"_s);
+    m_table->setAccessibleName(u"Results by subject and class"_s);
+    m_table->setHorizontalHeaderLabels({u"Subject"_s, u"Class"_s, u"Tests"_s, u"Average"_s, u"Highest"_s, u"Lowest"_s});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false); // Tab leaves the table for the drop-down and the chart
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    figures->addWidget(m_table);
+
+    auto* chartHeading = new QHBoxLayout;
+    chartHeading->setSpacing(12);
+    chartHeading->addWidget(Theme::label(u"Score distribution"_s, TextStyle::TitleLarge, m_figures), 1);
+    auto* subjectLabel = new QLabel(u"Subject"_s, m_figures);
+    m_subjectBox = new DropDown(m_figures);
+    m_subjectBox->setObjectName(u"subjectBox"_s);
+    m_subjectBox->setMinimumWidth(220);
+    subjectLabel->setBuddy(m_subjectBox);
+    chartHeading->addWidget(subjectLabel);
+    chartHeading->addWidget(m_subjectBox);
+    figures->addLayout(chartHeading);
+    m_chart = new ScoreChart(m_figures);
+    figures->addWidget(m_chart);
+    connect(m_subjectBox, &QComboBox::currentIndexChanged, this, [this] { showBands(); });
+
+    layout->addWidget(m_figures);
     layout->addStretch(1);
+}
+
+AdminHome::~AdminHome() = default;
+
+ChangePasswordDialog* AdminHome::changePasswordDialog() const
+{
+    return m_passwordDialog;
+}
+
+QWidget* AdminHome::makeCard(const QString& caption, const QString& name, QLabel** value, QLabel** note)
+{
+    auto* card = new Card(m_figures);
+    card->setObjectName(name);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(Card::contentMargins(16));
+    layout->setSpacing(4);
+    layout->addWidget(Theme::label(caption, TextStyle::TitleMedium, card));
+    *value = Theme::label(QString(), TextStyle::HeadlineLarge, card);
+    (*value)->setObjectName(name.chopped(4) + u"Value"_s);
+    (*value)->setWordWrap(true);
+    layout->addWidget(*value);
+    if (note) {
+        *note = Theme::label(QString(), TextStyle::BodyMedium, card);
+        (*note)->setObjectName(name.chopped(4) + u"Note"_s);
+        layout->addWidget(*note);
+    }
+    layout->addStretch(1);
+    return card;
+}
+
+void AdminHome::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        loadFigures(); // not waited for
+    }
+}
+
+QCoro::Task<> AdminHome::loadFigures()
+{
+    QPointer<AdminHome> self(this);
+    DashboardData data = co_await loadDashboardData();
+    if (!self)
+        co_return;
+    self->m_data = std::move(data);
+    self->m_loaded = true;
+    self->showData();
+    emit self->figuresShown();
+}
+
+void AdminHome::showData()
+{
+    const ResultFigures& f = m_data.figures;
+    m_submitted->setText(QString::number(f.submitted));
+    m_students->setText(QString::number(f.students));
+    m_notSubmitted->setText(QString::number(f.notSubmitted));
+    m_subject->setText(m_data.subject.isEmpty() ? u"None"_s : m_data.subject);
+    m_questions->setText(count(m_data.questions, u"question"_s, u"questions"_s));
+
+    m_table->setRowCount(int(f.groups.size()));
+    for (int row = 0; row < f.groups.size(); ++row) {
+        const GroupFigures& g = f.groups.at(row);
+        const QStringList cells = {g.subject,
+                                   g.className,
+                                   QString::number(g.tests),
+                                   percentText(g.averagePercent),
+                                   percentText(g.highestPercent),
+                                   percentText(g.lowestPercent)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            if (column >= 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_table->setItem(row, column, item);
+        }
+    }
+    // The page scrolls, not the table: it is as tall as its rows.
+    m_table->resizeRowsToContents();
+    int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        height += m_table->rowHeight(row);
+    m_table->setFixedHeight(height);
+
+    const QString chosen = m_subjectBox->currentData().toString();
+    {
+        const QSignalBlocker blocker(m_subjectBox);
+        m_subjectBox->clear();
+        m_subjectBox->addItem(u"All subjects"_s, QString());
+        for (const QString& subject : f.subjects)
+            m_subjectBox->addItem(subject.isEmpty() ? u"(no subject)"_s : subject, subject);
+        const int again = m_subjectBox->findData(chosen);
+        m_subjectBox->setCurrentIndex(again < 0 ? 0 : again);
+    }
+    showBands();
+
+    m_spinner->hide();
+    m_figures->show();
+}
+
+void AdminHome::showBands()
+{
+    m_chart->setBands(m_data.figures.bands(m_subjectBox->currentData().toString()));
+}
+
+void AdminHome::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QPushButton* b : {m_backUpButton, m_restoreButton})
+        b->setEnabled(!busy);
+}
+
+QCoro::Task<> AdminHome::backUp()
+{
+    if (m_busy)
+        co_return;
+    const QString target = m_chooseFile(FileRequest::BackUpTarget, defaultBackupFileName(QDate::currentDate()));
+    if (target.isEmpty())
+        co_return;
+    setBusy(true);
+    QPointer<AdminHome> self(this);
+    const QString error = co_await backUpStore(target);
+    if (!self)
+        co_return;
+    self->setBusy(false);
+    Snackbar::show(self, error.isEmpty() ? u"Backed up to %1"_s.arg(QDir::toNativeSeparators(target))
+                                         : u"Back-up failed: %1"_s.arg(error));
+    emit self->backUpFinished(error);
+}
+
+QCoro::Task<> AdminHome::restore()
+{
+    if (m_busy)
+        co_return;
+    const QString source = m_chooseFile(FileRequest::RestoreSource, QString());
+    if (source.isEmpty())
+        co_return;
+    setBusy(true);
+    QPointer<AdminHome> self(this);
+    RestoreCheck check = co_await checkRestoreFile(source);
+    if (!self)
+        co_return;
+    if (!check.candidate) {
+        self->setBusy(false);
+        self->refuseRestore(check.error);
+        emit self->restoreFinished(check.error);
+        co_return;
+    }
+    self->confirmRestore(std::move(check.candidate), check.summary, source);
+}
+
+void AdminHome::refuseRestore(const QString& reason)
+{
+    auto* dialog = new ScreenDialog(this, u"Cannot Restore"_s);
+    dialog->setObjectName(u"restoreRefusedDialog"_s);
+    auto* text = Theme::label(reason, TextStyle::BodyLarge, dialog);
+    text->setObjectName(u"restoreReason"_s);
+    text->setWordWrap(true);
+    dialog->content()->addWidget(text);
+    dialog->setMinimumWidth(440);
+    QPushButton* ok = dialog->addButton(u"OK"_s, u"okButton"_s);
+    connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeByButton(); });
+    m_restoreDialog = dialog;
+    dialog->show();
+    ok->setFocus(Qt::OtherFocusReason);
+}
+
+void AdminHome::confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary,
+                               const QString& file)
+{
+    auto* dialog = new ScreenDialog(this, u"Restore Back-up?"_s);
+    dialog->setObjectName(u"restoreConfirmDialog"_s);
+    const QString holds = u"%1 holds %2, the subject %3 and %4.\n\nThe data shown now is first copied beside the "
+                          u"store, then replaced by this back-up."_s.arg(
+                              QFileInfo(file).fileName(), count(summary.results, u"result"_s, u"results"_s),
+                              summary.subject.isEmpty() ? u"(none)"_s : u"“%1”"_s.arg(summary.subject),
+                              count(summary.questions, u"question"_s, u"questions"_s));
+    auto* text = Theme::label(holds, TextStyle::BodyLarge, dialog);
+    text->setObjectName(u"restoreSummary"_s);
+    text->setWordWrap(true);
+    dialog->content()->addWidget(text);
+    dialog->setMinimumWidth(440);
+    QPushButton* cancel = dialog->addButton(u"Cancel"_s, u"cancelButton"_s);
+    QPushButton* replace = dialog->addButton(u"Replace"_s, u"replaceButton"_s);
+    connect(cancel, &QPushButton::clicked, dialog, [this, dialog] {
+        dialog->closeByButton();
+        setBusy(false);
+    });
+    connect(replace, &QPushButton::clicked, dialog, [this, dialog, candidate] {
+        dialog->closeByButton(QDialog::Accepted);
+        replaceStore(candidate);
+    });
+    m_restoreDialog = dialog;
+    dialog->show();
+    cancel->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidate)
+{
+    QPointer<AdminHome> self(this);
+    m_figures->hide();
+    m_spinner->show();
+    const RestoreOutcome outcome = co_await restoreStore(std::move(candidate));
+    if (!self)
+        co_return;
+    self->setBusy(false);
+    if (outcome.error.isEmpty()) {
+        Snackbar::show(self, u"Restored. The data it replaced is in %1"_s.arg(
+                                 QDir::toNativeSeparators(QFileInfo(outcome.safetyCopy).fileName())));
+    } else {
+        self->refuseRestore(u"Nothing was changed: %1"_s.arg(outcome.error));
+    }
+    emit self->restoreFinished(outcome.error);
+    co_await self->loadFigures();
+}
+
+void AdminHome::openChangePassword()
+{
+    if (m_passwordDialog)
+        return;
+    auto* dialog = new ChangePasswordDialog(this);
+    connect(dialog, &ChangePasswordDialog::changed, this, [this] { Snackbar::show(this, u"Password changed"_s); });
+    m_passwordDialog = dialog;
+    dialog->show();
+    dialog->currentField()->lineEdit()->setFocus(Qt::OtherFocusReason);
 }

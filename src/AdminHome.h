@@ -1,20 +1,104 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "admin/StoreMaintenance.h"
+#include "results/DashboardData.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
-class QLabel;
+#include <functional>
+#include <memory>
 
-// The dashboard page of the admin frame: the one text "Dashboard" at the top left.
+class ChangePasswordDialog;
+class DropDown;
+class ProgressSpinner;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class RestoreCandidate;
+class ScoreChart;
+class ScreenDialog;
+
+// The dashboard page of the admin frame: the title "Dashboard" at the top left; the buttons
+// Back Up, Restore and Change Password; then, once the figures are computed (a spinner until
+// then): cards with the submitted tests, the students, the tests not submitted and the current
+// subject with its number of questions; a table by subject and class; and the score distribution
+// of the subject chosen in the drop-down (all subjects at first).
 class AdminHome final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminHome)
 
 public:
+    enum class FileRequest { BackUpTarget, RestoreSource };
+    // Asks for a file (the system's file dialog by default); an empty text means cancelled.
+    using FileChooser = std::function<QString(FileRequest request, const QString& suggestedName)>;
+
     explicit AdminHome(QWidget* parent = nullptr);
+    ~AdminHome() override;
+
+    // Reads the store and computes the figures off the user-interface thread, then shows them.
+    // Started when the page is first shown and again after a restore.
+    QCoro::Task<> loadFigures();
+
+    QCoro::Task<> backUp();
+    QCoro::Task<> restore();
+    void openChangePassword();
+
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+    bool isLoaded() const { return m_loaded; }
+    const DashboardData& data() const { return m_data; }
 
     QLabel* titleLabel() const { return m_title; }
+    DropDown* subjectBox() const { return m_subjectBox; }
+    ScoreChart* chart() const { return m_chart; }
+    QTableWidget* groupTable() const { return m_table; }
+    ProgressSpinner* spinner() const { return m_spinner; }
+    // The restore's confirmation or refusal while it is open.
+    ScreenDialog* restoreDialog() const { return m_restoreDialog; }
+    ChangePasswordDialog* changePasswordDialog() const;
+
+signals:
+    // The figures on display were (re)computed.
+    void figuresShown();
+    // A back-up or restore finished; `error` is empty on success.
+    void backUpFinished(const QString& error);
+    void restoreFinished(const QString& error);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* makeCard(const QString& caption, const QString& name, QLabel** value, QLabel** note = nullptr);
+    void showData();
+    void showBands();
+    void setBusy(bool busy);
+    void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
+    void refuseRestore(const QString& reason);
+    QCoro::Task<> replaceStore(std::shared_ptr<RestoreCandidate> candidate);
+
     QLabel* m_title = nullptr;
+    QPushButton* m_backUpButton = nullptr;
+    QPushButton* m_restoreButton = nullptr;
+    QPushButton* m_passwordButton = nullptr;
+    ProgressSpinner* m_spinner = nullptr;
+    QWidget* m_figures = nullptr;
+    QLabel* m_submitted = nullptr;
+    QLabel* m_students = nullptr;
+    QLabel* m_notSubmitted = nullptr;
+    QLabel* m_subject = nullptr;
+    QLabel* m_questions = nullptr;
+    QTableWidget* m_table = nullptr;
+    DropDown* m_subjectBox = nullptr;
+    ScoreChart* m_chart = nullptr;
+    QPointer<ScreenDialog> m_restoreDialog; // closes itself; the pointer clears then
+    QPointer<ChangePasswordDialog> m_passwordDialog;
+
+    FileChooser m_chooseFile;
+    DashboardData m_data;
+    bool m_loaded = false;
+    bool m_shownOnce = false;
+    bool m_busy = false;
 };

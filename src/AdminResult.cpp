@@ -3,16 +3,30 @@
 
 #include "AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "results/AttemptValues.h"
+#include "results/ResultCsv.h"
 #include "shared_pref_work.h"
 #include "ui/ResultListView.h"
+#include "ui/ResultReport.h"
 #include "ui/SearchField.h"
+#include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +61,30 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     m_unreadableNote->setContentsMargins(24, 0, 24, 0);
     m_unreadableNote->hide();
     layout->addWidget(m_unreadableNote);
+
+    // The entries shown leave the program as a spreadsheet file or on paper.
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(24, 0, 24, 0);
+    actions->setSpacing(12);
+    actions->addStretch(1);
+    m_exportButton = new QPushButton(u"Export"_s, this);
+    m_exportButton->setObjectName(u"exportButton"_s);
+    m_printButton = new QPushButton(u"Print"_s, this);
+    m_printButton->setObjectName(u"printButton"_s);
+    for (QPushButton* b : {m_exportButton, m_printButton}) {
+        b->setAccessibleName(b->text());
+        Theme::setButtonVariant(b, ButtonVariant::Tonal);
+        b->setMinimumHeight(40);
+        actions->addWidget(b);
+    }
+    layout->addLayout(actions);
+    connect(m_exportButton, &QPushButton::clicked, this, [this] { exportResults(); });
+    connect(m_printButton, &QPushButton::clicked, this, [this] { printResults(); });
+    m_chooseSaveFile = [this](const QString& name) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(this, u"Export"_s, QDir(folder).filePath(name),
+                                            u"CSV files (*.csv);;All files (*)"_s);
+    };
 
     m_model = new ResultListModel(this);
     m_view = new ResultListView(this);
@@ -101,6 +139,7 @@ void AdminResults::search()
         if (m_lowerKeys.at(i).contains(needle))
             matches.append(m_fullList.at(i));
     }
+    m_shownSearch = m_search->text();
     showList(std::move(matches));
 }
 
@@ -108,6 +147,7 @@ void AdminResults::clearSearch()
 {
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
+    m_shownSearch.clear();
     showList(m_fullList);
 }
 
@@ -116,4 +156,64 @@ void AdminResults::showList(QStringList keys)
     m_shownList = std::move(keys);
     // A reset drops every cached value: the entries on screen read theirs again.
     m_model->setKeys(m_shownList);
+}
+
+namespace {
+
+struct ExportOutcome {
+    qsizetype rows = 0;
+    QString error;
+};
+
+ExportOutcome writeCsv(const QList<AttemptValue>& attempts, const QString& path)
+{
+    ExportOutcome outcome{attempts.size(), QString()};
+    ResultCsv::writeFile(path, ResultCsv::encode(attempts), &outcome.error);
+    return outcome;
+}
+
+} // namespace
+
+QCoro::Task<> AdminResults::exportResults()
+{
+    const QString path = m_chooseSaveFile(ResultCsv::defaultFileName(QDate::currentDate()));
+    if (path.isEmpty())
+        co_return;
+    QPointer<AdminResults> self(this);
+    m_exportButton->setEnabled(false);
+    const QList<AttemptValue> attempts = co_await readAttemptValues(m_shownList);
+    // Encoding and writing a large list takes a moment: on a worker thread.
+    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, attempts, path);
+    const ExportOutcome outcome = co_await work;
+    if (!self)
+        co_return;
+    self->m_exportButton->setEnabled(true);
+    Snackbar::show(
+        self, outcome.error.isEmpty()
+                  ? u"Exported %1 to %2"_s.arg(outcome.rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(outcome.rows),
+                                               QDir::toNativeSeparators(path))
+                  : u"Export failed: %1"_s.arg(outcome.error));
+    emit self->exportFinished(path, outcome.error);
+}
+
+QCoro::Task<> AdminResults::printResults()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(u"Tallyfern results"_s);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(u"Print"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        co_return;
+    co_await printTo(&printer);
+}
+
+QCoro::Task<> AdminResults::printTo(QPagedPaintDevice* device)
+{
+    QPointer<AdminResults> self(this);
+    const QString search = m_shownSearch;
+    const QList<AttemptValue> attempts = co_await readAttemptValues(m_shownList);
+    if (!self)
+        co_return;
+    const std::unique_ptr<QTextDocument> report = ResultReport::build(attempts, search, QDateTime::currentDateTime());
+    ResultReport::print(*report, device);
 }

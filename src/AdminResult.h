@@ -5,7 +5,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPagedPaintDevice;
+class QPushButton;
 class QLineEdit;
 class ResultListModel;
 class ResultListView;
@@ -42,6 +46,23 @@ public:
     ResultListView* listView() const { return m_view; }
     ResultListModel* model() const { return m_model; }
 
+    // Export and Print: the entries shown (all, or those of the current search).
+    // Asks for the file (the system's save dialog by default; an empty text means cancelled).
+    using SaveFileChooser = std::function<QString(const QString& suggestedName)>;
+    void setSaveFileChooser(SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    // Writes the shown entries as CSV to the file chosen; says in a transient message where, or why not.
+    QCoro::Task<> exportResults();
+    // Opens the system's print dialog and prints the report of the shown entries.
+    QCoro::Task<> printResults();
+    // The report of the shown entries, painted on `device` (what printResults prints).
+    QCoro::Task<> printTo(QPagedPaintDevice* device);
+    QPushButton* exportButton() const { return m_exportButton; }
+    QPushButton* printButton() const { return m_printButton; }
+
+signals:
+    // An export finished: `error` is empty on success.
+    void exportFinished(const QString& path, const QString& error);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -60,4 +81,10 @@ private:
     QStringList m_lowerKeys;
     bool m_loaded = false;
     bool m_shownOnce = false;
+
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    SaveFileChooser m_chooseSaveFile;
+    // The search the shown list was made by, for the printed report ("" after a clear).
+    QString m_shownSearch;
 };

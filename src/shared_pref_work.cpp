@@ -94,3 +94,19 @@ QCoro::Task<bool> isPasswordCreated()
     PreferenceStore* store = co_await getPreferenceStore();
     co_return store && store->contains(key(PrefKey::admin));
 }
+
+QCoro::Task<std::optional<QString>> getAdminPassword()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    co_return store->text(key(PrefKey::admin));
+}
+
+QCoro::Task<bool> saveAdminPassword(QString protectedForm)
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->setText(key(PrefKey::admin), protectedForm);
+}

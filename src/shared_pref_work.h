@@ -53,3 +53,9 @@ QCoro::Task<qint64> setThemeFromHistory();
 
 // true when "admin" holds a value (any text, the empty one included).
 QCoro::Task<bool> isPasswordCreated();
+
+// The protected password under "admin", or nullopt when absent (or no store).
+QCoro::Task<std::optional<QString>> getAdminPassword();
+
+// Writes a protected password (PasswordHash::hash) under "admin"; yields the commit's flag.
+QCoro::Task<bool> saveAdminPassword(QString protectedForm);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "utils.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 #include "shared_pref_work.h"
 
 using namespace Qt::StringLiterals;
@@ -162,15 +166,34 @@ QString getStudentDetailsAsKey(const QString& className, const QString& name, co
     return rollNumber + u'-' + name + u'-' + className + u'-' + subject;
 }
 
+StudentKeyParts studentKeyParts(const QString& key)
+{
+    // One pass over the key's "-" positions, without a list of pieces: the dashboard and the
+    // export split every key of the attempt list.
+    const QStringView text(key);
+    QVarLengthArray<qsizetype, 8> dashes;
+    for (qsizetype i = text.indexOf(u'-'); i >= 0; i = text.indexOf(u'-', i + 1))
+        dashes.append(i);
+    const qsizetype pieces = dashes.size() + 1;
+    const auto start = [&](qsizetype piece) { return piece == 0 ? 0 : dashes[piece - 1] + 1; };
+    const auto end = [&](qsizetype piece) { return piece < dashes.size() ? dashes[piece] : text.size(); };
+    // Pieces from..to-1 rejoined with their "-".
+    const auto joined = [&](qsizetype from, qsizetype to) {
+        return from >= to ? QString() : text.sliced(start(from), end(to - 1) - start(from)).toString();
+    };
+    const auto piece = [&](qsizetype i) { return i < pieces ? joined(i, i + 1) : QString(); };
+
+    const QStringList& classes = classList();
+    for (qsizetype classAt = 2; classAt < pieces; ++classAt) {
+        const QStringView candidate = text.sliced(start(classAt), end(classAt) - start(classAt));
+        if (std::any_of(classes.begin(), classes.end(), [&](const QString& c) { return candidate == c; }))
+            return {piece(0), joined(1, classAt), candidate.toString(), joined(classAt + 1, pieces)};
+    }
+    return {piece(0), piece(1), piece(2), pieces > 3 ? joined(3, pieces) : QString()};
+}
+
 QString getStudentDetailsFromKey(const QString& key)
 {
-    const QStringList pieces = key.split(u'-');
-    const auto piece = [&](qsizetype i) { return i < pieces.size() ? pieces.at(i) : QString(); };
-    const auto joined = [&](qsizetype from, qsizetype to) { return pieces.mid(from, to - from).join(u'-'); };
-
-    for (qsizetype classAt = 2; classAt < pieces.size(); ++classAt) {
-        if (classList().contains(pieces.at(classAt)))
-            return details(joined(1, classAt), piece(0), pieces.at(classAt), joined(classAt + 1, pieces.size()));
-    }
-    return details(piece(1), piece(0), piece(2), pieces.size() > 3 ? joined(3, pieces.size()) : QString());
+    const StudentKeyParts parts = studentKeyParts(key);
+    return details(parts.name, parts.rollNumber, parts.className, parts.subject);
 }

@@ -39,5 +39,14 @@ QString getStudentDetailsAsKey(const QString& className, const QString& name, co
 // Every character of the key therefore appears in the details text.
 QString getStudentDetailsFromKey(const QString& key);
 
+// The four parts of a student key, split as getStudentDetailsFromKey splits it.
+struct StudentKeyParts {
+    QString rollNumber;
+    QString name;
+    QString className;
+    QString subject;
+};
+StudentKeyParts studentKeyParts(const QString& key);
+
 // The classes a student can pick, in order.
 const QStringList& classList();

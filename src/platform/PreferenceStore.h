@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QHash>
 #include <QObject>
@@ -95,6 +96,22 @@ public:
 
     // The reason the last failed commit gave, for tools and logs of the caller's own.
     QString lastError() const;
+
+    // Back-up and restore (PreferenceStoreBackup.cpp). Both run on the writer thread after every
+    // write made before the call, so they see all of them; later writes wait for them.
+
+    // Writes a consistent copy of the file to `target` (StoreBackup::copyDatabase). The future
+    // yields an empty text on success, else the reason.
+    QFuture<QString> backUpTo(const QString& target);
+
+    // Replaces every entry by `values`, those open() loaded from `checkedFile` (so that file passed
+    // the checks this one passed). First this file is copied to `safetyCopy`, then `checkedFile` is
+    // copied over this one in one transaction; only when both succeed does the in-memory copy become
+    // `values`. On any failure the file and the in-memory copy stay as they were. Yields an empty
+    // text on success, else the reason.
+    QCoro::Task<QString> replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy);
+    // The entries as loaded, for replaceWith.
+    const QHash<QString, Value>& values() const { return m_values; }
 
 private:
     PreferenceStore(QString filePath, QHash<QString, Value> values);

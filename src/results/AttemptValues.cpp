@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/AttemptValues.h"
+
+#include "AttemptLog.h"
+#include "platform/PreferenceStore.h"
+#include "shared_pref_work.h"
+
+QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> keys)
+{
+    // Not a conditional expression: GCC 12 destroys a co_await's result twice inside one.
+    QStringList list;
+    if (keys)
+        list = std::move(*keys);
+    else
+        list = co_await AttemptLog::keys();
+    QList<AttemptValue> attempts;
+    attempts.reserve(list.size());
+    // AttemptLog::scoreText for each key, without a coroutine per key: 100,000 of them cost the window
+    // a tenth of a second.
+    PreferenceStore* store = co_await getPreferenceStore();
+    for (const QString& key : std::as_const(list))
+        attempts.append({key, store ? store->text(key).value_or(QString()) : QString()});
+    co_return attempts;
+}

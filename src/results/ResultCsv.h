@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "results/ResultStatistics.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// The results as a spreadsheet file: UTF-8 with a byte-order mark and CR LF line ends (so Excel
+// and LibreOffice read the accents right), the header
+// Roll number,Name,Class,Subject,Score,Out of,Percent,Status, then one row per attempt.
+// Cells are quoted as RFC 4180 says (those holding a comma, a quote, CR or LF; quotes doubled).
+// A cell that starts with =, +, -, @, tab or CR gets a leading ' first, so that no spreadsheet
+// runs it as a formula.
+namespace ResultCsv {
+
+// "tallyfern-results-YYYY-MM-DD.csv"
+QString defaultFileName(QDate date);
+
+// The cell as it is written: guarded against formulas, then quoted where needed.
+QString cell(const QString& text);
+
+// The whole file. Pure and thread-safe.
+QByteArray encode(const QList<AttemptValue>& attempts);
+
+// Writes the bytes to a temporary file beside `path` and renames it over `path` only once every
+// byte is on disk: a failure leaves no half file and `path` as it was. On failure returns false
+// and sets *error to a sentence that names the reason.
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+} // namespace ResultCsv

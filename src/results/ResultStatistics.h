@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+// One attempt as the results hold it: its student key and the text stored under it.
+struct AttemptValue {
+    QString key;
+    QString value;
+};
+
+// A score text ("3 / 5") read back.
+struct Score {
+    int correct = 0;
+    int outOf = 0;
+
+    double percent() const { return 100.0 * correct / outOf; }
+    // Which of the ten 10 % bands the score falls in; 100 % counts in the top one.
+    int band() const { return qMin(9, int(qint64(correct) * 10 / outOf)); }
+};
+
+// The score a stored text holds: ASCII digits, " / ", ASCII digits, nothing around them, at least
+// one question and no more correct answers than questions (the only texts the quiz writes).
+// Anything else (Not Submited, an empty text, a damaged value) is no score.
+std::optional<Score> parseScore(QStringView text);
+
+// The figures of one subject and class.
+struct GroupFigures {
+    QString subject;
+    QString className;
+    int tests = 0;
+    double averagePercent = 0;
+    double highestPercent = 0;
+    double lowestPercent = 0;
+};
+
+using ScoreBands = std::array<int, 10>;
+
+// What the dashboard shows, computed from the attempts alone.
+struct ResultFigures {
+    qsizetype submitted = 0;    // attempts whose text is a score
+    qsizetype notSubmitted = 0; // every other attempt
+    qsizetype students = 0;     // distinct roll number + name + class, over every attempt
+    // By subject (in code-point order), then class (in the order of the class list).
+    QList<GroupFigures> groups;
+    // The subjects with at least one score, in the order of groups.
+    QStringList subjects;
+    ScoreBands allBands{};
+    QHash<QString, ScoreBands> bandsBySubject;
+
+    // The bands of one subject; an empty text means every subject.
+    ScoreBands bands(const QString& subject) const;
+};
+
+// Pure and thread-safe: the dashboard runs it on a worker thread.
+ResultFigures computeResultFigures(const QList<AttemptValue>& attempts);

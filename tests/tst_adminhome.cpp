@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AdminHome.h"
+#include "platform/PasswordHash.h"
+#include "platform/PreferenceStore.h"
+#include "shared_pref_work.h"
+#include "ui/ChangePasswordDialog.h"
+#include "ui/DropDown.h"
+#include "ui/FormField.h"
+#include "ui/ProgressSpinner.h"
+#include "ui/ScoreChart.h"
+#include "ui/ScreenDialog.h"
+#include "ui/Snackbar.h"
+#include "ui/Theme.h"
+
+#include "StoreFixture.h"
+
+#include <QChartView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestAdminHome : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir& files() { return *m_dir; }
+
+    AdminHome* openPage()
+    {
+        auto* page = new AdminHome;
+        m_window->setCentralWidget(page);
+        m_window->show();
+        return page;
+    }
+
+    AdminHome* openLoadedPage()
+    {
+        AdminHome* page = openPage();
+        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
+            return nullptr;
+        return page;
+    }
+
+    QString valueOf(AdminHome* page, const QString& name) const
+    {
+        auto* label = page->findChild<QLabel*>(name);
+        return label ? label->text() : u"(no %1)"_s.arg(name);
+    }
+
+    void storeAttempts(const QList<std::pair<QString, QString>>& attempts)
+    {
+        QStringList keys;
+        for (const auto& [key, value] : attempts) {
+            m_store->store()->setText(key, value);
+            keys.append(key);
+        }
+        QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), keys)));
+    }
+
+    void typePassword(FormField* field, const QString& text) { QTest::keyClicks(field->lineEdit(), text); }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Theme::apply(false);
+    }
+    void init()
+    {
+        m_store = std::make_unique<StoreFixture>();
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(1100, 720);
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_store.reset();
+    }
+
+    void keepsItsTitle()
+    {
+        AdminHome* page = openPage();
+        QCOMPARE(page->titleLabel()->text(), u"Dashboard"_s);
+        QCOMPARE(page->titleLabel()->font().pixelSize(), Theme::font(TextStyle::DisplayLarge).pixelSize());
+        for (const QString& name : {u"Back Up"_s, u"Restore"_s, u"Change Password"_s}) {
+            bool found = false;
+            for (QPushButton* b : page->findChildren<QPushButton*>())
+                found = found || b->accessibleName() == name;
+            QVERIFY2(found, qPrintable(name));
+        }
+    }
+
+    void showsASpinnerUntilTheFiguresAreThere()
+    {
+        storeAttempts({{u"1-a-5th-Science"_s, u"1 / 2"_s}});
+        auto* page = new AdminHome;
+        // Until the worker thread's figures are there, the page shows the spinner alone.
+        QVERIFY(page->spinner()->isVisibleTo(page));
+        QVERIFY(!page->groupTable()->isVisibleTo(page));
+        m_window->setCentralWidget(page);
+        m_window->show();
+        QTRY_VERIFY(page->isLoaded());
+        QVERIFY(!page->spinner()->isVisible());
+        QVERIFY(page->groupTable()->isVisible());
+    }
+
+    void showsTheStoredFigures()
+    {
+        storeAttempts({{u"1-ann-5th-Science"_s, u"4 / 5"_s},
+                       {u"2-bob-5th-Science"_s, u"1 / 5"_s},
+                       {u"1-ann-5th-Maths"_s, u"Not Submited"_s},
+                       {u"3-cy-8th-Maths"_s, u"10 / 10"_s}});
+        m_store->store()->setText(QString::fromUtf16(PrefKey::subject), u"Maths"_s);
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(
+            QString::fromUtf16(PrefKey::ques),
+            u"[[\"q\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"r\",\"a\",\"b\",\"c\",\"d\",\"b\"]]"_s)));
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(valueOf(page, u"submittedValue"_s), u"3"_s);
+        QCOMPARE(valueOf(page, u"studentsValue"_s), u"3"_s);
+        QCOMPARE(valueOf(page, u"notSubmittedValue"_s), u"1"_s);
+        QCOMPARE(valueOf(page, u"subjectValue"_s), u"Maths"_s);
+        QCOMPARE(valueOf(page, u"subjectNote"_s), u"2 questions"_s);
+
+        QTableWidget* table = page->groupTable();
+        QCOMPARE(table->rowCount(), 2);
+        const auto row = [&](int r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells.append(table->item(r, c)->text());
+            return cells;
+        };
+        QCOMPARE(row(0), (QStringList{u"Maths"_s, u"8th"_s, u"1"_s, u"100 %"_s, u"100 %"_s, u"100 %"_s}));
+        QCOMPARE(row(1), (QStringList{u"Science"_s, u"5th"_s, u"2"_s, u"50 %"_s, u"80 %"_s, u"20 %"_s}));
+    }
+
+    void subjectDropDown_switchesTheChartAndItsTextAlternative()
+    {
+        storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s},
+                       {u"2-b-5th-Science"_s, u"1 / 5"_s},
+                       {u"3-c-8th-Maths"_s, u"10 / 10"_s}});
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        DropDown* box = page->subjectBox();
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->currentText(), u"All subjects"_s);
+        QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 1, 0, 0, 0, 0, 0, 1, 1}));
+        const QString all = page->chart()->view()->accessibleDescription();
+        QVERIFY2(all.contains(u"20–30 %: 1 test;"_s), qPrintable(all));
+        QVERIFY2(all.contains(u"90–100 %: 1 test"_s), qPrintable(all));
+        QVERIFY2(all.contains(u"0–10 %: 0 tests"_s), qPrintable(all));
+
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down); // Maths (subjects in order)
+        QCOMPARE(box->currentText(), u"Maths"_s);
+        QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+        QVERIFY(page->chart()->view()->accessibleDescription().contains(u"20–30 %: 0 tests"_s));
+        QCOMPARE(page->chart()->view()->accessibleName(), u"Score distribution"_s);
+    }
+
+    void backUp_writesTheChosenFile()
+    {
+        storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        QString suggested;
+        const QString target = files().filePath(u"copy.sqlite"_s);
+        page->setFileChooser([&](AdminHome::FileRequest request, const QString& name) {
+            suggested = name;
+            return request == AdminHome::FileRequest::BackUpTarget ? target : QString();
+        });
+        QSignalSpy finished(page, &AdminHome::backUpFinished);
+        page->findChild<QPushButton*>(u"backUpButton"_s)->click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
+        QCOMPARE(suggested, u"tallyfern-backup-%1.sqlite"_s.arg(QDate::currentDate().toString(u"yyyy-MM-dd"_s)));
+        QString error;
+        auto copy = PreferenceStore::open(target, &error);
+        QVERIFY2(copy, qPrintable(error));
+        QCOMPARE(copy->text(u"1-a-5th-Science"_s), std::optional<QString>(u"4 / 5"_s));
+        QVERIFY(Snackbar::current(page)->text().startsWith(u"Backed up to"_s));
+    }
+
+    void restore_ofADamagedFile_isRefusedWithItsReason()
+    {
+        storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        const QString file = files().filePath(u"bad.sqlite"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, '\x42'));
+        f.close();
+        page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        page->findChild<QPushButton*>(u"restoreButton"_s)->click();
+        QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+        QCOMPARE(page->restoreDialog()->windowTitle(), u"Cannot Restore"_s);
+        QVERIFY(page->restoreDialog()->findChild<QLabel*>(u"restoreReason"_s)->text().contains(u"not a readable"_s));
+        page->restoreDialog()->findChild<QPushButton*>(u"okButton"_s)->click();
+        QTRY_VERIFY(!page->restoreDialog());
+        QCOMPARE(valueOf(page, u"submittedValue"_s), u"1"_s);
+    }
+
+    void restore_ofAGoodFile_asksThenShowsTheRestoredData()
+    {
+        const QString file = files().filePath(u"good.sqlite"_s);
+        {
+            QString error;
+            auto other = PreferenceStore::open(file, &error);
+            QVERIFY(other);
+            other->setText(u"9-z-12th-History"_s, u"1 / 4"_s);
+            other->setText(u"8-y-12th-History"_s, u"3 / 4"_s);
+            other->setList(QString::fromUtf16(PrefKey::studentList), {u"9-z-12th-History"_s, u"8-y-12th-History"_s});
+            QVERIFY(StoreFixture::flag(other->setText(QString::fromUtf16(PrefKey::subject), u"History"_s)));
+        }
+        storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        page->findChild<QPushButton*>(u"restoreButton"_s)->click();
+        QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+        QCOMPARE(page->restoreDialog()->windowTitle(), u"Restore Back-up?"_s);
+        const QString summary = page->restoreDialog()->findChild<QLabel*>(u"restoreSummary"_s)->text();
+        QVERIFY2(summary.contains(u"2 results, the subject “History” and 0 questions"_s), qPrintable(summary));
+
+        QSignalSpy shown(page, &AdminHome::figuresShown);
+        page->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(valueOf(page, u"submittedValue"_s), u"2"_s);
+        QCOMPARE(valueOf(page, u"subjectValue"_s), u"History"_s);
+        QCOMPARE(page->groupTable()->item(0, 0)->text(), u"History"_s);
+        QVERIFY(Snackbar::current(page)->text().startsWith(u"Restored."_s));
+    }
+
+    void restore_cancelled_changesNothing()
+    {
+        const QString file = files().filePath(u"good.sqlite"_s);
+        {
+            QString error;
+            auto other = PreferenceStore::open(file, &error);
+            QVERIFY(other);
+            QVERIFY(StoreFixture::flag(other->setText(QString::fromUtf16(PrefKey::subject), u"History"_s)));
+        }
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(QString::fromUtf16(PrefKey::subject), u"Maths"_s)));
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        page->findChild<QPushButton*>(u"restoreButton"_s)->click();
+        QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+        page->restoreDialog()->findChild<QPushButton*>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(!page->restoreDialog());
+        QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);
+        QVERIFY(page->findChild<QPushButton*>(u"restoreButton"_s)->isEnabled());
+    }
+
+    void changePassword_checksLikeTheFirstRunDialog()
+    {
+        QVERIFY(StoreFixture::flag(
+            m_store->store()->setText(QString::fromUtf16(PrefKey::admin), PasswordHash::hash(u"old"_s))));
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        page->findChild<QPushButton*>(u"changePasswordButton"_s)->click();
+        ChangePasswordDialog* dialog = page->changePasswordDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), u"Change Password"_s);
+        for (FormField* field : {dialog->currentField(), dialog->newField(), dialog->confirmField()})
+            QCOMPARE(field->lineEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->confirmField()->lineEdit()->placeholderText(), u"Confirm Your Password"_s);
+
+        // A confirmation that differs: the first-run dialog's message, nothing checked or stored.
+        typePassword(dialog->currentField(), u"old"_s);
+        typePassword(dialog->newField(), u"new"_s);
+        typePassword(dialog->confirmField(), u"New"_s);
+        dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
+        QCOMPARE(dialog->confirmField()->message(), u"Provide Same Password"_s);
+        QVERIFY(dialog->isVisible());
+
+        // A wrong current password: refused under its field.
+        dialog->currentField()->setText(u"wrong"_s);
+        dialog->confirmField()->setText(u"new"_s);
+        QTest::keyClick(dialog->confirmField()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(dialog->currentField()->message(), u"Incorrect Password"_s);
+        QVERIFY(dialog->confirmField()->message().isEmpty());
+        QVERIFY(PasswordHash::verify(QCoro::waitFor(getAdminPassword()).value_or(QString()), u"old"_s));
+
+        // The right one: stored, closed, said so.
+        QPointer<ChangePasswordDialog> guard(dialog);
+        dialog->currentField()->setText(u"old"_s);
+        dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        const QString stored = m_store->reopen()->text(QString::fromUtf16(PrefKey::admin)).value_or(QString());
+        QVERIFY(PasswordHash::verify(stored, u"new"_s));
+        QCOMPARE(Snackbar::current(page)->text(), u"Password changed"_s);
+    }
+
+    void changePassword_cancel_keepsThePassword()
+    {
+        const QString form = PasswordHash::hash(u"old"_s);
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(QString::fromUtf16(PrefKey::admin), form)));
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        page->openChangePassword();
+        QPointer<ChangePasswordDialog> dialog = page->changePasswordDialog();
+        typePassword(dialog->currentField(), u"old"_s);
+        typePassword(dialog->newField(), u"x"_s);
+        typePassword(dialog->confirmField(), u"x"_s);
+        dialog->findChild<QPushButton*>(u"cancelButton"_s)->click();
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(QCoro::waitFor(getAdminPassword()), std::optional<QString>(form));
+    }
+};
+
+QTEST_MAIN(TestAdminHome)
+#include "tst_adminhome.moc"

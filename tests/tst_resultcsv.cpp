@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/ResultCsv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What Python's csv module reads from the file (opened as Excel would: utf-8-sig, newline='').
+QList<QStringList> readWithPython(const QString& path, QString* failure)
+{
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    if (python.isEmpty()) {
+        *failure = u"python3 is not installed"_s;
+        return {};
+    }
+    const QString script = u"import csv, json, sys\n"
+                           u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                           u"    rows = list(csv.reader(f, strict=True))\n"
+                           u"sys.stdout.write(json.dumps(rows))\n"_s;
+    QProcess process;
+    process.start(python, {u"-c"_s, script, path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        *failure = QString::fromUtf8(process.readAllStandardError());
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestResultCsv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cell_guardsFormulasAndQuotes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << u"anne"_s << u"anne"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("comma") << u"a,b"_s << u"\"a,b\""_s;
+        QTest::newRow("quote") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
+        QTest::newRow("line feed") << u"a\nb"_s << u"\"a\nb\""_s;
+        QTest::newRow("equals") << u"=1+1"_s << u"'=1+1"_s;
+        QTest::newRow("plus") << u"+1"_s << u"'+1"_s;
+        QTest::newRow("minus") << u"-2"_s << u"'-2"_s;
+        QTest::newRow("at") << u"@SUM(A1)"_s << u"'@SUM(A1)"_s;
+        QTest::newRow("tab") << u"\tx"_s << u"'\tx"_s;
+        QTest::newRow("carriage return, quoted too") << u"\rx"_s << u"\"'\rx\""_s;
+        QTest::newRow("formula with a comma")
+            << u"=HYPERLINK(\"x\",\"y\")"_s << u"\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""_s;
+        QTest::newRow("sign inside is harmless") << u"a-b"_s << u"a-b"_s;
+    }
+    void cell_guardsFormulasAndQuotes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(ResultCsv::cell(text), written);
+    }
+
+    void encode_startsWithBomAndEndsRowsWithCrLf()
+    {
+        const QByteArray bytes = ResultCsv::encode({{u"12a-anne marie-7th-Science"_s, u"3 / 5"_s}});
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(bytes.mid(3), QByteArray("Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n"
+                                          "12a,ANNE MARIE,7th,Science,3,5,60,Submitted\r\n"));
+    }
+
+    // The file as a spreadsheet program reads it: Python's csv module stands in for one.
+    void writtenFile_readsBackWithPythonsCsvModule()
+    {
+        const QList<AttemptValue> attempts = {
+            {u"12a-anne marie-7th-Science"_s, u"2 / 3"_s},
+            {u"=cmd|' /C calc'!A0-zoë, \"the\" best-5th-Géographie"_s, u"Not Submited"_s},
+            {u"-5-bob-12th-Maths"_s, u"=1+2"_s},
+            {u"7-line\nbreak-6th-Science"_s, QString()},
+            {u"8-émile-8th-social-studies"_s, u"10 / 10"_s},
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.csv"_s);
+        QString error;
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode(attempts), &error), qPrintable(error));
+
+        QString failure;
+        const QList<QStringList> rows = readWithPython(path, &failure);
+        if (failure == u"python3 is not installed")
+            QSKIP("python3 is not installed");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QList<QStringList> expected = {
+            {u"Roll number"_s, u"Name"_s, u"Class"_s, u"Subject"_s, u"Score"_s, u"Out of"_s, u"Percent"_s, u"Status"_s},
+            {u"12a"_s, u"ANNE MARIE"_s, u"7th"_s, u"Science"_s, u"2"_s, u"3"_s, u"66.7"_s, u"Submitted"_s},
+            {u"'=cmd|' /C calc'!A0"_s, u"ZOË, \"THE\" BEST"_s, u"5th"_s, u"Géographie"_s, QString(), QString(),
+             QString(), u"Not Submited"_s},
+            // An empty roll number (the key starts with "-"): the "5" becomes part of the name.
+            {QString(), u"5-BOB"_s, u"12th"_s, u"Maths"_s, QString(), QString(), QString(), u"'=1+2"_s},
+            {u"7"_s, u"LINE\nBREAK"_s, u"6th"_s, u"Science"_s, QString(), QString(), QString(), QString()},
+            {u"8"_s, u"ÉMILE"_s, u"8th"_s, u"social-studies"_s, u"10"_s, u"10"_s, u"100"_s, u"Submitted"_s},
+        };
+        QCOMPARE(rows, expected);
+    }
+
+    void failedWrite_saysWhyAndLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("missing folder") << u"no/such/folder/results.csv"_s << u"cannot be written"_s;
+        QTest::newRow("a folder") << u"taken"_s << u"is a folder"_s;
+        QTest::newRow("under a file") << u"plain/results.csv"_s << u"cannot be written"_s;
+    }
+    void failedWrite_saysWhyAndLeavesNoFile()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"taken"_s));
+        QFile plain(dir.filePath(u"plain"_s));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        QString error;
+        QVERIFY(!ResultCsv::writeFile(dir.filePath(relativePath), ResultCsv::encode({}), &error));
+        QVERIFY2(error.contains(reasonPart), qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    void overwrite_replacesTheWholeFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.csv"_s);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+        old.close();
+        const QByteArray bytes = ResultCsv::encode({{u"1-a-5th-s"_s, u"1 / 1"_s}});
+        QString error;
+        QVERIFY2(ResultCsv::writeFile(path, bytes, &error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"results.csv"_s});
+    }
+
+    void defaultFileName_carriesTheDate()
+    {
+        QCOMPARE(ResultCsv::defaultFileName(QDate(2026, 3, 4)), u"tallyfern-results-2026-03-04.csv"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResultCsv)
+#include "tst_resultcsv.moc"

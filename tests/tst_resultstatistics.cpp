@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/AttemptValues.h"
+#include "results/ResultStatistics.h"
+#include "shared_pref_work.h"
+
+#include "StoreFixture.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<Score>)
+
+class TestResultStatistics : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void parseScore_readsOnlyTheQuizsScoreTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("correct"); // -1: no score
+        QTest::addColumn<int>("outOf");
+
+        QTest::newRow("plain") << u"3 / 5"_s << 3 << 5;
+        QTest::newRow("none right") << u"0 / 10"_s << 0 << 10;
+        QTest::newRow("all right") << u"12 / 12"_s << 12 << 12;
+        QTest::newRow("leading zeros") << u"03 / 05"_s << 3 << 5;
+        QTest::newRow("Not Submited") << u"Not Submited"_s << -1 << 0;
+        QTest::newRow("empty") << QString() << -1 << 0;
+        QTest::newRow("NA") << u"NA"_s << -1 << 0;
+        QTest::newRow("no spaces") << u"3/5"_s << -1 << 0;
+        QTest::newRow("two spaces") << u"3  / 5"_s << -1 << 0;
+        QTest::newRow("leading blank") << u" 3 / 5"_s << -1 << 0;
+        QTest::newRow("trailing blank") << u"3 / 5 "_s << -1 << 0;
+        QTest::newRow("trailing text") << u"3 / 5 pts"_s << -1 << 0;
+        QTest::newRow("more right than asked") << u"6 / 5"_s << -1 << 0;
+        QTest::newRow("no questions") << u"0 / 0"_s << -1 << 0;
+        QTest::newRow("negative") << u"-1 / 5"_s << -1 << 0;
+        QTest::newRow("plus sign") << u"+1 / 5"_s << -1 << 0;
+        QTest::newRow("decimal") << u"2.5 / 5"_s << -1 << 0;
+        QTest::newRow("full-width digits") << u"３ / ５"_s << -1 << 0;
+        QTest::newRow("Arabic-Indic digits") << u"٣ / ٥"_s << -1 << 0;
+        QTest::newRow("beyond int") << u"1 / 99999999999"_s << -1 << 0;
+        QTest::newRow("missing denominator") << u"3 / "_s << -1 << 0;
+        QTest::newRow("only the slash") << u" / "_s << -1 << 0;
+    }
+    void parseScore_readsOnlyTheQuizsScoreTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, correct);
+        QFETCH(int, outOf);
+        const std::optional<Score> score = parseScore(text);
+        if (correct < 0) {
+            QVERIFY2(!score, qPrintable(text));
+            return;
+        }
+        QVERIFY2(score, qPrintable(text));
+        QCOMPARE(score->correct, correct);
+        QCOMPARE(score->outOf, outOf);
+    }
+
+    void band_putsEachScoreInItsTenth_data()
+    {
+        QTest::addColumn<int>("correct");
+        QTest::addColumn<int>("outOf");
+        QTest::addColumn<int>("band");
+        QTest::newRow("0 %") << 0 << 5 << 0;
+        QTest::newRow("just under 10 %") << 9 << 100 << 0;
+        QTest::newRow("exactly 10 %") << 1 << 10 << 1;
+        QTest::newRow("60 %") << 3 << 5 << 6;
+        QTest::newRow("66.7 %") << 2 << 3 << 6;
+        QTest::newRow("99.9 %") << 999 << 1000 << 9;
+        QTest::newRow("100 % in the top band") << 7 << 7 << 9;
+    }
+    void band_putsEachScoreInItsTenth()
+    {
+        QFETCH(int, correct);
+        QFETCH(int, outOf);
+        QFETCH(int, band);
+        QCOMPARE((Score{correct, outOf}.band()), band);
+    }
+
+    // Stored values as the quiz and the home screen leave them, with a few odd ones among them.
+    void figures_fromAStoredTable()
+    {
+        StoreFixture fixture;
+        PreferenceStore* store = fixture.store();
+        const QList<std::pair<QString, QString>> table = {
+            {u"1-ann-5th-Science"_s, u"4 / 5"_s},          // 80 %
+            {u"2-bob-5th-Science"_s, u"1 / 5"_s},          // 20 %
+            {u"3-cy-7th-Science"_s, u"5 / 5"_s},           // 100 %
+            {u"1-ann-5th-Maths"_s, u"10 / 20"_s},          // 50 %, same student as the first
+            {u"4-dee-12th-Maths"_s, u"Not Submited"_s},    // started again, not finished
+            {u"5-eve-12th-Maths"_s, u"3/5"_s},             // damaged: not a score
+            {u"6-fay-b-7th-social-studies"_s, u"2 / 4"_s}, // hyphens in the name and the subject
+        };
+        QStringList list;
+        for (const auto& [key, value] : table) {
+            store->setText(key, value);
+            list.append(key);
+        }
+        list.append(u"2-bob-5th-Science"_s); // submitted twice: counts twice, as listed
+        list.append(u"7-gus-6th-Science"_s); // nothing stored under it
+        QVERIFY(StoreFixture::flag(store->setList(QString::fromUtf16(PrefKey::studentList), list)));
+
+        const QList<AttemptValue> attempts = QCoro::waitFor(readAttemptValues());
+        QCOMPARE(attempts.size(), list.size());
+        QCOMPARE(attempts.at(7).value, u"1 / 5"_s);
+        QCOMPARE(attempts.at(8).value, QString());
+
+        const ResultFigures f = computeResultFigures(attempts);
+        QCOMPARE(f.submitted, 6);
+        QCOMPARE(f.notSubmitted, 3);
+        // ann (twice), bob (twice), cy, dee, eve, fay-b, gus
+        QCOMPARE(f.students, 7);
+        QCOMPARE(f.subjects, (QStringList{u"Maths"_s, u"Science"_s, u"social-studies"_s}));
+
+        QCOMPARE(f.groups.size(), 4);
+        const GroupFigures& maths = f.groups.at(0);
+        QCOMPARE(maths.subject, u"Maths"_s);
+        QCOMPARE(maths.className, u"5th"_s);
+        QCOMPARE(maths.tests, 1);
+        QCOMPARE(maths.averagePercent, 50.0);
+        const GroupFigures& science5 = f.groups.at(1);
+        QCOMPARE(science5.className, u"5th"_s);
+        QCOMPARE(science5.tests, 3);
+        QCOMPARE(science5.averagePercent, 40.0);
+        QCOMPARE(science5.highestPercent, 80.0);
+        QCOMPARE(science5.lowestPercent, 20.0);
+        QCOMPARE(f.groups.at(2).className, u"7th"_s); // classes in list order within a subject
+        QCOMPARE(f.groups.at(3).subject, u"social-studies"_s);
+        QCOMPARE(f.groups.at(3).className, u"7th"_s);
+
+        QCOMPARE(f.bands(QString()), (ScoreBands{0, 0, 2, 0, 0, 2, 0, 0, 1, 1}));
+        QCOMPARE(f.bands(u"Science"_s), (ScoreBands{0, 0, 2, 0, 0, 0, 0, 0, 1, 1}));
+        QCOMPARE(f.bands(u"Maths"_s), (ScoreBands{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+        QCOMPARE(f.bands(u"unknown"_s), ScoreBands{});
+    }
+
+    void figures_ofNoAttempts_areZero()
+    {
+        const ResultFigures f = computeResultFigures({});
+        QCOMPARE(f.submitted, 0);
+        QCOMPARE(f.notSubmitted, 0);
+        QCOMPARE(f.students, 0);
+        QVERIFY(f.groups.isEmpty());
+        QCOMPARE(f.bands(QString()), ScoreBands{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResultStatistics)
+#include "tst_resultstatistics.moc"
