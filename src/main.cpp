@@ -2,6 +2,7 @@
 #include "MyApp.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
+#include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shared_pref_work.h"
 
+#include "platform/PasswordHash.h"
 #include "platform/PreferenceStore.h"
 
 #include <QCoro/QCoroFuture>
@@ -93,4 +94,23 @@ QCoro::Task<bool> isPasswordCreated()
 {
     PreferenceStore* store = co_await getPreferenceStore();
     co_return store && store->contains(key(PrefKey::admin));
+}
+
+QCoro::Task<std::optional<QString>> getAdminPassword()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    co_return store->text(key(PrefKey::admin));
+}
+
+QCoro::Task<bool> setAdminPassword(QString password)
+{
+    const QString protectedForm = co_await PasswordHash::hashAsync(std::move(password));
+    if (protectedForm.isEmpty())
+        co_return false;
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->setText(key(PrefKey::admin), protectedForm);
 }

@@ -53,3 +53,10 @@ QCoro::Task<qint64> setThemeFromHistory();
 
 // true when "admin" holds a value (any text, the empty one included).
 QCoro::Task<bool> isPasswordCreated();
+
+// The protected password under "admin", or nullopt when none is stored (or no store).
+QCoro::Task<std::optional<QString>> getAdminPassword();
+
+// Protects `password` (Argon2id with a fresh salt, off the UI thread) and writes it under "admin".
+// Yields false when the hash or the write fails.
+QCoro::Task<bool> setAdminPassword(QString password);

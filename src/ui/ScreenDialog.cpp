@@ -117,8 +117,7 @@ void ScreenDialog::done(int result)
     m_closingByButton = true;
     QDialog::done(result);
     m_closingByButton = false;
-    if (m_deleteWhenClosed)
-        deleteLater();
+    deleteLater();
 }
 
 void ScreenDialog::showEvent(QShowEvent* event)

@@ -18,7 +18,7 @@ class QPushButton;
 // takes a click or a key. The ClosesOnScrimClick kind is not modal: its scrim takes every click on
 // the window beneath and closes the dialog (rejected).
 //
-// By default the dialog deletes itself (deleteLater) once it has closed.
+// The dialog deletes itself (deleteLater) once it has closed.
 //
 // Layout: title (the window title, also shown inside as a headline), content(), then buttonRow()
 // aligned right. addButton() makes a button in the row.
@@ -39,8 +39,6 @@ public:
     // A push button in the row at the bottom; never a default button, so Enter in a field does
     // only what the field's own handler says.
     QPushButton* addButton(const QString& text, const QString& objectName);
-
-    void setDeleteWhenClosed(bool on) { m_deleteWhenClosed = on; }
 
     // The scrim over the screen beneath (visible while the dialog is).
     QWidget* scrim() const { return m_scrim; }
@@ -69,7 +67,6 @@ private:
 
     Kind m_kind;
     bool m_closingByButton = false;
-    bool m_deleteWhenClosed = true;
     // The screen beneath; a QPointer because the screen may go first (then so do we, as its child).
     QPointer<QWidget> m_screen;
     QPointer<QWidget> m_scrim; // a child of the screen, so it may die with the screen first

@@ -16,6 +16,21 @@ ScreenStack* ScreenStack::of(QWidget* widget)
     return nullptr;
 }
 
+QWidget* ScreenStack::screenOf(QWidget* widget)
+{
+    for (QObject* o = widget; o; o = o->parent()) {
+        if (auto* stack = qobject_cast<ScreenStack*>(o->parent()); stack && o->isWidgetType())
+            return stack->indexOf(static_cast<QWidget*>(o)) >= 0 ? static_cast<QWidget*>(o) : nullptr;
+    }
+    return nullptr;
+}
+
+bool ScreenStack::isOnTop(QWidget* widget)
+{
+    QWidget* screen = screenOf(widget);
+    return screen && of(screen)->top() == screen && screen->isVisible();
+}
+
 void ScreenStack::push(QWidget* screen)
 {
     addWidget(screen);
@@ -30,7 +45,6 @@ void ScreenStack::push(QWidget* screen)
             }
         }
     }
-    emit topChanged(screen);
 }
 
 void ScreenStack::pop()
@@ -39,7 +53,6 @@ void ScreenStack::pop()
         return;
     discard(widget(count() - 1));
     setCurrentIndex(count() - 1);
-    emit topChanged(top());
 }
 
 void ScreenStack::popToFirst()
@@ -49,7 +62,6 @@ void ScreenStack::popToFirst()
     while (count() > 1)
         discard(widget(count() - 1));
     setCurrentIndex(0);
-    emit topChanged(top());
 }
 
 QWidget* ScreenStack::top() const
