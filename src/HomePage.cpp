@@ -104,6 +104,15 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
     updateProportions();
 }
 
+void HomePage::focusInEvent(QFocusEvent* event)
+{
+    // The focus given to the screen (the stack gives it when the screen appears) starts in the
+    // form, not on the theme button, where a stray Space would change and store the theme. Not a
+    // focus proxy: that would put the form in the tab chain ahead of the app bar's buttons.
+    QWidget::focusInEvent(event);
+    m_nameField->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* HomePage::makeWelcomePanel()
 {
     auto* panel = new QWidget;

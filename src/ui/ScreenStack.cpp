@@ -35,14 +35,23 @@ void ScreenStack::push(QWidget* screen)
 {
     addWidget(screen);
     setCurrentWidget(screen);
-    // Keyboard users land in the new screen, not on a widget of the one beneath.
+    focusInto(screen);
+}
+
+void ScreenStack::focusInto(QWidget* screen)
+{
+    // Keyboard users land in the screen on top, not on a widget of the one beneath: where the
+    // screen puts the focus given to it (its focus proxy, or its own focus handler), else on its
+    // first control.
     screen->setFocus(Qt::OtherFocusReason);
-    if (!screen->hasFocus()) {
-        for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(screen)) {
-                w->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+    QWidget* focus = screen->focusWidget();
+    if (focus && (focus == screen || screen->isAncestorOf(focus)) &&
+        (focus != screen || screen->hasFocus() || screen->focusPolicy() == Qt::NoFocus))
+        return;
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(screen)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
         }
     }
 }
@@ -53,6 +62,7 @@ void ScreenStack::pop()
         return;
     discard(widget(count() - 1));
     setCurrentIndex(count() - 1);
+    focusInto(top());
 }
 
 void ScreenStack::popToFirst()
@@ -62,6 +72,7 @@ void ScreenStack::popToFirst()
     while (count() > 1)
         discard(widget(count() - 1));
     setCurrentIndex(0);
+    focusInto(top());
 }
 
 QWidget* ScreenStack::top() const

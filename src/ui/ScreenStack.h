@@ -39,4 +39,5 @@ public:
 
 private:
     void discard(QWidget* screen);
+    void focusInto(QWidget* screen);
 };

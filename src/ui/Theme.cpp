@@ -302,7 +302,7 @@ QString Theme::styleSheet(bool dark)
     // The palette carries the colours; the sheet adds shapes: stadium buttons, outlined fields.
     QString sheet = uR"(
 QPushButton {
-    min-height: 40px; padding: 0px 24px; border-radius: 20px;
+    outline: none; min-height: 40px; padding: 0px 24px; border-radius: 20px;
     border: 1px solid %outline%; background: transparent; color: %primary%;
     font-weight: 500; font-size: 14px;
 }
@@ -338,12 +338,29 @@ QComboBox {
 QComboBox:hover { border-color: %onSurface%; }
 QComboBox:focus { border: 2px solid %primary%; padding: 3px 11px; }
 QComboBox[invalid="true"] { border: 1px solid %error%; }
+QComboBox[invalid="true"]:focus { border: 2px solid %error%; padding: 3px 11px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView {
-    background: %surfaceContainer%; color: %onSurface%; border: none; outline: none;
+    background: %surfaceContainer%; color: %onSurface%; border: 1px solid %outline%; outline: none;
     selection-background-color: %secondaryContainer%; selection-color: %onSecondaryContainer%;
 }
+QComboBox QAbstractItemView::item { min-height: 32px; padding: 0px 12px; }
+QComboBox QAbstractItemView::item:hover { background: %onSurfaceHover%; color: %onSurface%; }
+QComboBox QAbstractItemView::item:selected { background: %secondaryContainer%; color: %onSecondaryContainer%; }
+QListView { outline: none; border: 2px solid transparent; border-radius: 4px; }
+QListView:focus { border-color: %primary%; }
+NumberGrid, NumberGrid:focus { border: none; }
+QRadioButton { outline: none; }
+QScrollBar:vertical { background: transparent; width: 12px; margin: 0px; }
+QScrollBar:horizontal { background: transparent; height: 12px; margin: 0px; }
+QScrollBar::handle { background: %scrollThumb%; border-radius: 4px; margin: 2px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %onSurfaceVariant%; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QToolButton { border: none; border-radius: 20px; background: transparent; padding: 8px; }
 QToolButton:hover { background: %onSurfaceHover%; }
 QToolButton:pressed { background: %onSurfacePressed%; }
@@ -376,10 +393,19 @@ QLabel[role="fieldMessage"] { color: %error%; font-size: 12px; padding-left: 16p
         {u"inverseSurface"_s, c(ColorRole::InverseSurface)},
         {u"inverseOnSurface"_s, c(ColorRole::InverseOnSurface)},
         {u"error"_s, c(ColorRole::Error)},
+        {u"onSurfaceVariant"_s, c(ColorRole::OnSurfaceVariant)},
+        {u"scrollThumb"_s, css(scrollThumbColor(dark))},
     };
     for (const auto& [name, value] : values)
         sheet.replace(u'%' + name + u'%', value);
     return sheet;
+}
+
+QColor Theme::scrollThumbColor(bool dark)
+{
+    // The outline colour: 3:1 against the surfaces it moves over (Fusion's white-on-pale-grey thumb
+    // reached barely 1.3:1 in the light theme).
+    return color(ColorRole::Outline, dark);
 }
 
 void Theme::apply(bool dark)

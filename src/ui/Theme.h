@@ -82,6 +82,8 @@ public:
     static QPalette palette(bool dark);
     static QFont font(TextStyle style);
     static QString styleSheet(bool dark);
+    // The scroll bars' thumb.
+    static QColor scrollThumbColor(bool dark);
 
     // Shows the light or the dark theme on the whole application (QApplication required).
     // Emits displayedThemeChanged when the shown theme changes (and on the first call).
