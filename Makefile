@@ -38,7 +38,9 @@ soak: deps
 	TALLYFERN_SOAK=1 ctest --preset asan -j $(JOBS) --timeout 7200
 
 package: build
+	scripts/install-deps --package
 	cd build/release && cpack -G DEB
+	lintian --info build/release/tallyfern_*.deb
 
 clean:
 	rm -rf build

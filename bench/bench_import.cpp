@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The question import, step by step, beside the reader alone on the same file, in one run:
 //   reader alone   readQuestionFile (what getPlatFormDependentCSVData runs on its worker thread)
-//   import         read, the row check, drop the header, encode "ques", write "ques" and wait,
-//                  write "subject" and wait, the records (converToListOfQuestions with the rows)
+//   import         the program's own steps: read, prepare the rows (QuestionImport::prepare: the
+//                  checks, the header and empty rows left out), QuestionSetStore::store ("ques"
+//                  and "subject", each waited for), the records (made meanwhile on another core)
 //   quiz opening   a new process: open the store holding the imported set (loads every entry),
 //                  decode "ques" (getQuestionsFromSharedPref) and make the records
 // Each measurement runs in a process of its own so that its peak memory (VmHWM) is its own; the
@@ -16,7 +17,7 @@
 //        bench_import --measure open STORE_DIR
 
 #include "BenchUtil.h"
-#include "platform/JsonRows.h"
+#include "QuestionSetStore.h"
 #include "platform/PreferenceStore.h"
 #include "platform/QuestionFile.h"
 #include "platform/QuestionImport.h"
@@ -103,23 +104,21 @@ int measureImport(const QString& path, const QString& storeDir)
     CsvReadResult r = s.step("read", [&] { return readQuestionFile(path); });
     if (!r.ok())
         return 1;
-    const QString problem = s.step("check", [&] { return QuestionImport::problemWithRows(r.rows); });
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    const QuestionImport::Prepared prepared =
+        s.step("prepare", [&] { return QuestionImport::prepare(std::move(r.rows)); });
+    if (!prepared.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(prepared.problem));
         return 1;
     }
-    QuestionRows rows = std::move(r.rows);
-    s.step("drop header", [&] { rows.removeFirst(); });
-    // As uploadCSV does: the records made on another core meanwhile, UTF-8 straight from the rows,
-    // stored unconverted.
+    // As uploadCSV does: the records made on another core while the set is stored.
     QFuture<QList<Questions>> madeRecords =
-        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
-    const QByteArray json = s.step("encode ques", [&] { return JsonRows::encodeRowsUtf8(rows); });
-    const bool quesOk = s.step("write ques", [&] { return flag(store->setTextUtf8(u"ques"_s, json)); });
-    const bool subjectOk = s.step("write subject", [&] { return flag(store->setText(u"subject"_s, u"Bench"_s)); });
+        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, prepared.questions);
+    const QuestionSetStore::Written written = s.step("store ques, subject", [&] {
+        return QCoro::waitFor(QuestionSetStore::store(prepared.questions, [] { return u"Bench"_s; }));
+    });
     const QList<Questions> records = s.step("records", [&] { return madeRecords.result(); });
     PreferenceStore::setShared(nullptr);
-    return quesOk && subjectOk && records.size() == rows.size() ? 0 : 1;
+    return written.ok() && records.size() == prepared.questions.size() ? 0 : 1;
 }
 
 int measureOpen(const QString& storeDir)

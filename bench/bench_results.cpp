@@ -10,10 +10,10 @@
 
 #include "AdminResult.h"
 #include "BenchUtil.h"
+#include "models/ResultListModel.h"
 #include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 #include "ui/ResultDelegate.h"
-#include "ui/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/Theme.h"
 

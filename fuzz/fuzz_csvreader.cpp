@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Feeds CsvReader the input in pieces whose sizes come from the input's first two bytes, and
-// aborts unless the outcome equals that of the same bytes fed whole, and that of the plain
-// character-by-character reading.
+// Feeds CsvReader the input in pieces whose sizes come from the input's first two bytes, in both
+// readings (rows ending with CR LF, and with LF), and aborts unless each outcome equals that of the
+// same bytes fed whole and that of the plain character-by-character reading, and unless the CR LF
+// reading's two flags (a row ended with CR LF; the LF reading would end a row) say what the plain
+// readings count.
 
 #include "platform/CsvReader.h"
 
@@ -16,20 +18,28 @@ namespace {
 struct Outcome {
     QuestionRows rows;
     qint64 errorOffset = -1;
+    bool crLfRowEnd = false;
+    bool lfWouldEndRow = false;
+    qsizetype errorLine = -1;
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome readWhole(QByteArrayView bytes)
+Outcome outcome(const CsvReader& reader)
 {
-    CsvReader reader;
-    reader.feed(bytes);
-    reader.finish();
-    return {reader.rows(), reader.errorOffset()};
+    return {reader.rows(), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(), reader.errorLine()};
 }
 
-Outcome readInPieces(QByteArrayView bytes, std::uint32_t seed)
+Outcome readWhole(QByteArrayView bytes, CsvReader::RowEnd rowEnd)
 {
-    CsvReader reader;
+    CsvReader reader(rowEnd);
+    reader.feed(bytes);
+    reader.finish();
+    return outcome(reader);
+}
+
+Outcome readInPieces(QByteArrayView bytes, std::uint32_t seed, CsvReader::RowEnd rowEnd)
+{
+    CsvReader reader(rowEnd);
     std::uint32_t state = seed * 2654435761u + 1;
     qsizetype at = 0;
     while (at < bytes.size()) {
@@ -42,7 +52,7 @@ Outcome readInPieces(QByteArrayView bytes, std::uint32_t seed)
         at += n;
     }
     reader.finish();
-    return {reader.rows(), reader.errorOffset()};
+    return outcome(reader);
 }
 
 [[noreturn]] void fault(const char* what)
@@ -60,16 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t seed = data[0] | (std::uint32_t(data[1]) << 8);
     const QByteArrayView bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
-    const Outcome whole = readWhole(bytes);
-    if (readInPieces(bytes, seed) != whole)
-        fault("pieces differ from the whole");
-    if (readInPieces(bytes, seed ^ 0x5a5a) != whole)
-        fault("pieces differ from the whole");
+    for (const CsvReader::RowEnd rowEnd : {CsvReader::RowEnd::CrLf, CsvReader::RowEnd::Lf}) {
+        const bool lf = rowEnd == CsvReader::RowEnd::Lf;
+        const Outcome whole = readWhole(bytes, rowEnd);
+        if (readInPieces(bytes, seed, rowEnd) != whole)
+            fault("pieces differ from the whole");
+        if (readInPieces(bytes, seed ^ 0x5a5a, rowEnd) != whole)
+            fault("pieces differ from the whole");
 
-    const std::optional<QuestionRows> plain = CsvReference::read(bytes.toByteArray());
-    if (plain.has_value() != (whole.errorOffset < 0))
-        fault("UTF-8 verdict differs from Qt's decoder");
-    if (plain && *plain != whole.rows)
-        fault("rows differ from the plain reading");
+        qsizetype rowEnds = 0;
+        const std::optional<QuestionRows> plain = CsvReference::read(bytes.toByteArray(), lf, &rowEnds);
+        if (plain.has_value() != (whole.errorOffset < 0))
+            fault("UTF-8 verdict differs from Qt's decoder");
+        if (plain && *plain != whole.rows)
+            fault("rows differ from the plain reading");
+        if (plain && !lf) {
+            if (whole.crLfRowEnd != (rowEnds > 0))
+                fault("the CR LF row end flag differs from the plain reading");
+            qsizetype lfRowEnds = 0;
+            CsvReference::read(bytes.toByteArray(), true, &lfRowEnds);
+            if (!whole.crLfRowEnd && whole.lfWouldEndRow != (lfRowEnds > 0))
+                fault("the LF row end flag differs from the plain LF reading");
+        }
+    }
     return 0;
 }

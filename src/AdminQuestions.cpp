@@ -2,7 +2,8 @@
 #include "AdminQuestions.h"
 
 #include "ImportDialog.h"
-#include "platform/PreferenceStore.h"
+#include "QuestionSetStore.h"
+#include "models/QuestionListModel.h"
 #include "platform/QuestionFile.h"
 #include "platform/QuestionImport.h"
 #include "shared_pref_work.h"
@@ -10,7 +11,6 @@
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/QuestionDelegate.h"
-#include "ui/QuestionListModel.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -142,9 +143,10 @@ void AdminQuestions::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        refresh();
         getQuestion();
     }
+    // Drawn anew: the subject line reads the store again.
+    refresh();
 }
 
 QCoro::Task<> AdminQuestions::getQuestion()
@@ -172,9 +174,8 @@ QCoro::Task<> AdminQuestions::readSubject()
         m_subjectSpinner->show();
     }
     // The one way a read fails: no store to read from.
-    PreferenceStore* store = co_await getPreferenceStore();
     std::optional<QString> subject;
-    if (store)
+    if (co_await getPreferenceStore())
         subject = co_await getSubject();
     if (!self)
         co_return;
@@ -228,47 +229,43 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
         else if (window)
             Snackbar::show(window, reason);
     };
+    // However the run ends, the subject line reads the store again (step 10 on success).
+    const auto redraw = qScopeGuard([&] {
+        if (self)
+            self->refresh();
+    });
 
     // 1. The file (QFileDialog runs its own event loop: the page may be gone afterwards).
     const QString path = pickFile(dialog ? static_cast<QWidget*>(dialog) : this);
     if (path.isEmpty())
         co_return;
 
-    // 2. Its rows, read on a worker thread.
+    // 2. Its rows, read and checked on a worker thread. Refused before anything is written: a file
+    // that cannot be read, an empty one, cells not separated by commas, a short question row.
     CsvReadResult read = co_await getPlatFormDependentCSVData(path);
     if (!read.ok()) {
         refuse(QuestionImport::unreadableFile(read.error));
         co_return;
     }
-    // Refused before anything is written: an empty file, a question row of fewer than six cells.
-    if (const QString problem = QuestionImport::problemWithRows(read.rows); !problem.isEmpty()) {
-        refuse(problem);
+    // 4. Without the header, and without the rows that hold no text.
+    const QuestionImport::Prepared prepared = co_await QtConcurrent::run(QuestionImport::prepare, std::move(read.rows));
+    if (!prepared.ok()) {
+        refuse(prepared.problem);
         co_return;
     }
 
-    // 3. The store.
-    PreferenceStore* store = co_await getPreferenceStore();
-    if (!store)
-        co_return;
-
-    // 4. Without the header.
-    QuestionRows rows = std::move(read.rows);
-    rows.removeFirst();
-
     // The records (step 8) need only the rows in memory: they are made on another core while the
     // rows are encoded and written, and used only once both writes have succeeded.
-    QFuture<QList<Questions>> records = QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, rows);
+    QFuture<QList<Questions>> records =
+        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, prepared.questions);
 
-    // 5. "ques": the rows with all their cells. Encoding a large set takes a while; off this thread.
-    const QByteArray json =
-        co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRowsUtf8(r); }, rows);
-    const bool quesStored = co_await store->setTextUtf8(QString::fromUtf16(PrefKey::ques), json);
-
-    // 6. The subject as it is now, trimmed.
-    const bool subjectStored = co_await store->setText(QString::fromUtf16(PrefKey::subject), subjectText->trimmed());
+    // 3, 5, 6. "ques", then the subject as it is once that write is done, trimmed.
+    // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
+    std::function<QString()> subjectNow = [subjectText] { return *subjectText; };
+    const QuestionSetStore::Written written = co_await QuestionSetStore::store(prepared.questions, subjectNow);
 
     // 7. Either write failed: end here, silently; what was written stays.
-    if (!quesStored || !subjectStored)
+    if (!written.ok())
         co_return;
 
     // 8. The records from the rows in memory (the same conversion as converToListOfQuestions with
@@ -279,8 +276,7 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     // A page that is no longer shown counts as gone: Logout and another destination hide it at
     // once and delete it a little later, and a write's flag may arrive in between.
     if (!self || !self->isVisible()) {
-        store->remove(QString::fromUtf16(PrefKey::ques));
-        store->remove(QString::fromUtf16(PrefKey::subject));
+        QuestionSetStore::discard();
         if (window)
             Snackbar::show(window, dataNotSavedMessage);
         co_return;
@@ -288,7 +284,27 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     self->m_model->setQuestions(std::move(madeRecords));
     if (dialog && dialog->isVisible())
         dialog->closeByButton(QDialog::Accepted);
+    Snackbar::show(window, QuestionImport::importedMessage(prepared));
+    if (const QString note = QuestionImport::answersMessage(prepared); !note.isEmpty())
+        self->showAnswersNote(note);
 
-    // 10. Redraw: the new list is in place; the subject line reads the new subject.
-    self->refresh();
+    // 10. Redraw (the guard above): the new list is in place; the subject line reads the new subject.
+}
+
+ScreenDialog* AdminQuestions::showAnswersNote(const QString& text)
+{
+    auto* note = new ScreenDialog(screenOf(this), answersNoteTitle);
+    note->setObjectName(u"answersNote"_s);
+    note->setMinimumWidth(420);
+    auto* label = new QLabel(text, note);
+    label->setObjectName(u"answersNoteText"_s);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(TextStyle::BodyMedium));
+    note->content()->addWidget(label);
+    QPushButton* ok = note->addButton(u"OK"_s, u"answersNoteOkButton"_s);
+    connect(ok, &QPushButton::clicked, note, [note] { note->closeByButton(QDialog::Accepted); });
+    note->show();
+    ok->setFocus();
+    return note;
 }

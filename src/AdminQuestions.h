@@ -18,6 +18,7 @@ class QPushButton;
 class ProgressSpinner;
 class QuestionListModel;
 class ImportDialog;
+class ScreenDialog;
 
 // The question management page of the admin frame: the title, "Add" and "Import", the subject line
 // and the list of stored questions; "Import" opens the import dialog, whose upload button runs
@@ -34,6 +35,7 @@ public:
     static inline const QString dataNotSavedMessage =
         QStringLiteral("Data Not Saved. Please Try Again or Restart The Application.");
     static inline const QString notImplementedMessage = QStringLiteral("Feature Not Implemented Yet");
+    static inline const QString answersNoteTitle = QStringLiteral("Check the answers");
 
     explicit AdminQuestions(QWidget* parent = nullptr);
     ~AdminQuestions() override;
@@ -44,10 +46,12 @@ public:
 
     // The import of a question file, started by the upload button of `dialog`: pick a file, read
     // it, check its rows, write "ques" then the trimmed subject, list the new records, close the
-    // dialog. A file that cannot be used is refused before anything is written, with the reason on
-    // a line of the dialog (or in the transient message when the dialog has been closed meanwhile).
-    // A failed write ends the run silently. When the page is gone by the time the records are made,
-    // both keys are removed again and "Data Not Saved…" is shown.
+    // dialog and say how many questions were stored (and, in a note to close, which answers match
+    // no option). A file that cannot be used is refused before anything is written, with the reason
+    // on a line of the dialog (or in the transient message when the dialog has been closed
+    // meanwhile). A failed write ends the run silently. When the page is gone by the time the
+    // records are made, both keys are removed again and "Data Not Saved…" is shown. However it
+    // ends, the subject line reads the store again.
     QCoro::Task<> uploadCSV(QPointer<ImportDialog> dialog);
 
     // The page's redraw: starts a new read of the subject for the subject line.
@@ -71,6 +75,7 @@ protected:
 
 private:
     QCoro::Task<> readSubject();
+    ScreenDialog* showAnswersNote(const QString& text);
     static QCoro::Task<> runUpload(QPointer<AdminQuestions> page, QPointer<ImportDialog> dialog);
     static QString pickFile(QWidget* parent);
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminResult.h"
 
+#include "AttemptLog.h"
+#include "models/ResultListModel.h"
 #include "shared_pref_work.h"
-#include "ui/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
@@ -37,6 +38,16 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     heading->addWidget(m_search, 1, Qt::AlignVCenter);
     layout->addLayout(heading);
 
+    // Shown only when an attempt list could not be read: those attempts are not listed below.
+    m_unreadableNote = new QLabel(this);
+    m_unreadableNote->setObjectName(u"unreadableAttemptsNote"_s);
+    m_unreadableNote->setTextFormat(Qt::PlainText);
+    m_unreadableNote->setWordWrap(true);
+    m_unreadableNote->setFont(Theme::font(TextStyle::BodyMedium));
+    m_unreadableNote->setContentsMargins(24, 0, 24, 0);
+    m_unreadableNote->hide();
+    layout->addWidget(m_unreadableNote);
+
     m_model = new ResultListModel(this);
     m_view = new ResultListView(this);
     m_view->setModel(m_model);
@@ -64,8 +75,11 @@ QCoro::Task<> AdminResults::getStudents()
 {
     QPointer<AdminResults> self(this);
     QStringList keys = co_await getStudentlList();
+    const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
     if (!self)
         co_return;
+    self->m_unreadableNote->setText(unreadable);
+    self->m_unreadableNote->setVisible(!unreadable.isEmpty());
     self->m_fullList = std::move(keys);
     self->m_lowerKeys.clear();
     self->m_loaded = true;

@@ -52,6 +52,7 @@ private:
     SearchField* m_search = nullptr;
     ResultListView* m_view = nullptr;
     ResultListModel* m_model = nullptr;
+    QLabel* m_unreadableNote = nullptr;
 
     QStringList m_fullList;
     QStringList m_shownList;

@@ -260,9 +260,8 @@ QCoro::Task<> HomePage::submit()
     const QString subject = co_await getSubject();
     if (!self)
         co_return;
-    // QString::toLower follows the Unicode tables and ignores the locale.
-    const QString rollNumber = self->m_rollNumberField->text().trimmed().toLower();
-    const QString name = self->m_nameField->text().trimmed().toLower();
+    const QString rollNumber = toLowerCase(self->m_rollNumberField->text().trimmed());
+    const QString name = toLowerCase(self->m_nameField->text().trimmed());
     const QString key = getStudentDetailsAsKey(self->m_classBox->currentText(), name, rollNumber, subject);
     saveSharedPref(key, u"Not Submited"_s); // not waited for
     if (ScreenStack::isOnTop(self))

@@ -41,9 +41,9 @@ ImportDialog::ImportDialog(QWidget* screen, std::shared_ptr<QString> subjectText
     m_spinner->hide();
     content()->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
+    // Sentences an administrator acts on: the body text style, not a field's caption, wrapped.
     m_problem = new QLabel(this);
     m_problem->setObjectName(u"importProblem"_s);
-    m_problem->setProperty("role", u"fieldMessage"_s);
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
     m_problem->setFont(Theme::font(TextStyle::BodyMedium));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QuizPage.h"
 
+#include "AttemptLog.h"
 #include "shared_pref_work.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
@@ -29,18 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Stores the score text under the key and, once that write has succeeded, appends the key to the
-// attempt list. It touches no widget, so it runs to its end even when the screen has closed.
-QCoro::Task<> storeResult(QString key, QString scoreText)
-{
-    const bool stored = co_await saveSharedPref(key, scoreText);
-    if (!stored)
-        co_return;
-    QStringList attempts = co_await getStudentlList();
-    attempts.append(key);       // even when the key is listed already: each finished test counts
-    saveStudentlList(attempts); // not waited for
-}
 
 QString optionText(const Questions& question, int option)
 {
@@ -300,7 +289,9 @@ void QuizPage::submit()
         return;
     m_answers[m_currentIndex] = m_currentChoice;
     const QString text = scoreText(score(m_questions, m_answers), m_questions.size());
-    storeResult(m_studentKey, text); // not waited for
+    // The score, then the attempt list; it touches no widget, so it runs to its end even when the
+    // screen has closed. Not waited for.
+    AttemptLog::record(m_studentKey, text);
     redraw();
     openResultDialog(text);
 }

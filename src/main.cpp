@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "platform/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
 #include "ui/SystemColorScheme.h"
@@ -9,27 +10,64 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A message that stops the start; it comes before the window, so it takes the window's look here.
+// A message that stops the start: on standard error, and in a box where there is a screen to show
+// it on (the offscreen and minimal platforms have none, so a box there would wait for nobody).
+// It comes before the window, so it takes the window's look here.
 int refuseToStart(QMessageBox::Icon icon, const QString& text)
 {
+    const QStringList paragraphs = text.split(u"\n\n"_s); // a title, then a file and its reason
+    std::fprintf(stderr, "%s\n", qPrintable(paragraphs.first() + u' ' + paragraphs.mid(1).join(u": "_s)));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal")
+        return 1;
     Theme::apply(SystemColorScheme::instance()->isDark());
     QMessageBox box(icon, u"Tallyfern 3.0"_s, text, QMessageBox::Ok);
     box.exec();
     return 1;
 }
 
+// Without a display Qt aborts while making the application, after a few lines of its own. Until it
+// exists, Qt's messages are held back; a fatal one becomes a single line and exit status 1.
+QStringList g_heldBackMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        g_heldBackMessages.append(qFormatLogMessage(type, context, message));
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray reason = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+                                  ? "the platform " + qgetenv("QT_QPA_PLATFORM") + " cannot be started"
+                              : display.isEmpty() && wayland.isEmpty()
+                                  ? QByteArray("DISPLAY is not set")
+                                  : "cannot connect to " + (wayland.isEmpty() ? display : wayland);
+    std::fprintf(stderr, "Tallyfern cannot start: no display to show its window on (%s).\n", reason.constData());
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+        return *status; // --help, --version or a refused argument: no window, no data file
+    const QtMessageHandler qtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
+    for (const QString& message : std::as_const(g_heldBackMessages))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
     QApplication::setApplicationName(u"Tallyfern"_s);
     QApplication::setApplicationDisplayName(u"Tallyfern 3.0"_s);
-    QApplication::setDesktopFileName(u"tallyfern"_s); // ties the window to tallyfern.desktop
+    QApplication::setDesktopFileName(u"io.github.tallyfern.Tallyfern"_s); // ties the window to its desktop entry
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
         icon.addFile(u":/icons/tallyfern-%1.png"_s.arg(size), QSize(size, size));
@@ -42,9 +80,16 @@ int main(int argc, char* argv[])
 
     // Two copies would each keep their own in-memory store and overwrite each other's attempts.
     InstanceLock lock(path);
-    if (!lock.acquire())
+    switch (lock.acquire()) {
+    case InstanceLock::Result::Acquired:
+        break;
+    case InstanceLock::Result::HeldByAnotherCopy:
         return refuseToStart(QMessageBox::Information,
                              u"Tallyfern is already running.\n\nSwitch to its window to go on."_s);
+    case InstanceLock::Result::Failed:
+        return refuseToStart(QMessageBox::Critical,
+                             u"Tallyfern cannot use its data folder.\n\n%1"_s.arg(lock.errorString()));
+    }
 
     std::unique_ptr<PreferenceStore> store = PreferenceStore::open(path, &error);
     if (!store)

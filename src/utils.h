@@ -15,9 +15,15 @@
 // list that cannot be decoded yields an empty list, as does an absent one.
 QCoro::Task<QList<Questions>> converToListOfQuestions(std::optional<QuestionRows> data = std::nullopt);
 
-// The synchronous conversion behind converToListOfQuestions. Rows of fewer than six cells
-// leave the missing fields absent (the import never stores such rows).
+// The synchronous conversion behind converToListOfQuestions. Rows of fewer than six cells leave
+// the missing fields absent (the import never stores such rows), and so does a null QString cell,
+// which is how a JSON null in the stored list reads; an empty cell gives an empty field.
 QList<Questions> questionsFromRows(const QuestionRows& rows);
+
+// Lower-cased by Unicode's case rules whatever the locale: QString::toLower, which maps each
+// character on its own, and the one rule of context it leaves out: a capital sigma at the end of a
+// word (a cased letter before it, none after it) becomes the final sigma, so ΟΔΟΣ gives οδος.
+QString toLowerCase(const QString& text);
 
 // "roll-name-class-subject", joined as given: no trimming, no change of case.
 QString getStudentDetailsAsKey(const QString& className, const QString& name, const QString& rollNumber,

@@ -13,8 +13,9 @@
 
 namespace CsvReference {
 
-// nullopt when the bytes are not valid UTF-8 (as Qt's own decoder judges it).
-inline std::optional<QuestionRows> read(const QByteArray& bytes)
+// nullopt when the bytes are not valid UTF-8 (as Qt's own decoder judges it). Rows end with CR LF,
+// or with LF alone when `lf` is set (then CR is text); *rowEnds counts the rows that so ended.
+inline std::optional<QuestionRows> read(const QByteArray& bytes, bool lf = false, qsizetype* rowEnds = nullptr)
 {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -30,7 +31,13 @@ inline std::optional<QuestionRows> read(const QByteArray& bytes)
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < n ? text.at(k) : QChar(); };
-    auto rowEnd = [&](qsizetype k) { return k + 1 < n && text.at(k) == u'\r' && text.at(k + 1) == u'\n'; };
+    const qsizetype endLength = lf ? 1 : 2;
+    qsizetype ended = 0;
+    auto rowEnd = [&](qsizetype k) {
+        if (lf)
+            return k < n && text.at(k) == u'\n';
+        return k + 1 < n && text.at(k) == u'\r' && text.at(k + 1) == u'\n';
+    };
     while (i < n) {
         // One cell starts at i; it ends at a comma (another cell follows), a row end or the end.
         cell.clear();
@@ -55,7 +62,8 @@ inline std::optional<QuestionRows> read(const QByteArray& bytes)
                     more = true;
                     break;
                 } else if (rowEnd(i)) {
-                    i += 2;
+                    i += endLength;
+                    ++ended;
                     break;
                 }
                 // otherwise the quote is dropped and the next character is read as text
@@ -70,7 +78,8 @@ inline std::optional<QuestionRows> read(const QByteArray& bytes)
                     break;
                 }
                 if (rowEnd(i)) {
-                    i += 2;
+                    i += endLength;
+                    ++ended;
                     break;
                 }
                 if (at(i) != u'"')
@@ -89,7 +98,22 @@ inline std::optional<QuestionRows> read(const QByteArray& bytes)
         rows.append(row);
         row.clear();
     }
+    if (rowEnds)
+        *rowEnds = ended;
     return rows;
+}
+
+// A question file as the import reads it: by the dialect; but when no row ended with CR LF and the
+// reading with LF in place of CR LF ends at least one row with LF, that second reading.
+inline std::optional<QuestionRows> readQuestionFile(const QByteArray& bytes)
+{
+    qsizetype crLfEnds = 0;
+    std::optional<QuestionRows> rows = read(bytes, false, &crLfEnds);
+    if (!rows || crLfEnds > 0)
+        return rows;
+    qsizetype lfEnds = 0;
+    std::optional<QuestionRows> lfRows = read(bytes, true, &lfEnds);
+    return lfEnds > 0 ? lfRows : rows;
 }
 
 } // namespace CsvReference

@@ -9,8 +9,11 @@ the value every key reported OK must hold. The check fails (exit 1) when:
   - PRAGMA integrity_check is not ok;
   - a key reported OK does not hold its score text;
   - the attempt list is shorter than the last length reported OK, or is not the list the run
-    started from followed by the keys that run wrote, in order (a prefix of that);
-  - "ques" was reported OK but is not a JSON array.
+    started from followed by the keys whose score that run stored, in order (a prefix of that),
+    save one key more: the round in flight, whose list was committed before its line was printed
+    (the writer reports a recorded attempt once both of its writes are done);
+  - "ques" was reported OK but is not a JSON array, or "subject" was reported OK but is not a text;
+  - the store file is empty, or missing although something was reported stored.
 """
 import json
 import os
@@ -27,8 +30,11 @@ if os.path.exists(state_file):
 
 started_from = state["list"]
 written = []
+last_round = None
+run_pid = None
 last_ok_length = len(started_from)
 ques_ok = False
+subject_ok = False
 with open(output_file, encoding="utf-8") as f:
     for line in f:
         line = line.rstrip("\n")
@@ -38,20 +44,41 @@ with open(output_file, encoding="utf-8") as f:
             pass
         elif line == "OK ques" or line.startswith("FAIL ques"):
             ques_ok = ques_ok or line == "OK ques"
+        elif line == "OK subject" or line.startswith("FAIL subject"):
+            subject_ok = subject_ok or line == "OK subject"
         elif line.startswith("OK ") or line.startswith("FAIL "):
             ok, rest = line.split(" ", 1)
             # keys look like r<pid>n<round>-student <round>-7th-science
             key = rest if ok == "OK" else re.match(r"^(r\d+n\d+-student \d+-7th-science)", rest).group(1)
-            written.append(key)
-            round_no = int(re.match(r"^r\d+n(\d+)-", key).group(1))
+            found = re.match(r"^r(\d+)n(\d+)-", key)
+            run_pid, round_no = found.group(1), int(found.group(2))
+            last_round = round_no
             if ok == "OK":
+                # only a stored score puts its key on the attempt list
+                written.append(key)
                 state["values"][key] = "%d / 10" % (round_no % 11)
         elif line:
             print("unexpected line from store-writer: %r" % line)
             sys.exit(1)
 
+if not os.path.exists(store_file):
+    # Killed during its first start, before the new store was moved into place: nothing may have
+    # been reported stored, and the store must not be half made under its own name.
+    if state["values"] or written or ques_ok or last_ok_length:
+        print("no store file, yet writes were reported stored")
+        sys.exit(1)
+    print("no store yet (killed before it was made)")
+    sys.exit(0)
+if os.path.getsize(store_file) == 0:
+    print("the store file is empty (0 bytes)")
+    sys.exit(1)
+
 db = sqlite3.connect(store_file)
 problems = []
+if db.execute("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'").fetchone()[0] == 0:
+    # A new store is made under a temporary name and moved into place once its layout is written.
+    print("store check failed after %s:\n  the store file has no preferences table" % output_file)
+    sys.exit(1)
 integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
 if integrity != "ok":
     problems.append("integrity_check: %s" % integrity)
@@ -64,6 +91,8 @@ if lost:
 row = db.execute("SELECT value FROM preferences WHERE key = 'studentList' AND type = 'list'").fetchone()
 stored_list = json.loads(row[0]) if row else []
 expected = started_from + written
+if last_round is not None:
+    expected.append("r%sn%d-student %d-7th-science" % (run_pid, last_round + 1, last_round + 1))
 if len(stored_list) < last_ok_length:
     problems.append("attempt list has %d keys, %d were reported stored" % (len(stored_list), last_ok_length))
 if stored_list != expected[: len(stored_list)]:
@@ -73,6 +102,10 @@ if ques_ok:
     row = db.execute("SELECT value FROM preferences WHERE key = 'ques'").fetchone()
     if row is None or not isinstance(json.loads(row[0]), list):
         problems.append("ques reported OK but not a JSON array")
+if subject_ok:
+    row = db.execute("SELECT value FROM preferences WHERE key = 'subject' AND type = 'text'").fetchone()
+    if row is None or not row[0].startswith("Set "):
+        problems.append("subject reported OK but not the trimmed subject text")
 db.close()
 
 if problems:

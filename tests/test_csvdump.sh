@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# csvdump on a file with each rule of the question file's dialect: the output must be JSON and
-# hold exactly the expected rows; on a file that is not UTF-8 it must fail with a reason.
+# csvdump on a file with each rule of the question file's dialect, and on one with LF line ends:
+# the output must be JSON and hold exactly the expected rows; on a file that is not UTF-8 it must
+# fail with a reason.
 set -euo pipefail
 tools=$1
 data="$(cd "$(dirname "$0")" && pwd)/data"
@@ -24,6 +25,23 @@ expected = [
 ]
 if rows != expected:
     print("got:     ", rows, "\nexpected:", expected, file=sys.stderr)
+    sys.exit(1)
+PY
+
+# A file whose rows end with LF alone is read with LF line ends; its quoted line break stays.
+"$tools/csvdump" "$data/import-lf-only.csv" >"$out"
+python3 - "$out" <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    rows = json.load(f)
+expected = [
+    ["Question", "Option A", "Option B", "Option C", "Option D", "Answer"],
+    ["What is 2 + 2?", "3", "4", "5", "6", "4"],
+    ["Which city, of these, is a capital?", "Paris", "Lyon\nor \"Marseille\"", "Nice", "Lille", "Paris"],
+    ["  Spaces kept ", "42", "42", " 7 ", "None of the above", "None of the above ", "extra", "cells"],
+]
+if rows != expected:
+    print("LF file, got:", rows, "\nexpected:   ", expected, file=sys.stderr)
     sys.exit(1)
 PY
 

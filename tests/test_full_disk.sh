@@ -13,6 +13,7 @@ disk=$work/disk
 mkdir -p "$disk"
 cleanup() {
     [[ -n "${pid:-}" ]] && kill -KILL "$pid" 2>/dev/null || true
+    [[ -n "${sampler:-}" ]] && kill "$sampler" 2>/dev/null || true
     mountpoint -q "$disk" && umount "$disk"
     rm -rf "$work"
 }
@@ -34,6 +35,20 @@ wait_for() { # wait_for PATTERN FILE MIN SECONDS
         sleep 0.1
     done
 }
+
+# The largest the write-ahead log gets while the writer runs (on a nearly full disk it is what
+# fills it), sampled every 20 ms into $work/log-peak.
+echo 0 >"$work/log-peak"
+sample_log() {
+    local peak=0 size
+    while :; do
+        size=$(stat -c %s "$store-wal" 2>/dev/null || echo 0)
+        if ((size > peak)); then peak=$size; echo "$peak" >"$work/log-peak"; fi
+        sleep 0.02
+    done
+}
+sample_log &
+sampler=$!
 
 # 1. Fill the disk, leaving a little room for the store to start in.
 dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null || true
@@ -79,4 +94,6 @@ if tail -n 20 "$out" | grep -q '^FAIL '; then
     echo "writes still refused after remounting read-write:"; grep "^FAIL " "$out" | tail -n 3; exit 1
 fi
 python3 "$here/store_check.py" "$store" "$state" "$out"
+kill "$sampler" 2>/dev/null || true; sampler=
+echo "write-ahead log: at most $(( $(cat "$work/log-peak") / 1024 )) KiB at any moment of the run"
 echo "full-disk and read-only checks passed"

@@ -284,9 +284,10 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
-        fixture.store()->setText(u"ques"_s, JsonRows::encodeRows({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s},
-                                                                  {u"Red planet?"_s, u"Mars"_s, u"Venus"_s, u"Earth"_s,
-                                                                   u"Moon"_s, u"Mars"_s}}));
+        fixture.store()->setText(u"ques"_s,
+                                 QString::fromUtf8(JsonRows::encodeRowsUtf8(
+                                     {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s},
+                                      {u"Red planet?"_s, u"Mars"_s, u"Venus"_s, u"Earth"_s, u"Moon"_s, u"Mars"_s}})));
         fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
         fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 2"_s);
 

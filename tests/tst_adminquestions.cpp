@@ -2,11 +2,12 @@
 #include "AdminQuestions.h"
 #include "ImportDialog.h"
 #include "StoreFixture.h"
+#include "models/QuestionListModel.h"
 #include "platform/QuestionImport.h"
 #include "shared_pref_work.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
-#include "ui/QuestionListModel.h"
+#include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
@@ -48,6 +49,18 @@ QuestionRows threeRows()
          u"cells"_s},
     };
 }
+
+// The same rows as tests/data/import-lf-only.csv has them: its quoted line break is a line feed.
+QuestionRows threeRowsWithLf()
+{
+    QuestionRows rows = threeRows();
+    rows[1][2] = u"Lyon\nor \"Marseille\""_s;
+    return rows;
+}
+
+// The note on import-three.csv's last question, whose answer has a trailing blank.
+const QString threeRowsNote =
+    u"Row 4 (line 5): the answer is none of the four options; no student can get this right."_s;
 
 // The window as the admin frame has it: a screen stack whose top screen holds the page.
 struct Frame {
@@ -143,7 +156,7 @@ private:
     void storeOldSet()
     {
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
-            ques, JsonRows::encodeRows({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}}))));
+            ques, QString::fromUtf8(JsonRows::encodeRowsUtf8({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}})))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"History"_s)));
     }
 
@@ -209,7 +222,7 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     rows.append({u"Pick the largest"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"6"_s});
     for (int i = 0; i < 300; ++i)
         rows.append({u"Filler %1"_s.arg(i), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, JsonRows::encodeRows(rows))));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
 
     Frame f;
@@ -283,18 +296,31 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("storedSubject");
     QTest::addColumn<QuestionRows>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("note");
 
     const QString physics = u"  Physics \t"_s;
+    const QString three = u"Imported 3 questions."_s;
     QTest::newRow("CR LF rows, subject trimmed")
-        << dataFile("data/import-three.csv") << physics << u"Physics"_s << threeRows();
-    QTest::newRow("no CR LF after the last row")
-        << dataFile("data/import-three-no-final-crlf.csv") << physics << u"Physics"_s << threeRows();
-    QTest::newRow("byte-order mark") << dataFile("data/import-three-bom.csv") << physics << u"Physics"_s << threeRows();
-    // Line feeds alone end no row: the whole file is the header, and the set is empty.
-    QTest::newRow("LF-only rows") << dataFile("data/import-lf-only.csv") << physics << u"Physics"_s << QuestionRows{};
-    QTest::newRow("header only") << dataFile("data/import-header-only.csv") << physics << u"Physics"_s
-                                 << QuestionRows{};
-    QTest::newRow("subject of blanks") << dataFile("data/import-three.csv") << u"   "_s << QString() << threeRows();
+        << dataFile("data/import-three.csv") << physics << u"Physics"_s << threeRows() << three << threeRowsNote;
+    QTest::newRow("no CR LF after the last row") << dataFile("data/import-three-no-final-crlf.csv") << physics
+                                                 << u"Physics"_s << threeRows() << three << threeRowsNote;
+    QTest::newRow("byte-order mark") << dataFile("data/import-three-bom.csv") << physics << u"Physics"_s << threeRows()
+                                     << three << threeRowsNote;
+    // No row ends with CR LF, and line feeds would end rows: the file is read with LF line ends.
+    QTest::newRow("LF-only rows") << dataFile("data/import-lf-only.csv") << physics << u"Physics"_s << threeRowsWithLf()
+                                  << three << threeRowsNote;
+    QTest::newRow("header only") << dataFile("data/import-header-only.csv") << physics << u"Physics"_s << QuestionRows{}
+                                 << u"Imported 0 questions."_s << QString();
+    QTest::newRow("subject of blanks") << dataFile("data/import-three.csv") << u"   "_s << QString() << threeRows()
+                                       << three << threeRowsNote;
+    QTest::newRow("empty line at the end")
+        << dataFile("data/import-trailing-empty-line.csv") << physics << u"Physics"_s << threeRows()
+        << u"Imported 3 questions. 1 empty row was skipped."_s << threeRowsNote;
+    QTest::newRow("empty lines and rows of commas anywhere")
+        << dataFile("data/import-empty-rows.csv") << physics << u"Physics"_s << threeRows()
+        << u"Imported 3 questions. 4 empty rows were skipped."_s
+        << u"Row 6 (line 7): the answer is none of the four options; no student can get this right."_s;
 }
 
 void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
@@ -303,6 +329,8 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     QFETCH(QString, typed);
     QFETCH(QString, storedSubject);
     QFETCH(QuestionRows, rows);
+    QFETCH(QString, message);
+    QFETCH(QString, note);
     QVERIFY(!file.isEmpty());
     storeOldSet();
 
@@ -316,12 +344,24 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     QCOMPARE(picker.calls, 1);
     QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
 
-    QCOMPARE(m_store->store()->text(ques), JsonRows::encodeRows(rows));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
     QCOMPARE(m_store->store()->text(subject), storedSubject);
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
     QCOMPARE(f.page->questionList()->model()->rowCount(), rows.size());
     QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + storedSubject);
-    QVERIFY(!Snackbar::current(&f.window));
+    QVERIFY(Snackbar::current(&f.window));
+    QCOMPARE(Snackbar::current(&f.window)->text(), message);
+
+    // The answers no student can match: a note that stays until it is closed.
+    auto* noteDialog = f.adminScreen->findChild<ScreenDialog*>(u"answersNote"_s);
+    QCOMPARE(noteDialog != nullptr, !note.isEmpty());
+    if (noteDialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(noteDialog));
+        QCOMPARE(noteDialog->windowTitle(), AdminQuestions::answersNoteTitle);
+        QCOMPARE(noteDialog->findChild<QLabel*>(u"answersNoteText"_s)->text(), note);
+        QTest::mouseClick(noteDialog->findChild<QPushButton*>(u"answersNoteOkButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(!f.adminScreen->findChild<ScreenDialog*>(u"answersNote"_s));
+    }
 
     // Committed: a quiz started in a later run reads the same questions.
     PreferenceStore* reopened = m_store->reopen();
@@ -340,11 +380,15 @@ void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting_data()
         << dataFile("data/import-short-row.csv")
         << u"Row 4 (line 5 of the file) has 3 cells; every question needs 6 (question, options A to D, answer). "
            "Nothing was imported."_s;
-    QTest::newRow("empty line at the end")
-        << dataFile("data/import-trailing-empty-line.csv")
-        << u"Row 5 (line 6 of the file) is empty; every question needs 6 cells (question, options A to D, answer). "
-           "Nothing was imported."_s;
-    QTest::newRow("not UTF-8") << dataFile("data/import-not-utf8.csv") << u"is not valid UTF-8 at byte 56"_s;
+    QTest::newRow("not UTF-8") << dataFile("data/import-not-utf8.csv")
+                               << u"is not valid UTF-8 at byte 56 (row 2, line 2). Spreadsheets save UTF-8 with \"CSV "
+                                  "UTF-8\" (Excel) or the \"Unicode (UTF-8)\" character set (LibreOffice)."_s;
+    QTest::newRow("UTF-16") << dataFile("data/import-utf16.csv") << u"is saved as UTF-16, not UTF-8."_s;
+    QTest::newRow("semicolons") << dataFile("data/import-semicolons.csv")
+                                << u"The cells of this file are separated by semicolons; they must be separated by "
+                                   "commas. Nothing was imported."_s;
+    QTest::newRow("tabs") << dataFile("data/import-tabs.csv")
+                          << u"The cells of this file are separated by tabs; they must be separated by commas."_s;
     QTest::newRow("missing file") << QDir::tempPath() + u"/tallyfern-no-such-file.csv"_s << u"cannot be opened"_s;
 }
 
@@ -368,6 +412,10 @@ void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting()
     QVERIFY(dialog->problemLabel()->isVisible());
     QVERIFY2(dialog->problemLabel()->text().contains(reason), qPrintable(dialog->problemLabel()->text()));
     QVERIFY(dialog->problemLabel()->text().endsWith(u"Nothing was imported."_s));
+    // A sentence to act on: the body text style, wrapped, not a field's caption.
+    QCOMPARE(QFontInfo(dialog->problemLabel()->font()).pixelSize(),
+             QFontInfo(Theme::font(TextStyle::BodyMedium)).pixelSize());
+    QVERIFY(dialog->problemLabel()->wordWrap());
     QVERIFY(!dialog->spinner()->isVisible());
     QCOMPARE(m_store->store()->text(ques), oldQues);
     QCOMPARE(m_store->store()->text(subject), u"History"_s);
@@ -439,8 +487,10 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     QVERIFY(!Snackbar::current(&f.window));
     QCOMPARE(f.page->listedQuestions().size(), 1);
     // Both writes were made (the in-memory copy took them); neither is undone.
-    QCOMPARE(m_store->store()->text(ques), JsonRows::encodeRows(threeRows()));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(threeRows())));
     QCOMPARE(m_store->store()->text(subject), u"Physics"_s);
+    // The page is drawn anew after the run: its subject line shows what the store holds.
+    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + m_store->store()->text(subject).value_or(QString()));
     // On disk the old set stays.
     QCOMPARE(m_store->reopen()->text(subject), u"History"_s);
 }
@@ -483,7 +533,9 @@ void TestAdminQuestions::import_goesOnAfterTheDialogIsClosed()
     QTRY_COMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
     QCOMPARE(m_store->store()->text(subject), u"Biology"_s);
     QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Biology"_s);
-    QVERIFY(!Snackbar::current(&f.window));
+    // The count is told even though the dialog is gone.
+    QVERIFY(Snackbar::current(&f.window));
+    QCOMPARE(Snackbar::current(&f.window)->text(), u"Imported 3 questions."_s);
 #else
     QSKIP("needs a named pipe");
 #endif

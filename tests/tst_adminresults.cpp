@@ -2,10 +2,11 @@
 // The results browser: loading, search, clear, the lazily read entries and their layout.
 
 #include "AdminResult.h"
+#include "AttemptLog.h"
 #include "StoreFixture.h"
+#include "models/ResultListModel.h"
 #include "shared_pref_work.h"
 #include "ui/ResultDelegate.h"
-#include "ui/ResultListModel.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
@@ -58,6 +59,7 @@ private slots:
     void fitMark_keepsTextInsideResultArea_data();
     void fitMark_keepsTextInsideResultArea();
     void onlyEntriesOnScreen_readTheirValues();
+    void unreadableAttemptList_isNamedWithWhereItIsKept();
 
 private:
     void store(const QStringList& attempts, const QList<std::pair<QString, QString>>& values);
@@ -180,6 +182,33 @@ void TestAdminResults::noAttempts_showsHeadingAndNothingBelow()
     const double share = double(search->width()) / double(title->width() + search->width());
     QVERIFY2(share > 0.28 && share < 0.38, qPrintable(QString::number(share)));
     QVERIFY(search->geometry().left() > title->geometry().left());
+    QVERIFY(!page->findChild<QLabel*>(u"unreadableAttemptsNote"_s)->isVisible());
+}
+
+// A damaged attempt list lists nothing, and the page says so and where it is kept; the next
+// submitted test starts a new list and the old one stays, named under its own key.
+void TestAdminResults::unreadableAttemptList_isNamedWithWhereItIsKept()
+{
+    m_store->store()->flush();
+    QVERIFY(StoreFixture::execOnFile(m_store->filePath(), u"INSERT INTO preferences VALUES ('studentList', 'list', "
+                                                          "'[\"1-anne-5th-x\",\"2-b')"_s));
+    m_store->reopen();
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->model()->rowCount(), 0);
+    auto* note = page->findChild<QLabel*>(u"unreadableAttemptsNote"_s);
+    QVERIFY(note->isVisible());
+    QVERIFY(note->wordWrap());
+    QCOMPARE(note->text(), u"Earlier attempts could not be read and are not listed. They are kept unchanged in %1 "
+                           "under the key \"studentList\"."_s.arg(QDir::toNativeSeparators(m_store->filePath())));
+
+    QVERIFY(QCoro::waitFor(AttemptLog::record(bob, u"1 / 2"_s)).list);
+    page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->fullList(), QStringList{bob});
+    note = page->findChild<QLabel*>(u"unreadableAttemptsNote"_s);
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(u"under the key \"studentList.unreadable."_s), qPrintable(note->text()));
 }
 
 void TestAdminResults::attempts_listedInOrderWithValuesAndDetails()

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ struct Outcome {
     qint64 errorOffset = -1;
     bool operator==(const Outcome&) const = default;
 };
+
+using RowEnd = CsvReader::RowEnd;
 
 QString show(const Outcome& o)
 {
@@ -39,9 +42,9 @@ QString show(const Outcome& o)
 }
 
 // Feeds the bytes cut at the given positions (ascending, within the bytes).
-Outcome readCut(const QByteArray& bytes, const QList<qsizetype>& cuts)
+Outcome readCut(const QByteArray& bytes, const QList<qsizetype>& cuts, RowEnd rowEnd = RowEnd::CrLf)
 {
-    CsvReader reader;
+    CsvReader reader(rowEnd);
     qsizetype from = 0;
     for (qsizetype cut : cuts) {
         reader.feed(QByteArrayView(bytes).sliced(from, cut - from));
@@ -54,23 +57,23 @@ Outcome readCut(const QByteArray& bytes, const QList<qsizetype>& cuts)
 
 // The bytes whole, cut once at every position, cut into single bytes, and for short input cut
 // twice at every pair of positions: all must give the same outcome.
-void checkEveryCut(const QByteArray& bytes, const Outcome& expected)
+void checkEveryCut(const QByteArray& bytes, const Outcome& expected, RowEnd rowEnd = RowEnd::CrLf)
 {
-    const Outcome whole = readCut(bytes, {});
+    const Outcome whole = readCut(bytes, {}, rowEnd);
     QVERIFY2(whole == expected, qPrintable(u"whole: "_s + show(whole) + u"\nexpected: "_s + show(expected)));
     for (qsizetype i = 0; i <= bytes.size(); ++i) {
-        const Outcome got = readCut(bytes, {i});
+        const Outcome got = readCut(bytes, {i}, rowEnd);
         QVERIFY2(got == expected, qPrintable(u"cut at %1: "_s.arg(i) + show(got)));
     }
     QList<qsizetype> everyByte;
     for (qsizetype i = 1; i < bytes.size(); ++i)
         everyByte.append(i);
-    const Outcome bytewise = readCut(bytes, everyByte);
+    const Outcome bytewise = readCut(bytes, everyByte, rowEnd);
     QVERIFY2(bytewise == expected, qPrintable(u"byte by byte: "_s + show(bytewise)));
     if (bytes.size() <= 40) {
         for (qsizetype i = 0; i <= bytes.size(); ++i)
             for (qsizetype j = i; j <= bytes.size(); ++j) {
-                const Outcome got = readCut(bytes, {i, j});
+                const Outcome got = readCut(bytes, {i, j}, rowEnd);
                 QVERIFY2(got == expected, qPrintable(u"cut at %1 and %2: "_s.arg(i).arg(j) + show(got)));
             }
     }
@@ -94,6 +97,16 @@ private slots:
     void matchesPlainReading();
     void questionFile();
     void questionFileAcrossPieces();
+    void lineFeedReading_data();
+    void lineFeedReading();
+    void questionFile_lineEndRule_data();
+    void questionFile_lineEndRule();
+    void questionFile_ruleMatchesPlainReadings();
+    void notUtf8_namesRowAndLine_data();
+    void notUtf8_namesRowAndLine();
+    void questionFile_utf16IsNamed();
+    void questionFile_overTheLimitIsRefusedUnread();
+    void questionFile_longCellAcrossManyPieces();
 };
 
 void TestCsvReader::dialect_data()
@@ -356,6 +369,218 @@ void TestCsvReader::questionFileAcrossPieces()
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.rows.size(), expected.size());
     QCOMPARE(result.rows, expected);
+}
+
+// The reader in its line-feed reading: LF ends a row where the dialect would need CR LF.
+void TestCsvReader::lineFeedReading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QuestionRows>("rows");
+    QTest::newRow("rows ended by LF") << QByteArray("Q,A\nx,y\nz,w\n")
+                                      << QuestionRows{cells({u"Q"_s, u"A"_s}), cells({u"x"_s, u"y"_s}),
+                                                      cells({u"z"_s, u"w"_s})};
+    QTest::newRow("no LF after the last row") << QByteArray("Q\nx") << QuestionRows{cells({u"Q"_s}), cells({u"x"_s})};
+    QTest::newRow("quoted cell keeps its line breaks, CR LF included")
+        << QByteArray("\"a\nb\",\"c\r\nd\"\ne") << QuestionRows{cells({u"a\nb"_s, u"c\r\nd"_s}), cells({u"e"_s})};
+    QTest::newRow("CR is text, before LF too")
+        << QByteArray("a\rb\r\nc\r") << QuestionRows{cells({u"a\rb\r"_s}), cells({u"c\r"_s})};
+    QTest::newRow("closing quote, then LF") << QByteArray("\"a\"\nb") << QuestionRows{cells({u"a"_s}), cells({u"b"_s})};
+    QTest::newRow("closing quote, then CR: dropped, the cell stays quoted")
+        << QByteArray("\"a\"\r,b\n\"\nc") << QuestionRows{cells({u"a\r,b\n"_s}), cells({u"c"_s})};
+    QTest::newRow("empty lines") << QByteArray("a\n\n,\n")
+                                 << QuestionRows{cells({u"a"_s}), cells({u""_s}), cells({u""_s, u""_s})};
+    QTest::newRow("dropped quote in an unquoted cell")
+        << QByteArray("a\"b\nc") << QuestionRows{cells({u"ab"_s}), cells({u"c"_s})};
+}
+
+void TestCsvReader::lineFeedReading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QuestionRows, rows);
+    checkEveryCut(bytes, {rows, -1}, RowEnd::Lf);
+    QCOMPARE(CsvReference::read(bytes, true), std::optional<QuestionRows>(rows));
+}
+
+// A table of question files: which reading the file gets, and its rows.
+void TestCsvReader::questionFile_lineEndRule_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("lineFeedRows");
+    QTest::addColumn<QuestionRows>("rows");
+
+    const QStringList header = cells({u"Q"_s, u"A"_s});
+    QTest::newRow("CR LF rows") << QByteArray("Q,A\r\nx,y\r\n") << false
+                                << QuestionRows{header, cells({u"x"_s, u"y"_s})};
+    QTest::newRow("LF rows, as Linux and macOS spreadsheets save them")
+        << QByteArray("Q,A\nx,y\n") << true << QuestionRows{header, cells({u"x"_s, u"y"_s})};
+    QTest::newRow("LF rows with a quoted line break")
+        << QByteArray("Q,A\n\"two\nlines\",y\nz,w") << true
+        << QuestionRows{header, cells({u"two\nlines"_s, u"y"_s}), cells({u"z"_s, u"w"_s})};
+    QTest::newRow("LF rows, a quoted CR LF in the first cell stays in it")
+        << QByteArray("\"a\r\nb\",y\nz,w\n") << true
+        << QuestionRows{cells({u"a\r\nb"_s, u"y"_s}), cells({u"z"_s, u"w"_s})};
+    // After the first line feed the dialect sees that quote inside an unquoted cell, so the CR LF
+    // ends a row there: the file keeps the dialect's reading.
+    QTest::newRow("LF rows, a quoted CR LF further down ends a row by the dialect")
+        << QByteArray("Q,A\n\"a\r\nb\",y\n") << false
+        << QuestionRows{cells({u"Q"_s, u"A\na"_s}), cells({u"b"_s, u"y\n"_s})};
+    QTest::newRow("LF rows with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBFQ,A\nx,y\n") << true << QuestionRows{header, cells({u"x"_s, u"y"_s})};
+    QTest::newRow("one CR LF row end: the dialect, lone LF stays text")
+        << QByteArray("Q,A\nx,y\r\nz\n") << false
+        << QuestionRows{cells({u"Q"_s, u"A\nx"_s, u"y"_s}), cells({u"z\n"_s})};
+    QTest::newRow("CR LF rows with a quoted LF")
+        << QByteArray("Q,A\r\n\"a\nb\",y\r\n") << false << QuestionRows{header, cells({u"a\nb"_s, u"y"_s})};
+    QTest::newRow("one line without a line end") << QByteArray("Q,A") << false << QuestionRows{header};
+    QTest::newRow("a line feed only inside quotes")
+        << QByteArray("\"Q\nA\",B") << false << QuestionRows{cells({u"Q\nA"_s, u"B"_s})};
+    QTest::newRow("a single row ended by LF") << QByteArray("Q,A\n") << true << QuestionRows{header};
+    QTest::newRow("empty file") << QByteArray() << false << QuestionRows{};
+}
+
+void TestCsvReader::questionFile_lineEndRule()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, lineFeedRows);
+    QFETCH(QuestionRows, rows);
+    const CsvReadResult fromBytes = readQuestionBytes(bytes, u"q.csv"_s);
+    QVERIFY2(fromBytes.ok(), qPrintable(fromBytes.error));
+    QCOMPARE(fromBytes.rows, rows);
+    QCOMPARE(fromBytes.lineFeedRows, lineFeedRows);
+    QCOMPARE(CsvReference::readQuestionFile(bytes), std::optional<QuestionRows>(rows));
+
+    // The file on disk reads the same (it is read twice for the line-feed reading).
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"q.csv"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    const CsvReadResult fromFile = readQuestionFile(f.fileName());
+    QCOMPARE(fromFile.rows, rows);
+    QCOMPARE(fromFile.lineFeedRows, lineFeedRows);
+}
+
+// Random files over the special characters: the rule as the import applies it equals the rule
+// applied literally to the plain readings (both of them read whole).
+void TestCsvReader::questionFile_ruleMatchesPlainReadings()
+{
+    static const QByteArray alphabet[] = {"a", ",", "\"", "\r", "\n", "\r\n", "\"\"", "\xC3\xA9", "bcd"};
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int parts = random.bounded(1, 30);
+        for (int i = 0; i < parts; ++i)
+            bytes += alphabet[random.bounded(int(std::size(alphabet)))];
+        const CsvReadResult got = readQuestionBytes(bytes, u"q.csv"_s);
+        const std::optional<QuestionRows> plain = CsvReference::readQuestionFile(bytes);
+        QVERIFY(plain);
+        QVERIFY2(got.ok() && got.rows == *plain,
+                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s + show({got.rows, -1}) +
+                            u"\nexpected: "_s + show({*plain, -1})));
+    }
+}
+
+void TestCsvReader::notUtf8_namesRowAndLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("second row") << QByteArray("Q,A\r\nCaf\xE9,b\r\n") << u"at byte 8 (row 2, line 2)"_s;
+    QTest::newRow("after a quoted line break")
+        << QByteArray("Q,A\r\n\"x\r\ny\",b\r\nz,\xFF") << u"at byte 17 (row 3, line 4)"_s;
+    QTest::newRow("LF rows") << QByteArray("Q,A\nx,y\nz,\xC3(") << u"at byte 10 (row 3, line 3)"_s;
+    QTest::newRow("first byte") << QByteArray("\x80") << u"at byte 0 (row 1, line 1)"_s;
+    QTest::newRow("cut off at the end") << QByteArray("Q\r\n\r\nab\xE2\x82") << u"at byte 7 (row 3, line 3)"_s;
+}
+
+void TestCsvReader::notUtf8_namesRowAndLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, where);
+    // Also past a piece boundary: the fault several pieces into the file.
+    for (const QByteArray& padding : {QByteArray(), QByteArray(200 * 1024, 'p')}) {
+        // The padding row ends as the file's rows do, so the file keeps its reading.
+        const QByteArray end = bytes.contains("\r\n") ? "\r\n" : "\n";
+        const QByteArray file = padding.isEmpty() ? bytes : "P" + padding + end + bytes;
+        const CsvReadResult result = readQuestionBytes(file, u"q.csv"_s);
+        QVERIFY(!result.ok());
+        QVERIFY(result.rows.isEmpty());
+        QString expected = where;
+        if (!padding.isEmpty()) { // one more row and line, and the padding's bytes
+            static const QRegularExpression numbers(u"at byte (\\d+) \\(row (\\d+), line (\\d+)\\)"_s);
+            const QRegularExpressionMatch m = numbers.match(where);
+            QVERIFY(m.hasMatch());
+            expected =
+                u"at byte %1 (row %2, line %3)"_s.arg(m.captured(1).toLongLong() + 1 + padding.size() + end.size())
+                    .arg(m.captured(2).toInt() + 1)
+                    .arg(m.captured(3).toInt() + 1);
+        }
+        QVERIFY2(result.error.contains(u"The file q.csv is not valid UTF-8 "_s + expected + u". "_s),
+                 qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(u"Spreadsheets save UTF-8 with \"CSV UTF-8\" (Excel) or the \"Unicode (UTF-8)\" "
+                                       "character set (LibreOffice)."_s),
+                 qPrintable(result.error));
+    }
+}
+
+void TestCsvReader::questionFile_utf16IsNamed()
+{
+    QTemporaryDir dir;
+    for (const QByteArray& bom : {QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF")}) {
+        QFile f(dir.filePath(u"utf16.csv"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QString text = u"Q,A\r\nx,y\r\n"_s;
+        QByteArray bytes = bom;
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes += bom.at(0) == '\xFF' ? QByteArray{lo, hi} : QByteArray{hi, lo};
+        }
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        const CsvReadResult result = readQuestionFile(f.fileName());
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.startsWith(
+                     u"The file %1 is saved as UTF-16, not UTF-8. Spreadsheets save UTF-8 with "_s.arg(f.fileName())),
+                 qPrintable(result.error));
+    }
+}
+
+void TestCsvReader::questionFile_overTheLimitIsRefusedUnread()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"huge.csv"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // Sparse: one byte over the limit takes no room on the disk, and is never read.
+    QVERIFY(f.resize(maxQuestionFileBytes + 1));
+    f.close();
+    const CsvReadResult result = readQuestionFile(f.fileName());
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error, u"The file %1 is 256.0 MB; a question file may hold at most 256.0 MB."_s.arg(f.fileName()));
+    QVERIFY(readQuestionBytes(QByteArray(64, 'x'), u"small.csv"_s).ok());
+}
+
+// A cell longer than the reader keeps as bytes, with multi-byte characters cut by the pieces,
+// once unquoted and once quoted with doubled quotes; in both readings.
+void TestCsvReader::questionFile_longCellAcrossManyPieces()
+{
+    QByteArray longText;
+    while (longText.size() < 3 * 1024 * 1024)
+        longText += "abc \xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80 ";
+    QByteArray quoted = longText;
+    quoted.replace("abc", "a\"\"c");
+    const QString text = QString::fromUtf8(longText);
+    QString quotedText = text;
+    quotedText.replace(u"abc"_s, u"a\"c"_s);
+    for (const char* end : {"\r\n", "\n"}) {
+        const QByteArray bytes = "Q,A" + QByteArray(end) + longText + ",\"" + quoted + "\"" + end + "x,y" + end;
+        const CsvReadResult result = readQuestionBytes(bytes, u"long.csv"_s);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.rows.size(), 3);
+        QCOMPARE(result.rows.at(1).size(), 2);
+        QVERIFY(result.rows.at(1).at(0) == text);
+        QVERIFY(result.rows.at(1).at(1) == quotedText);
+        QCOMPARE(result.rows.at(2), cells({u"x"_s, u"y"_s}));
+        QCOMPARE(CsvReference::readQuestionFile(bytes), std::optional<QuestionRows>(result.rows));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

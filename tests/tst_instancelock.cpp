@@ -2,20 +2,40 @@
 #include "platform/InstanceLock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 // Run as a child with "--hold STORE": takes the lock, says so, and waits to be killed.
+// Run as a child with "--try STORE": tries the lock as a user other than root (root may write in
+// any folder), prints the reason of a failure and exits with the result's number.
+static int tryUnprivileged(const QString& store)
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        return 9;
+#endif
+    InstanceLock lock(store);
+    const InstanceLock::Result result = lock.acquire();
+    std::puts(qPrintable(lock.errorString()));
+    return int(result);
+}
+
 static int holdLockUntilKilled(const QString& store)
 {
     InstanceLock lock(store);
-    if (!lock.acquire())
+    if (lock.acquire() != InstanceLock::Result::Acquired)
         return 2;
     std::puts("locked");
     std::fflush(stdout);
@@ -37,13 +57,13 @@ private Q_SLOTS:
         QCOMPARE(first.readAll().trimmed(), QByteArray("locked"));
 
         InstanceLock second(store);
-        QVERIFY(!second.acquire());
+        QCOMPARE(second.acquire(), InstanceLock::Result::HeldByAnotherCopy);
 
         // A crash leaves the lock file behind; the next start takes it over.
         first.kill();
         QVERIFY(first.waitForFinished(10000));
         QVERIFY(QFile::exists(second.lockFilePath()));
-        QVERIFY(second.acquire());
+        QCOMPARE(second.acquire(), InstanceLock::Result::Acquired);
     }
 
     void lockIsReleasedOnExit()
@@ -52,10 +72,56 @@ private Q_SLOTS:
         const QString store = dir.filePath(u"sub/preferences.sqlite"_s);
         {
             InstanceLock lock(store);
-            QVERIFY(lock.acquire());
+            QCOMPARE(lock.acquire(), InstanceLock::Result::Acquired);
         }
         InstanceLock again(store);
-        QVERIFY(again.acquire());
+        QCOMPARE(again.acquire(), InstanceLock::Result::Acquired);
+    }
+
+    // Only a live copy is "already running"; a folder that cannot be made is named with the reason.
+    void folderPathThatIsAFile_isNamedAsSuch()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(u"Tallyfern"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        InstanceLock lock(dir.filePath(u"Tallyfern/preferences.sqlite"_s));
+        QCOMPARE(lock.acquire(), InstanceLock::Result::Failed);
+        QVERIFY2(lock.errorString().contains(QDir::toNativeSeparators(blocker.fileName()) + u" is a file"_s),
+                 qPrintable(lock.errorString()));
+    }
+
+    void readOnlyFolder_isNamedAsSuch_data()
+    {
+        QTest::addColumn<QString>("storePath"); // below the read-only folder
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("store folder read-only") << u"preferences.sqlite"_s << u"is read-only: the file"_s;
+        QTest::newRow("store folder not there, parent read-only")
+            << u"Tallyfern/preferences.sqlite"_s << u"cannot be created"_s;
+    }
+    void readOnlyFolder_isNamedAsSuch()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("folder modes and users are tried on Unix");
+#else
+        QFETCH(QString, storePath);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--try"_s, folder + u'/' + storePath});
+        QVERIFY(child.waitForFinished(30000));
+        const QString said = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), int(InstanceLock::Result::Failed));
+        QVERIFY2(said.contains(reasonPart), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(folder)), qPrintable(said));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
     }
 };
 
@@ -64,6 +130,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
         return holdLockUntilKilled(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--try") == 0)
+        return tryUnprivileged(QString::fromLocal8Bit(argv[2]));
     TestInstanceLock test;
     return QTest::qExec(&test, argc, argv);
 }

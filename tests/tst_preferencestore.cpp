@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 #include "platform/SqliteConnection.h"
+#include "platform/StoreFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +38,32 @@ QByteArray fileDigest(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file of the folder with the SHA-256 of its bytes: a refused store leaves all of them as
+// they were, and adds none.
+QMap<QString, QByteArray> folderDigest(const QString& folder)
+{
+    QMap<QString, QByteArray> digests;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        digests.insert(name, fileDigest(folder + u'/' + name));
+    return digests;
+}
+
+// Runs SQL and closes without the checkpoint that closing does: the changes stay in the -wal, as
+// when a program is killed before its log is folded back.
+bool execLeavingLog(const QString& filePath, const QString& sql)
+{
+    SqliteConnection db;
+    if (!db.open(filePath))
+        return false;
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return db.exec(sql.toUtf8().constData());
+}
+
+qint64 fileSize(const QString& path)
+{
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : 0;
 }
 
 QString query(const QString& filePath, const char* sql)
@@ -66,6 +106,7 @@ private Q_SLOTS:
         QTest::newRow("separators and wildcards") << u"12-b/c%_*?\\"_s;
         QTest::newRow("empty") << QString();
         QTest::newRow("newline") << u"line\nbreak"_s;
+        QTest::newRow("lone surrogates") << QString(QChar(0xDC00)) + u"a"_s + QChar(0xD800);
     }
     void keys_roundTripExactly()
     {
@@ -185,7 +226,11 @@ private Q_SLOTS:
         fixture.store()->flush();
         QVERIFY(
             StoreFixture::execOnFile(path, u"UPDATE preferences SET value = '[\"a\",' WHERE key = 'studentList'"_s));
-        QCOMPARE(fixture.reopen()->list(u"studentList"_s), std::nullopt);
+        PreferenceStore* store = fixture.reopen();
+        QCOMPARE(store->list(u"studentList"_s), std::nullopt);
+        // Not dropped: the key is there and its text is kept as it was.
+        QVERIFY(store->contains(u"studentList"_s));
+        QCOMPARE(store->unreadable(u"studentList"_s), std::optional<QByteArray>("[\"a\","));
     }
 
     void failedCommit_yieldsFalseAndKeepsTheCopy()
@@ -218,25 +263,46 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
     }
 
+    // Each file is checked through a connection that cannot change it before one that can is opened.
     void unreadableFile_isRefusedAndLeftUntouched_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("setupSql");
+        QTest::addColumn<QString>("logSql"); // left in the -wal, not folded back
+        QTest::addColumn<bool>("dropIndex"); // the -shm removed, as a copy without it would be
         QTest::addColumn<QString>("reasonPart");
 
         QByteArray garbage(64 * 1024, '\0');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 7919 + 13) % 251);
-        QTest::newRow("random bytes") << garbage << QString() << u"not a readable"_s;
-        QTest::newRow("text file") << QByteArray("key,value\r\ntheme,1\r\n") << QString() << u"not a readable"_s;
-        QTest::newRow("newer layout") << QByteArray() << u"PRAGMA user_version = 2"_s << u"newer version"_s;
+        const QString store = QString::fromUtf8(StoreFile::schemaSql) + u"; PRAGMA user_version = 1; "
+                                                                        "PRAGMA journal_mode = WAL"_s;
+        const QString newer = u"PRAGMA user_version = 2; INSERT INTO preferences VALUES ('k', 'text', 'v')"_s;
+        QTest::newRow("random bytes") << garbage << QString() << QString() << false << u"not a readable"_s;
+        QTest::newRow("text file") << QByteArray("key,value\r\ntheme,1\r\n") << QString() << QString() << false
+                                   << u"not a readable"_s;
+        QTest::newRow("empty file") << QByteArray("") << QString() << QString() << false << u"empty (0 bytes)"_s;
+        QTest::newRow("newer layout") << QByteArray() << u"PRAGMA user_version = 2"_s << QString() << false
+                                      << u"newer version"_s;
+        QTest::newRow("newer layout, still in its log")
+            << QByteArray() << store << newer << false << u"newer version"_s;
+        QTest::newRow("newer layout, in a log without its index")
+            << QByteArray() << store << newer << true << u"newer version"_s;
         QTest::newRow("another program's database")
-            << QByteArray() << u"CREATE TABLE accounts (id INTEGER)"_s << u"another program"_s;
+            << QByteArray() << u"CREATE TABLE accounts (id INTEGER)"_s << QString() << false << u"another program"_s;
+        QTest::newRow("another program's table named preferences")
+            << QByteArray() << u"CREATE TABLE preferences (name TEXT, value TEXT)"_s << QString() << false
+            << u"another program"_s;
+        QTest::newRow("another program's table named preferences, with its log")
+            << QByteArray() << u"PRAGMA journal_mode = WAL; CREATE TABLE preferences (name TEXT, value TEXT)"_s
+            << u"INSERT INTO preferences VALUES ('a', 'b')"_s << false << u"another program"_s;
     }
     void unreadableFile_isRefusedAndLeftUntouched()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, setupSql);
+        QFETCH(QString, logSql);
+        QFETCH(bool, dropIndex);
         QFETCH(QString, reasonPart);
 
         QTemporaryDir dir;
@@ -248,13 +314,139 @@ private Q_SLOTS:
         } else {
             QVERIFY(StoreFixture::execOnFile(path, setupSql));
         }
-        const QByteArray before = fileDigest(path);
+        if (!logSql.isEmpty()) {
+            QVERIFY(execLeavingLog(path, logSql));
+            QVERIFY(fileSize(path + u"-wal"_s) > 0);
+        }
+        if (dropIndex)
+            QVERIFY(QFile::remove(path + u"-shm"_s));
+        const QMap<QString, QByteArray> before = folderDigest(dir.path());
 
         QString error;
         QVERIFY(!PreferenceStore::open(path, &error));
         QVERIFY2(error.contains(reasonPart), qPrintable(error));
-        QCOMPARE(fileDigest(path), before);
+        QCOMPARE(folderDigest(dir.path()), before);
+    }
+
+    // A first start that was killed while making the store leaves only a file of another name.
+    void interruptedCreation_leavesNoStoreAndIsStartedAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.sqlite"_s);
+        QFile leftover(path + u".new"_s);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QVERIFY(await(store->setText(u"admin"_s, u"x"_s)));
+        store.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"preferences.sqlite"_s});
+        QCOMPARE(query(path, "PRAGMA user_version"), u"1"_s);
+        QCOMPARE(query(path, "PRAGMA journal_mode"), u"wal"_s);
+    }
+
+    // SQLite opens a file it may not write read-only without a word; every write would then fail.
+    void readOnlyFile_isRefusedWithThatReason()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes and users are tried on Unix");
+#else
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.sqlite"_s);
+        {
+            QString error;
+            auto store = PreferenceStore::open(path, &error);
+            QVERIFY(store);
+            QVERIFY(await(store->setText(u"admin"_s, u"x"_s)));
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        // The folder stays writable: only the file is read-only. Root may write any file, so the
+        // child that opens it runs as another user (see main()).
+        if (geteuid() == 0) {
+            QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        }
+        const QMap<QString, QByteArray> before = folderDigest(dir.path());
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--open-unprivileged"_s, path});
+        QVERIFY(child.waitForFinished(30000));
+        const QString said = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(said.contains(u"read-only"_s), qPrintable(said));
+        QCOMPARE(folderDigest(dir.path()), before);
+#endif
+    }
+
+    void intRowWithoutAnInteger_readsAsAbsent_data()
+    {
+        QTest::addColumn<QString>("valueSql");
+        QTest::newRow("digits, then letters") << u"'12abc'"_s;
+        QTest::newRow("letters") << u"'abc'"_s;
+        QTest::newRow("real number") << u"3.7"_s;
+        QTest::newRow("digits as text") << u"'1'"_s;
+        QTest::newRow("blob") << u"x'01'"_s;
+    }
+    void intRowWithoutAnInteger_readsAsAbsent()
+    {
+        QFETCH(QString, valueSql);
+        StoreFixture fixture;
+        QVERIFY(await(fixture.store()->setInteger(u"int"_s, 1)));
+        fixture.store()->flush();
+        QVERIFY(StoreFixture::execOnFile(fixture.filePath(),
+                                         u"INSERT INTO preferences VALUES ('theme', 'int', %1)"_s.arg(valueSql)));
+        PreferenceStore* store = fixture.reopen();
+        QCOMPARE(store->integer(u"theme"_s), std::nullopt);
+        QVERIFY(store->contains(u"theme"_s));
+        QCOMPARE(store->integer(u"int"_s), std::optional<qint64>(1));
+    }
+
+    // The attempt list keeps a lone surrogate as its JSON escape; the key column must give the
+    // same key back, or the score of that attempt is lost at the next start.
+    void loneSurrogateKey_matchesTheAttemptListAfterRestart()
+    {
+        const QString key = u"12a-"_s + QChar(0xD83D) + u"anne-7th-science"_s + QChar(0xDC00);
+        StoreFixture fixture;
+        QVERIFY(await(fixture.store()->setText(key, u"7 / 10"_s)));
+        QVERIFY(await(fixture.store()->setList(u"studentList"_s, {key})));
+        QVERIFY(await(fixture.store()->setText(u"plain-é-7th-x"_s, u"1 / 2"_s)));
+        PreferenceStore* store = fixture.reopen();
+        const std::optional<QStringList> list = store->list(u"studentList"_s);
+        QVERIFY(list && list->size() == 1);
+        QCOMPARE(list->first(), key);
+        QCOMPARE(store->text(list->first()), std::optional<QString>(u"7 / 10"_s));
+        QCOMPARE(store->text(u"plain-é-7th-x"_s), std::optional<QString>(u"1 / 2"_s));
+        // Keys without a lone surrogate are stored as plain UTF-8, as always.
+        QCOMPARE(query(fixture.filePath(), "SELECT count(*) FROM preferences WHERE key = 'plain-é-7th-x'"), u"1"_s);
+        QVERIFY(await(store->remove(key)));
+        QVERIFY(!fixture.reopen()->contains(key));
+    }
+
+    // Under continuous writes of a store's largest value (the attempt list) the log is folded back
+    // and emptied before it passes 4 MiB, whatever the checkpointer's pace.
+    void log_staysSmallUnderContinuousWrites()
+    {
+        StoreFixture fixture;
+        QStringList list;
+        for (int i = 0; i < 8000; ++i)
+            list.append(u"%1-student number %1-7th-science"_s.arg(i));
+        QVERIFY(await(fixture.store()->setList(u"studentList"_s, list)));
+        const QString log = fixture.filePath() + u"-wal"_s;
+        QFuture<bool> last;
+        qint64 largest = 0;
+        for (int i = 0; i < 120; ++i) {
+            list.append(u"%1-late-7th-science"_s.arg(i));
+            last = fixture.store()->setList(u"studentList"_s, list);
+            largest = std::max(largest, fileSize(log));
+        }
+        while (!last.isFinished()) {
+            largest = std::max(largest, fileSize(log));
+            QThread::msleep(1);
+        }
+        QVERIFY(last.result());
+        QVERIFY2(largest < 4 * 1024 * 1024, qPrintable(u"the log reached %1 bytes"_s.arg(largest)));
+        QCOMPARE(fixture.reopen()->list(u"studentList"_s), std::optional<QStringList>(list));
     }
 
     void truncatedStore_isRefusedAndLeftUntouched()
@@ -281,5 +473,26 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferenceStore)
+// Run as a child with "--open-unprivileged STORE": opens the store as a user other than root (root
+// writes any file whatever its mode), prints the refusal and exits 1 when refused.
+static int openUnprivileged(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        return 3;
+#endif
+    QString error;
+    auto store = PreferenceStore::open(path, &error);
+    std::puts(qPrintable(error));
+    return store ? 0 : 1;
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--open-unprivileged") == 0)
+        return openUnprivileged(QString::fromLocal8Bit(argv[2]));
+    TestPreferenceStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_preferencestore.moc"

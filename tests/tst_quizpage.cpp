@@ -177,7 +177,7 @@ private:
 
     void storeQuestions(const QuestionRows& rows)
     {
-        QVERIFY(StoreFixture::flag(store()->setText(u"ques"_s, JsonRows::encodeRows(rows))));
+        QVERIFY(StoreFixture::flag(store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
     }
 
     QuizPage* openLoaded(QuizScreen& screen)

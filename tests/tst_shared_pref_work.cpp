@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 #include "shared_pref_work.h"
+#include "utils.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -41,6 +42,46 @@ private Q_SLOTS:
         StoreFixture fixture;
         QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, QString())));
         QCOMPARE(QCoro::waitFor(isPasswordCreated()), true);
+    }
+
+    // Whatever "admin" holds in the file, even a value that cannot be read as its kind, a password
+    // exists: the first-run dialog must never let anyone set a new one over it.
+    void isPasswordCreated_forAValueOfAnyKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("valueSql");
+        QTest::newRow("int") << u"int"_s << u"5"_s;
+        QTest::newRow("list") << u"list"_s << u"'[\"x\"]'"_s;
+        QTest::newRow("list that does not decode") << u"list"_s << u"'[\"x\",'"_s;
+        QTest::newRow("int that is no integer") << u"int"_s << u"'abc'"_s;
+        QTest::newRow("empty text") << u"text"_s << u"''"_s;
+    }
+    void isPasswordCreated_forAValueOfAnyKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, valueSql);
+        StoreFixture fixture;
+        QVERIFY(StoreFixture::flag(fixture.store()->setText(u"other"_s, u"x"_s)));
+        fixture.store()->flush();
+        QVERIFY(StoreFixture::execOnFile(fixture.filePath(),
+                                         u"INSERT INTO preferences VALUES ('admin', '%1', %2)"_s.arg(type, valueSql)));
+        fixture.reopen();
+        QCOMPARE(QCoro::waitFor(isPasswordCreated()), true);
+    }
+
+    // A JSON null in a stored row is an absent field of that question; the rest of the set stays.
+    void storedNullCell_givesAnAbsentField()
+    {
+        StoreFixture fixture;
+        fixture.store()->setText(u"ques"_s,
+                                 u"[[\"q\",null,\"\",\"c\",\"d\",null],[\"q2\",\"1\",\"2\",\"3\",\"4\",\"1\"]]"_s);
+        const QList<Questions> questions = QCoro::waitFor(converToListOfQuestions());
+        QCOMPARE(questions.size(), 2);
+        QCOMPARE(questions[0].ques, std::optional<QString>(u"q"_s));
+        QCOMPARE(questions[0].a, std::nullopt);
+        QCOMPARE(questions[0].b, std::optional<QString>(u""_s));
+        QCOMPARE(questions[0].ans, std::nullopt);
+        QCOMPARE(questions[1].ans, std::optional<QString>(u"1"_s));
     }
 
     void valueNotWaitedFor_isReadAtOnce()

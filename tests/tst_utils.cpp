@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
         const QuestionRows rows{{u"q \"1\"\r\n"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"7"_s},
                                 {u"q2"_s, u"é"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}};
-        fixture.store()->setText(u"ques"_s, JsonRows::encodeRows(rows));
+        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QCoro::waitFor(converToListOfQuestions(rows)));
         fixture.store()->setText(u"ques"_s, u"[]"_s);
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
@@ -122,6 +122,39 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, details);
         QCOMPARE(getStudentDetailsFromKey(key), details);
+    }
+
+    // Unicode's final-sigma rule, which QString::toLower leaves out: a capital sigma with a cased
+    // letter before it and none after it (case-ignorable characters between do not count).
+    void toLowerCase_appliesTheFinalSigmaRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("word in capitals") << u"ΟΔΟΣ"_s << u"οδος"_s;
+        QTest::newRow("capitalised word") << u"Οδος"_s << u"οδος"_s;
+        QTest::newRow("sigma inside a word") << u"ΑΣΑ"_s << u"ασα"_s;
+        QTest::newRow("sigma alone") << u"Σ"_s << u"σ"_s;
+        QTest::newRow("sigma starting a word") << u"ΣΑ"_s << u"σα"_s;
+        QTest::newRow("end of each word") << u"ΟΔΟΣ ΚΑΙ ΠΟΛΙΣ"_s << u"οδος και πολις"_s;
+        QTest::newRow("before a full stop") << u"ΟΔΟΣ."_s << u"οδος."_s;
+        QTest::newRow("before a hyphen") << u"ΟΔΟΣ-2"_s << u"οδος-2"_s;
+        QTest::newRow("apostrophe, then a letter") << u"ΑΣ'Α"_s << u"ασ'α"_s;
+        QTest::newRow("accent before it") << u"ΆΣ"_s << u"άς"_s;
+        QTest::newRow("combining mark after it") << u"ΑΣ́"_s << u"ας́"_s;
+        QTest::newRow("combining mark, then a letter") << u"ΑΣ́Α"_s << u"ασ́α"_s;
+        QTest::newRow("after a digit only") << u"1Σ"_s << u"1σ"_s;
+        QTest::newRow("after a letter beyond the BMP") << u"𐐀Σ"_s << u"𐐨ς"_s;
+        QTest::newRow("before a letter beyond the BMP") << u"ΑΣ𐐀"_s << u"ασ𐐨"_s;
+        QTest::newRow("Latin after it") << u"ΑΣA"_s << u"ασa"_s;
+        QTest::newRow("small sigma stays") << u"Οδοσ"_s << u"οδοσ"_s;
+        QTest::newRow("no sigma: as QString::toLower") << u"İSTANBUL 12A"_s << u"İSTANBUL 12A"_s.toLower();
+        QTest::newRow("empty") << u""_s << u""_s;
+    }
+    void toLowerCase_appliesTheFinalSigmaRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        QCOMPARE(toLowerCase(text), lower);
     }
 
     void caseMapping_isUnicodeAndLocaleIndependent()

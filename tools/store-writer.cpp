@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// store-writer STORE_FILE: writes through the preference store as the quiz and the import do, in
-// an endless loop, and reports each write's flag on standard output. The crash and full-disk tests
-// kill it at random moments and check the file against what it reported.
+// store-writer STORE_FILE: writes through the program's own routines, in an endless loop, and
+// reports each write's flag on standard output. The crash and full-disk tests kill it at random
+// moments and check the file against what it reported.
 //
-// Each round: a score text under a new student key, then the key appended to the attempt list;
-// every 50th round also a new question list under "ques". One line per write, printed with one
-// unbuffered write(2) after the write's flag is known:
-//   OK <key> | FAIL <key> <reason>            a text
-//   OK studentList <length> | FAIL studentList <reason>
-#include "platform/JsonRows.h"
+// Each round records an attempt as the quiz does (AttemptLog::record: a score text under a new
+// student key, then, once that is stored, the key appended to the attempt list); every 50th round
+// also stores a question set as the import does (QuestionSetStore::store: "ques", then "subject").
+// One line per write, printed with one unbuffered write(2) after the write's flag is known:
+//   OK <key> | FAIL <key> <reason>            the score text
+//   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
+//   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
+#include "AttemptLog.h"
+#include "QuestionSetStore.h"
 #include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
 
 #include <QCoreApplication>
 
@@ -40,14 +42,14 @@ QString failure(const QString& what)
     return u"FAIL "_s + what + u' ' + (reason.isEmpty() ? u"unknown"_s : reason);
 }
 
-QByteArray questionList(int round)
+QuestionRows questionSet(long round)
 {
     QuestionRows rows;
     for (int i = 0; i < 20; ++i) {
         rows.append({u"Question %1 of set %2, \"quoted\", with a comma"_s.arg(i).arg(round), u"a"_s, u"b"_s, u"c"_s,
                      u"d"_s, u"a"_s});
     }
-    return JsonRows::encodeRowsUtf8(rows);
+    return rows;
 }
 
 } // namespace
@@ -73,19 +75,18 @@ int main(int argc, char* argv[])
     for (long round = 1; rounds < 0 || round <= rounds; ++round) {
         const QString key = u"r%1n%2-student %2-7th-science"_s.arg(run).arg(round);
         const QString score = u"%1 / 10"_s.arg(round % 11);
-        report(QCoro::waitFor(saveSharedPref(key, score)) ? u"OK "_s + key : failure(key));
-
-        QStringList list = QCoro::waitFor(getStudentlList());
-        list.append(key);
-        report(QCoro::waitFor(saveStudentlList(list)) ? u"OK studentList %1"_s.arg(list.size())
-                                                      : failure(u"studentList"_s));
+        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(key, score));
+        report(recorded.score ? u"OK "_s + key : failure(key));
+        if (recorded.score) {
+            const qsizetype length = QCoro::waitFor(AttemptLog::keys()).size();
+            report(recorded.list ? u"OK studentList %1"_s.arg(length) : failure(u"studentList"_s));
+        }
 
         if (round % 50 == 0) {
-            // As the import stores a question set.
-            QFuture<bool> written = store->setTextUtf8(u"ques"_s, questionList(round));
-            written.waitForFinished();
-            const bool ok = written.result();
-            report(ok ? u"OK ques"_s : failure(u"ques"_s));
+            const QuestionSetStore::Written written = QCoro::waitFor(
+                QuestionSetStore::store(questionSet(round), [round] { return u" Set %1 "_s.arg(round); }));
+            report(written.questions ? u"OK ques"_s : failure(u"ques"_s));
+            report(written.subject ? u"OK subject"_s : failure(u"subject"_s));
         }
     }
     return 0;

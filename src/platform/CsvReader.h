@@ -15,7 +15,8 @@
 //   - a byte-order mark at the very start is skipped;
 //   - the bytes must be strict UTF-8 (no overlong forms, surrogates, code points above U+10FFFF,
 //     stray or missing continuation bytes, no sequence cut off at the end);
-//   - rows end with CR LF only; a lone CR or LF is an ordinary character of its cell;
+//   - rows end with CR LF only; a lone CR or LF is an ordinary character of its cell (or, in the
+//     line-feed reading, rows end with LF where that reading would see CR LF, and CR is text);
 //   - cells are separated by commas; a cell whose first character is a double quote is quoted:
 //     inside it "" is one quote, a quote followed by a comma, CR LF or the end closes the cell,
 //     and a quote followed by anything else is dropped while the cell stays quoted;
@@ -24,7 +25,9 @@
 // Every way of cutting the same bytes into pieces gives the same rows.
 class CsvReader {
 public:
-    CsvReader();
+    enum class RowEnd : std::uint8_t { CrLf, Lf };
+
+    explicit CsvReader(RowEnd rowEnd = RowEnd::CrLf);
     ~CsvReader();
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
@@ -42,8 +45,27 @@ public:
     const QuestionRows& rows() const { return m_rows; }
     QuestionRows takeRows();
 
-    // Rows end only at CR LF, so the row at index i (0-based) is row number i + 1 of the file.
-    static qsizetype rowNumber(qsizetype index) { return index + 1; }
+    // The CR LF reading only: whether some row ended with CR LF, and whether a line feed stood
+    // where the line-feed reading of the same bytes would end a row, before any CR LF row end.
+    // (Up to the first row end of either reading both read the bytes alike, so this is exactly
+    // "the line-feed reading ends at least one row with LF" whenever no row ended with CR LF.)
+    bool endedRowWithCrLf() const { return m_crLfRowEnd; }
+    bool lfWouldEndRow() const { return m_lfWouldEndRow; }
+
+    // Where the first byte that is not UTF-8 stands: its row (0-based) and line (1-based, lines end
+    // with LF); -1 while the input is fine.
+    qsizetype errorRow() const { return m_errorRow; }
+    qsizetype errorLine() const { return m_errorLine; }
+
+    // The CR LF reading only: once a line feed stands where the line-feed reading would end a row
+    // and no row has ended with CR LF, stop keeping cells (the input will be read the other way,
+    // most likely: no need to hold it twice). keptAll() then says false, and rows() is incomplete.
+    void setStopKeepingOnLf(bool on) { m_stopKeepingOnLf = on; }
+    bool keptAll() const { return m_keeping; }
+
+    // The size of the whole input, when known: a cell that grows large is then given all the room
+    // it can take at once, instead of growing by doubling (which holds twice the text at its peak).
+    void setSizeHint(qint64 bytes) { m_sizeHint = bytes; }
 
 private:
     enum class State : std::uint8_t {
@@ -55,22 +77,39 @@ private:
         AfterQuoteCr, // that quote was followed by CR; LF ends the row
     };
 
-    bool validate(const unsigned char* p, qsizetype n);
+    qsizetype validate(const unsigned char* p, qsizetype n);
     void fail(qint64 offset);
+    void notePosition();
+    void parsePiece(const char* p, const char* end);
     void parse(const char* p, const char* end);
+    void watchLf(const char* p, const char* end);
+    void dropQuote(const char* p);
+    void spillWide();
     void append(const char* begin, const char* end);
     void endCell(const char* begin, const char* end);
     void endRow();
+    void endRowAtCrLf();
     void addCell(const char* begin, const char* end);
 
     QuestionRows m_rows;
     std::vector<QString> m_row;       // the cells of the unfinished row
     QByteArray m_cell;                // a cell's bytes when it crosses a piece or loses quotes
+    QString m_wide;                   // the decoded start of a cell too long to keep as bytes
     QByteArray m_head;                // the first bytes, until it is known whether they are a byte-order mark
     const char* m_runBegin = nullptr; // start of the current cell's pending bytes in this piece
     const char* m_runEnd = nullptr;   // their end, in the states that wait for one more byte
     State m_state = State::CellStart;
+    RowEnd m_rowEnd;
+    char m_rowEndByte; // the byte the fast scan stops at for a row end: CR or LF
     bool m_headDone = false;
+    bool m_crLfRowEnd = false;
+    bool m_lfWouldEndRow = false;
+    bool m_stopKeepingOnLf = false;
+    bool m_keeping = true;
+    qint64 m_sizeHint = -1;
+    qint64 m_pieceOffset = 0; // where the piece being parsed starts in the input
+    qsizetype m_errorRow = -1;
+    qsizetype m_errorLine = -1;
 
     // The UTF-8 check runs over the raw bytes ahead of the parse.
     qint64 m_offset = 0;   // bytes checked before the current piece

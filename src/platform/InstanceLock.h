@@ -9,14 +9,24 @@
 // a lock left by a copy that crashed (its process is gone) is taken over.
 class InstanceLock final {
 public:
+    enum class Result {
+        Acquired,
+        HeldByAnotherCopy, // another running copy holds it
+        Failed,            // the lock file cannot be made; errorString() says why
+    };
+
     explicit InstanceLock(const QString& storeFilePath);
     Q_DISABLE_COPY_MOVE(InstanceLock)
 
-    // true when this process now holds the lock; false when another running copy does.
-    bool acquire();
+    Result acquire();
+
+    // When acquire() failed: a sentence naming the folder or file and the reason (it cannot be
+    // created, it is read-only, its disk is full).
+    QString errorString() const { return m_error; }
 
     QString lockFilePath() const { return m_lockFile.fileName(); }
 
 private:
     QLockFile m_lockFile;
+    QString m_error;
 };

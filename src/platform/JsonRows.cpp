@@ -1,96 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/JsonRows.h"
 
+#include "platform/Simd.h"
 #include "platform/StringArena.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TALLYFERN_JSON_SSE2 1
-#endif
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
-constexpr char16_t hexDigits[] = u"0123456789abcdef";
-
-bool needsEscape(char16_t c)
-{
-    return c < 0x20 || c == u'"' || c == u'\\' || (c >= 0xD800 && c <= 0xDFFF);
-}
-
-void appendUnicodeEscape(QString& out, char16_t c)
-{
-    const char16_t escape[] = {u'\\',
-                               u'u',
-                               hexDigits[(c >> 12) & 0xF],
-                               hexDigits[(c >> 8) & 0xF],
-                               hexDigits[(c >> 4) & 0xF],
-                               hexDigits[c & 0xF]};
-    out.append(reinterpret_cast<const QChar*>(escape), 6);
-}
-
-void appendString(QString& out, const QString& text)
-{
-    out.append(u'"');
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (!needsEscape(c))
-            continue;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && data[i + 1] >= 0xDC00 && data[i + 1] <= 0xDFFF) {
-            ++i; // a valid surrogate pair is an ordinary character
-            continue;
-        }
-        out.append(QStringView(data + runStart, i - runStart));
-        switch (c) {
-        case u'"':
-            out.append(u"\\\"");
-            break;
-        case u'\\':
-            out.append(u"\\\\");
-            break;
-        case u'\n':
-            out.append(u"\\n");
-            break;
-        case u'\r':
-            out.append(u"\\r");
-            break;
-        case u'\t':
-            out.append(u"\\t");
-            break;
-        case u'\b':
-            out.append(u"\\b");
-            break;
-        case u'\f':
-            out.append(u"\\f");
-            break;
-        default:
-            appendUnicodeEscape(out, c); // other controls and lone surrogates
-        }
-        runStart = i + 1;
-    }
-    out.append(QStringView(data + runStart, size - runStart));
-    out.append(u'"');
-}
-
-void appendList(QString& out, const QStringList& list)
-{
-    out.append(u'[');
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            out.append(u',');
-        appendString(out, list.at(i));
-    }
-    out.append(u']');
-}
+constexpr char hexDigits[] = "0123456789abcdef";
 
 qsizetype encodedSizeHint(const QStringList& list)
 {
@@ -100,205 +22,26 @@ qsizetype encodedSizeHint(const QStringList& list)
     return size;
 }
 
-// A recursive-descent reader over UTF-16 for exactly the two shapes above.
-class Reader {
-public:
-    explicit Reader(QStringView text) : m_p(text.utf16()), m_end(text.utf16() + text.size()) {}
-
-    bool atEnd()
-    {
-        skipSpace();
-        return m_p == m_end;
-    }
-
-    bool expect(char16_t c)
-    {
-        skipSpace();
-        if (m_p == m_end || *m_p != c)
-            return false;
-        ++m_p;
-        return true;
-    }
-
-    bool readString(QString& out)
-    {
-        if (!expect(u'"'))
-            return false;
-        out.clear();
-        const char16_t* runStart = m_p;
-        while (m_p != m_end) {
-            const char16_t c = *m_p;
-            if (c == u'"') {
-                appendRun(out, runStart);
-                ++m_p;
-                return true;
-            }
-            if (c < 0x20)
-                return false;
-            if (c != u'\\') {
-                ++m_p;
-                continue;
-            }
-            appendRun(out, runStart);
-            if (++m_p == m_end)
-                return false;
-            switch (*m_p++) {
-            case u'"':
-                out.append(u'"');
-                break;
-            case u'\\':
-                out.append(u'\\');
-                break;
-            case u'/':
-                out.append(u'/');
-                break;
-            case u'b':
-                out.append(u'\b');
-                break;
-            case u'f':
-                out.append(u'\f');
-                break;
-            case u'n':
-                out.append(u'\n');
-                break;
-            case u'r':
-                out.append(u'\r');
-                break;
-            case u't':
-                out.append(u'\t');
-                break;
-            case u'u': {
-                char16_t unit = 0;
-                if (!readHex4(unit))
-                    return false;
-                out.append(QChar(unit));
-                break;
-            }
-            default:
-                return false;
-            }
-            runStart = m_p;
-        }
-        return false;
-    }
-
-    bool readStringArray(QStringList& out)
-    {
-        if (!expect(u'['))
-            return false;
-        if (expect(u']'))
-            return true;
-        QString item;
-        do {
-            if (!readString(item))
-                return false;
-            out.append(item);
-        } while (expect(u','));
-        return expect(u']');
-    }
-
-private:
-    void skipSpace()
-    {
-        while (m_p != m_end && (*m_p == u' ' || *m_p == u'\t' || *m_p == u'\n' || *m_p == u'\r'))
-            ++m_p;
-    }
-
-    void appendRun(QString& out, const char16_t* runStart)
-    {
-        if (m_p > runStart)
-            out.append(QStringView(runStart, m_p - runStart));
-    }
-
-    bool readHex4(char16_t& unit)
-    {
-        if (m_end - m_p < 4)
-            return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char16_t c = *m_p++;
-            int digit = 0;
-            if (c >= u'0' && c <= u'9')
-                digit = c - u'0';
-            else if (c >= u'a' && c <= u'f')
-                digit = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F')
-                digit = c - u'A' + 10;
-            else
-                return false;
-            unit = char16_t((unit << 4) | digit);
-        }
-        return true;
-    }
-
-    const char16_t* m_p;
-    const char16_t* m_end;
-};
-
-} // namespace
-
-namespace JsonRows {
-
-QString encodeList(const QStringList& list)
+// The four hex digits of a \u escape (either case) as one UTF-16 code unit; false on any other byte.
+bool parseHex4(const unsigned char* p, char16_t* unit)
 {
-    QString out;
-    out.reserve(encodedSizeHint(list));
-    appendList(out, list);
-    return out;
-}
-
-QString encodeRows(const QuestionRows& rows)
-{
-    qsizetype size = 2;
-    for (const QStringList& row : rows)
-        size += encodedSizeHint(row) + 1;
-    QString out;
-    out.reserve(size);
-    out.append(u'[');
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            out.append(u',');
-        appendList(out, rows.at(i));
+    char16_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = p[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = char16_t((value << 4) | digit);
     }
-    out.append(u']');
-    return out;
+    *unit = value;
+    return true;
 }
-
-std::optional<QStringList> decodeList(QStringView json)
-{
-    Reader reader(json);
-    QStringList list;
-    if (!reader.readStringArray(list) || !reader.atEnd())
-        return std::nullopt;
-    return list;
-}
-
-std::optional<QuestionRows> decodeRows(QStringView json)
-{
-    Reader reader(json);
-    QuestionRows rows;
-    if (!reader.expect(u'['))
-        return std::nullopt;
-    if (!reader.expect(u']')) {
-        do {
-            QStringList row;
-            if (!reader.readStringArray(row))
-                return std::nullopt;
-            rows.append(std::move(row));
-        } while (reader.expect(u','));
-        if (!reader.expect(u']'))
-            return std::nullopt;
-    }
-    if (!reader.atEnd())
-        return std::nullopt;
-    return rows;
-}
-
-} // namespace JsonRows
-
-// ---- UTF-8 ----------------------------------------------------------------------------------
-
-namespace {
 
 // Writes one JSON string for UTF-16 text; out has room for 6 bytes per code unit and the quotes.
 char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
@@ -306,7 +49,7 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
     const char16_t* const end = s + n;
     *out++ = '"';
     while (s < end) {
-#ifdef TALLYFERN_JSON_SSE2
+#ifdef TALLYFERN_SSE2
         // Eight code units at a time while they are plain ASCII (no control, quote or backslash).
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
@@ -366,8 +109,8 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
                 *out++ = 'u';
                 *out++ = '0';
                 *out++ = '0';
-                *out++ = char(hexDigits[c >> 4]);
-                *out++ = char(hexDigits[c & 0xF]);
+                *out++ = hexDigits[c >> 4];
+                *out++ = hexDigits[c & 0xF];
             }
         } else if (c < 0x800) {
             *out++ = char(0xC0 | (c >> 6));
@@ -382,13 +125,13 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
             *out++ = char(0x80 | ((cp >> 12) & 0x3F));
             *out++ = char(0x80 | ((cp >> 6) & 0x3F));
             *out++ = char(0x80 | (cp & 0x3F));
-        } else { // a lone surrogate, escaped as encodeRows does
+        } else { // a lone surrogate: escaped, so that it reads back as it was
             const char escape[] = {'\\',
                                    'u',
-                                   char(hexDigits[(c >> 12) & 0xF]),
-                                   char(hexDigits[(c >> 8) & 0xF]),
-                                   char(hexDigits[(c >> 4) & 0xF]),
-                                   char(hexDigits[c & 0xF])};
+                                   hexDigits[(c >> 12) & 0xF],
+                                   hexDigits[(c >> 8) & 0xF],
+                                   hexDigits[(c >> 4) & 0xF],
+                                   hexDigits[c & 0xF]};
             std::memcpy(out, escape, sizeof escape);
             out += sizeof escape;
         }
@@ -400,7 +143,7 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
 // First byte in [p, end) that is a double quote, a backslash or a control character; end if none.
 inline const unsigned char* findStringSpecial(const unsigned char* p, const unsigned char* end)
 {
-#ifdef TALLYFERN_JSON_SSE2
+#ifdef TALLYFERN_SSE2
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i lastControl = _mm_set1_epi8(0x1F);
@@ -420,8 +163,8 @@ inline const unsigned char* findStringSpecial(const unsigned char* p, const unsi
     return end;
 }
 
-// The UTF-16 reader's grammar over UTF-8 that has been checked to be strict UTF-8 as a whole, so
-// that any run of bytes between ASCII delimiters is itself valid UTF-8.
+// A reader over UTF-8 that has been checked to be strict UTF-8 as a whole, so that any run of bytes
+// between ASCII delimiters is itself valid UTF-8.
 class Utf8Reader {
 public:
     explicit Utf8Reader(QByteArrayView text)
@@ -503,23 +246,11 @@ public:
                 *o++ = u'\t';
                 break;
             case 'u': {
-                if (q - p < 4)
-                    return false;
                 char16_t unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const unsigned char c = *p++;
-                    int digit = 0;
-                    if (c >= '0' && c <= '9')
-                        digit = c - '0';
-                    else if (c >= 'a' && c <= 'f')
-                        digit = c - 'a' + 10;
-                    else if (c >= 'A' && c <= 'F')
-                        digit = c - 'A' + 10;
-                    else
-                        return false;
-                    unit = char16_t((unit << 4) | digit);
-                }
-                *o++ = unit; // a lone surrogate stays, as in the UTF-16 reader
+                if (q - p < 4 || !parseHex4(p, &unit))
+                    return false;
+                p += 4;
+                *o++ = unit; // a lone surrogate stays: the writer escapes it so
                 break;
             }
             default:
@@ -531,7 +262,18 @@ public:
         return true;
     }
 
-    bool readStringArray(QStringList& out)
+    // The literal null, taken where a reader allows it in place of a string.
+    bool readNull()
+    {
+        skipSpace();
+        if (m_end - m_p < 4 || std::memcmp(m_p, "null", 4) != 0)
+            return false;
+        m_p += 4;
+        return true;
+    }
+
+    // An array of strings; with nullCells, a null among them is taken as the null QString.
+    bool readStringArray(QStringList& out, bool nullCells = false)
     {
         if (!expect('['))
             return false;
@@ -540,7 +282,9 @@ public:
         m_row.clear();
         QString item;
         do {
-            if (!readString(item))
+            if (nullCells && readNull())
+                item = QString();
+            else if (!readString(item))
                 return false;
             m_row.push_back(std::move(item));
         } while (expect(','));
@@ -634,6 +378,18 @@ QByteArray encodeRowsUtf8(const QuestionRows& rows)
     return out;
 }
 
+std::optional<QStringList> decodeList(QByteArrayView utf8)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (!Utf8::isValid(bytes, bytes + utf8.size()))
+        return std::nullopt;
+    Utf8Reader reader(utf8);
+    QStringList list;
+    if (!reader.readStringArray(list) || !reader.atEnd())
+        return std::nullopt;
+    return list;
+}
+
 std::optional<QuestionRows> decodeRows(QByteArrayView utf8)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -646,7 +402,7 @@ std::optional<QuestionRows> decodeRows(QByteArrayView utf8)
     if (!reader.expect(']')) {
         do {
             QStringList row;
-            if (!reader.readStringArray(row))
+            if (!reader.readStringArray(row, true))
                 return std::nullopt;
             rows.append(std::move(row));
         } while (reader.expect(','));

@@ -3,6 +3,8 @@
 
 #include "platform/JsonRows.h"
 #include "platform/SqliteConnection.h"
+#include "platform/StoreFile.h"
+#include "platform/Utf8.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +23,21 @@ namespace {
 
 PreferenceStore* g_shared = nullptr;
 
-constexpr const char* schemaSql = "CREATE TABLE preferences ("
-                                  "key TEXT PRIMARY KEY NOT NULL, "
-                                  "type TEXT NOT NULL CHECK (type IN ('text','int','list')), "
-                                  "value NOT NULL) WITHOUT ROWID";
+// The write-ahead log, in pages of the file (4 KiB each, SQLite's default). The checkpointer is
+// asked to fold the log back from logPagesToFold on; a commit that finds the log already past
+// logPagesToWaitFor (a checkpointer that cannot keep up with continuous writes) makes the writer
+// fold it itself before it takes the next write. Between the two, and with journal_size_limit, the
+// log stays under 4 MiB after every checkpoint, which matters on a nearly full disk.
+constexpr int logPagesToFold = 256;
+constexpr int logPagesToWaitFor = 512;
+constexpr qint64 logBytesKept = 1024 * 1024;
+
+// Keys are written so that a lone surrogate (which UTF-8 cannot hold) reads back as it was: the
+// attempt list, a JSON text, keeps it as its \u escape, and the key must match it after a restart.
+QByteArray keyBytes(const QString& key)
+{
+    return Utf8::fromUtf16KeepingSurrogates(key);
+}
 
 } // namespace
 
@@ -43,8 +56,16 @@ public:
         QMetaObject::invokeMethod(this, [this] {
             m_pending = false;
             // Passive: it never blocks the writer; a busy or failed checkpoint is simply done later.
-            if (m_db.isOpen() || m_db.open(m_filePath))
-                m_db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+            if (!m_db.isOpen() && !m_db.open(m_filePath))
+                return;
+            int logPages = 0, foldedPages = 0;
+            const int rc =
+                sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &foldedPages);
+            // A large value leaves a large log behind; once all of it is folded, give its space back
+            // (this waits only for a commit in progress, and has nothing left to copy).
+            if (rc == SQLITE_OK && logPages == foldedPages && logPages > 0 &&
+                QFileInfo(m_filePath + u"-wal"_s).size() > logBytesKept)
+                sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         });
     }
 
@@ -69,9 +90,9 @@ public:
         SqliteStatement& upsert =
             prepared(m_upsert, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
                                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
-        const QByteArray keyBytes = key.toUtf8();
+        const QByteArray keyUtf8 = keyBytes(key);
         QByteArray valueBytes;
-        upsert.bindText(1, keyBytes);
+        upsert.bindText(1, keyUtf8);
         if (const auto* text = std::get_if<QString>(&value)) {
             valueBytes = text->toUtf8();
             upsert.bindText(2, QByteArrayLiteral("text"));
@@ -82,12 +103,38 @@ public:
         } else if (const auto* number = std::get_if<qint64>(&value)) {
             upsert.bindText(2, QByteArrayLiteral("int"));
             upsert.bindInt64(3, *number);
-        } else {
-            valueBytes = JsonRows::encodeListUtf8(std::get<QStringList>(value));
+        } else if (const auto* list = std::get_if<QStringList>(&value)) {
+            valueBytes = JsonRows::encodeListUtf8(*list);
             upsert.bindText(2, QByteArrayLiteral("list"));
             upsert.bindText(3, valueBytes);
+        } else {
+            return false; // an unreadable value is only ever loaded, never written
         }
         return finish(upsert);
+    }
+
+    // One transaction: the row of `from` goes, as it is, to `to`; then `value` goes under `from`.
+    bool moveAndWrite(const QString& from, const QString& to, const PreferenceStore::Value& value)
+    {
+        if (!ensureOpen())
+            return false;
+        if (!m_db.exec("BEGIN IMMEDIATE")) {
+            remember(m_db.error());
+            return false;
+        }
+        SqliteStatement move(m_db, "UPDATE preferences SET key = ? WHERE key = ?");
+        const QByteArray toBytes = keyBytes(to);
+        const QByteArray fromBytes = keyBytes(from);
+        move.bindText(1, toBytes);
+        move.bindText(2, fromBytes);
+        move.step();
+        const bool moved = !move.failed();
+        move.reset();
+        if (moved && write(from, value) && m_db.exec("COMMIT"))
+            return true;
+        remember(m_db.error());
+        m_db.exec("ROLLBACK");
+        return false;
     }
 
     bool remove(const QString& key)
@@ -95,8 +142,8 @@ public:
         if (!ensureOpen())
             return false;
         SqliteStatement& removal = prepared(m_remove, "DELETE FROM preferences WHERE key = ?");
-        const QByteArray keyBytes = key.toUtf8();
-        removal.bindText(1, keyBytes);
+        const QByteArray keyUtf8 = keyBytes(key);
+        removal.bindText(1, keyUtf8);
         return finish(removal);
     }
 
@@ -104,6 +151,17 @@ public:
     {
         QMutexLocker lock(&m_errorMutex);
         return m_lastError;
+    }
+
+    // Called after a write's flag has been given: when the checkpointer has fallen behind, the log
+    // is folded back and emptied here, before the next write can make it longer.
+    void keepLogSmall()
+    {
+        if (!m_logIsBehind || !m_db.isOpen())
+            return;
+        m_logIsBehind = false;
+        sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        m_logPages = 0;
     }
 
 private:
@@ -115,7 +173,7 @@ private:
         // synchronous is per connection: every commit reaches the disk before its flag says so.
         // The log is folded back by the checkpointer instead of inside a commit, and shrunk
         // after a large value has passed through it.
-        if (m_db.open(m_filePath) && m_db.exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 16777216")) {
+        if (m_db.open(m_filePath) && m_db.exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 1048576")) {
             sqlite3_wal_hook(m_db.handle(), &StoreWriter::afterCommit, this);
             return true;
         }
@@ -155,13 +213,17 @@ private:
         m_lastError = error;
     }
 
-    // Replaces SQLite's automatic checkpoint of this connection. A quarter of SQLite's threshold
-    // of 1000 pages: the log stays near 1 MiB, which matters on a nearly full disk, and folding it
-    // costs the writer nothing here.
-    static int afterCommit(void* self, sqlite3*, const char*, int pagesInLog)
+    // Replaces SQLite's automatic checkpoint of this connection (see logPagesToFold). Folding the
+    // log on the checkpointer's thread costs the writer nothing, unless the log was already long
+    // before this commit: then the checkpointer is not keeping up.
+    static int afterCommit(void* context, sqlite3*, const char*, int pagesInLog)
     {
-        if (pagesInLog >= 256)
-            static_cast<StoreWriter*>(self)->m_checkpointer->request();
+        auto* self = static_cast<StoreWriter*>(context);
+        if (pagesInLog >= logPagesToFold)
+            self->m_checkpointer->request();
+        if (self->m_logPages >= logPagesToWaitFor && pagesInLog > self->m_logPages)
+            self->m_logIsBehind = true;
+        self->m_logPages = pagesInLog;
         return SQLITE_OK;
     }
 
@@ -172,6 +234,8 @@ private:
     std::unique_ptr<SqliteStatement> m_remove;
     mutable QMutex m_errorMutex;
     QString m_lastError;
+    int m_logPages = 0; // pages in the log after the last commit
+    bool m_logIsBehind = false;
 };
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, QString* error)
@@ -183,56 +247,51 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     };
 
     const QFileInfo info(filePath);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
     if (!QDir().mkpath(info.absolutePath()))
-        return fail(u"its folder %1 cannot be created"_s.arg(QDir::toNativeSeparators(info.absolutePath())));
-    if (info.exists() && !info.isFile())
+        return fail(u"its folder %1 cannot be created"_s.arg(folder));
+    QString why;
+    if (!info.exists()) {
+        if (!StoreFile::create(filePath, &why))
+            return fail(why);
+    } else if (!info.isFile()) {
         return fail(u"it is not a file"_s);
+    }
+
+    // Everything is checked through a connection that cannot change the file before one that can
+    // is opened: a file that is refused is left exactly as it was, its log and index included.
+    const StoreFile::Check check = StoreFile::check(filePath);
+    if (check.state == StoreFile::State::Refused)
+        return fail(check.reason);
 
     SqliteConnection db;
     if (!db.open(filePath))
         return fail(u"it cannot be opened (%1)"_s.arg(db.error()));
-    const auto unreadable = [&] {
-        if (info.exists() && !QFileInfo(filePath).isWritable())
-            return fail(u"it cannot be written: the file or its disk is read-only (%1)"_s.arg(db.error()));
-        return fail(u"it is not a readable Tallyfern store (%1)"_s.arg(db.error()));
-    };
-
-    // SQLite opens any file; damage shows only when pages are read.
-    QString value;
-    if (!db.scalarText("PRAGMA quick_check", &value))
-        return unreadable();
-    if (value != u"ok")
-        return fail(u"it is damaged (%1)"_s.arg(value));
-    if (!db.scalarText("PRAGMA user_version", &value))
-        return unreadable();
-    const int version = value.toInt();
-    if (version > schemaVersion)
-        return fail(
-            u"it was written by a newer version of Tallyfern (layout %1; this version reads up to %2)"_s.arg(version)
-                .arg(schemaVersion));
-
-    if (!db.scalarText("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'", &value))
-        return unreadable();
-    if (value != u"1") {
-        if (!db.scalarText("SELECT count(*) FROM sqlite_schema", &value))
-            return unreadable();
-        if (value != u"0" || version != 0)
-            return fail(u"it is a database of another program"_s);
-        const QByteArray create = QByteArray("BEGIN; ") + schemaSql +
-                                  "; PRAGMA user_version = " + QByteArray::number(schemaVersion) + "; COMMIT";
+    // SQLite quietly opens a file it cannot write read-only; every write would then fail.
+    if (db.isReadOnly())
+        return fail(u"it cannot be written: the file or its disk is read-only"_s);
+    if (check.state == StoreFile::State::EmptyLayout) {
+        const QByteArray create = QByteArray("BEGIN; ") + StoreFile::schemaSql +
+                                  "; PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion) +
+                                  "; COMMIT";
         if (!db.exec(create.constData()))
             return fail(u"it cannot be written (%1)"_s.arg(db.error()));
     }
-    if (!db.scalarText("PRAGMA journal_mode = WAL", &value))
+    QString value;
+    if (!db.scalarText("PRAGMA journal_mode = WAL", &value)) {
+        if (!QFileInfo(info.absolutePath()).isWritable())
+            return fail(u"its folder %1 is read-only"_s.arg(folder));
         return fail(u"it cannot be opened for writing (%1)"_s.arg(db.error()));
+    }
 
     // Fold a log left by an earlier run into the file, so it starts small (a failure is harmless).
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
     QHash<QString, Value> values;
+    QSet<QString> undecodable;
     SqliteStatement rows(db, "SELECT key, type, value FROM preferences");
     while (rows.step()) {
-        const QString key = rows.columnText(0);
+        const QString key = Utf8::toUtf16KeepingSurrogates(rows.columnUtf8(0));
         const QByteArray type = rows.columnUtf8(1);
         if (type == "text") {
             // Large texts (the question set) stay UTF-8, as the file has them: no UTF-16 copy.
@@ -240,15 +299,22 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
                 values.insert(key, rows.columnUtf8(2));
             else
                 values.insert(key, rows.columnText(2));
-        } else if (type == "int")
+        } else if (type == "int" && rows.columnIsInteger(2)) {
             values.insert(key, rows.columnInt64(2));
-        else if (auto list = JsonRows::decodeList(rows.columnText(2)))
+        } else if (auto list = type == "list" ? JsonRows::decodeList(rows.columnUtf8(2)) : std::nullopt) {
             values.insert(key, std::move(*list));
-        // A list that does not decode is left out: its reader sees the key as absent.
+        } else {
+            // Kept as found: it reads as absent, but the key is there and its text is not lost;
+            // a writer can see that it would overwrite something.
+            values.insert(key, Unreadable{type, rows.columnUtf8(2)});
+            undecodable.insert(key);
+        }
     }
     if (rows.failed())
         return fail(u"its entries cannot be read (%1)"_s.arg(db.error()));
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
+    auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
+    store->m_unreadable = std::move(undecodable);
+    return store;
 }
 
 QString PreferenceStore::defaultFilePath()
@@ -321,6 +387,16 @@ std::optional<QByteArray> PreferenceStore::textUtf8(const QString& key) const
     return std::nullopt;
 }
 
+std::optional<QByteArray> PreferenceStore::unreadable(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* value = std::get_if<Unreadable>(&*it))
+        return value->text;
+    return std::nullopt;
+}
+
 std::optional<qint64> PreferenceStore::integer(const QString& key) const
 {
     const auto it = m_values.constFind(key);
@@ -361,8 +437,32 @@ QFuture<bool> PreferenceStore::setList(const QString& key, const QStringList& va
     return write(key, value);
 }
 
+QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey)
+{
+    const Value old = m_values.value(key);
+    m_values.insert(key, value);
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [this, writer = m_writer, promise, key, keptKey, value, old] {
+        const bool moved = writer->moveAndWrite(key, keptKey, value);
+        // Until the move is committed the old row is still under `key`, and a plain write would
+        // replace it: the key stays marked. Queued before the flag, so it is seen first.
+        if (moved)
+            QMetaObject::invokeMethod(this, [this, key, keptKey, old] {
+                m_unreadable.remove(key);
+                m_unreadable.insert(keptKey);
+                m_values.insert(keptKey, old);
+            });
+        promise->addResult(moved);
+        promise->finish();
+    });
+    return future;
+}
+
 QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 {
+    m_unreadable.remove(key);
     m_values.insert(key, value);
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -370,12 +470,14 @@ QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, key, value] {
         promise->addResult(writer->write(key, value));
         promise->finish();
+        writer->keepLogSmall();
     });
     return future;
 }
 
 QFuture<bool> PreferenceStore::remove(const QString& key)
 {
+    m_unreadable.remove(key);
     m_values.remove(key);
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -383,6 +485,7 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, key] {
         promise->addResult(writer->remove(key));
         promise->finish();
+        writer->keepLogSmall();
     });
     return future;
 }

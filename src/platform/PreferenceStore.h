@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,17 +33,24 @@ class PreferenceStore final : public QObject {
     Q_DISABLE_COPY_MOVE(PreferenceStore)
 
 public:
+    // A value found in the file that cannot be read as its kind: a list that does not decode, an
+    // int row that holds no integer. It reads as absent, but its key is there (contains() is true,
+    // so an "admin" of any kind still counts as a password) and its text is kept as stored.
+    struct Unreadable {
+        QByteArray kind;
+        QByteArray text;
+    };
+
     // A QByteArray is a text held as its UTF-8 bytes.
-    using Value = std::variant<QString, qint64, QStringList, QByteArray>;
+    using Value = std::variant<QString, qint64, QStringList, QByteArray, Unreadable>;
 
     // A text of at least this many bytes in the file is loaded as UTF-8 bytes, unconverted.
     static constexpr qsizetype largeTextBytes = 64 * 1024;
 
-    // The newest file layout this build reads and writes (PRAGMA user_version).
-    static constexpr int schemaVersion = 1;
-
     // Opens (or creates) the store file and loads every entry. On failure returns nullptr and sets
-    // *error to a sentence naming the reason; the file is then left exactly as it was.
+    // *error to a sentence naming the reason; the file is then left exactly as it was, with its
+    // -wal, -shm and -journal. Refused: an empty file, one that is not a store of this layout or a
+    // newer one, a damaged one, one that cannot be written.
     static std::unique_ptr<PreferenceStore> open(const QString& filePath, QString* error);
 
     // The default location: <AppLocalDataLocation>/preferences.sqlite.
@@ -60,6 +68,8 @@ public:
     // The text as UTF-8: no copy when it is held so (the large texts of the file).
     std::optional<QByteArray> textUtf8(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
+    // The stored text of an unreadable value (see Unreadable); nullopt for any other.
+    std::optional<QByteArray> unreadable(const QString& key) const;
     std::optional<QStringList> list(const QString& key) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }
@@ -70,6 +80,15 @@ public:
     QFuture<bool> setInteger(const QString& key, qint64 value);
     QFuture<bool> setList(const QString& key, const QStringList& value);
     QFuture<bool> remove(const QString& key);
+
+    // Keys whose list the file holds in a form that does not decode (a cut or damaged value).
+    // Their readers see them as absent; their rows stay in the file as they are until a write or
+    // removal of the key replaces them.
+    const QSet<QString>& unreadableKeys() const { return m_unreadable; }
+    // In one transaction: the row of `key` moves, exactly as the file holds it, to `keptKey` (which
+    // must be free), and `value` is written under `key`. Nothing is lost if it fails: `key` then
+    // stays among the unreadable keys, and its new value is in memory only.
+    QFuture<bool> setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey);
 
     // Blocks until every write made so far has been committed or has failed.
     void flush();
@@ -83,6 +102,7 @@ private:
 
     QString m_filePath;
     QHash<QString, Value> m_values;
+    QSet<QString> m_unreadable;
     QThread* m_thread = nullptr;
     QThread* m_checkpointThread = nullptr;
     StoreCheckpointer* m_checkpointer = nullptr;

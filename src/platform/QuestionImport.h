@@ -3,27 +3,56 @@
 
 #include "platform/JsonRows.h"
 
+#include <QList>
 #include <QString>
 
-// The checks an import makes on the rows of a question file before it writes anything, with the
-// reasons worded for the administrator who picked the file. No widgets: the page shows the text.
+// What an import makes of the rows of a question file before it writes anything, with the reasons
+// and notes worded for the administrator who picked the file. No widgets: the page shows the text.
+//
+// Rows are numbered as a spreadsheet shows them (the header is row 1) and lines as a text editor
+// counts them (a quoted cell may hold line breaks, so the two can differ).
 namespace QuestionImport {
 
 // Cells every question row needs: the question, options A to D and the answer.
 inline constexpr qsizetype cellsPerQuestion = 6;
+// Rows whose answer matches no option that a note names; the rest are counted.
+inline constexpr qsizetype namedRows = 5;
 
-// Where row `index` (0-based, the header is row 0) starts in the file, as a text editor counts
-// lines (1-based). Rows end only at CR LF, but a quoted cell may hold line breaks of its own, so a
-// row's line is 1 + index + the line feeds inside the cells of the rows before it. Cells keep every
-// line feed of the file (only quotes are ever dropped), so the count is exact.
-qsizetype lineOfRow(const QuestionRows& rows, qsizetype index);
+// A row or line number as the administrator finds it in the file.
+struct Place {
+    qsizetype row = 0;
+    qsizetype line = 0;
+    bool operator==(const Place&) const = default;
+};
 
-// Why the rows (the header included) cannot be imported, or an empty text when they can:
+// The rows of a file made ready to store.
+struct Prepared {
+    QString problem;        // why nothing may be imported; empty when the questions can be
+    QuestionRows questions; // the rows after the header, those with no text in any cell left out
+    qsizetype skippedEmpty = 0;
+    QList<Place> noMatchingAnswer; // the first namedRows such questions
+    qsizetype noMatchingAnswerCount = 0;
+
+    bool ok() const { return problem.isEmpty(); }
+};
+
+// Takes the file's rows, its header included. Refused (Prepared::problem, ending with "Nothing was
+// imported."):
 //   - no row at all: the file is empty;
-//   - a question row with fewer than six cells (an empty line is a row of one empty cell): the
-//     first such row is named by its row number and, where they differ, its starting line.
-// Each reason ends with "Nothing was imported."
-QString problemWithRows(const QuestionRows& rows);
+//   - every row with text has one cell, and one holds a semicolon or a tab: the file's cells are
+//     separated by that character instead of commas;
+//   - a row with some text but fewer than six cells: the first such row, by row and line.
+// A row whose cells are all empty (an empty line, a line of commas) is no question: it is skipped.
+// A question whose answer is none of its four options (compared exactly, as the scoring does) is
+// kept, and noted.
+Prepared prepare(QuestionRows rows);
+
+// "Imported 120 questions." and, when there were any, how many empty rows were skipped.
+QString importedMessage(const Prepared& prepared);
+
+// The note on answers that match no option, naming up to namedRows of them; empty when there are
+// none.
+QString answersMessage(const Prepared& prepared);
 
 // The reason a file could not be read (CsvReadResult::error) as told to the administrator.
 QString unreadableFile(const QString& readError);

@@ -17,10 +17,14 @@ public:
     ~SqliteConnection();
     Q_DISABLE_COPY_MOVE(SqliteConnection)
 
-    // Opens an existing file or creates it (ReadWrite). On failure returns false and sets error().
-    bool open(const QString& filePath, Mode mode = Mode::ReadWrite);
+    // Opens an existing file or creates it (ReadWrite). uriParameters, when given, are SQLite's URI
+    // parameters for the file ("immutable=1"). On failure returns false and sets error().
+    bool open(const QString& filePath, Mode mode = Mode::ReadWrite, const char* uriParameters = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // true when SQLite opened the file read-only although writing was asked for (a file of mode
+    // 0444, a read-only disk).
+    bool isReadOnly() const;
 
     // Runs statements without results.
     bool exec(const char* sql);
@@ -61,6 +65,7 @@ public:
     QString columnText(int column) const;
     QByteArray columnUtf8(int column) const;
     qint64 columnInt64(int column) const;
+    bool columnIsInteger(int column) const;
     int columnBytes(int column) const;
 
 private:

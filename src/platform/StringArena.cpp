@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/StringArena.h"
 
+#include "platform/Utf8.h"
+
 #include <QArrayData>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TALLYFERN_ARENA_SSE2 1
+// QString(QString::DataPointer&&) is Qt's own constructor, not public API: a string that holds a
+// reference to our block is made only on the Qt versions where that constructor is known to take
+// the reference as given. Elsewhere, or with TALLYFERN_ARENA_COPIES defined (a test builds it so),
+// each text is copied into a QString of its own: slower, the same strings.
+#if !defined(TALLYFERN_ARENA_COPIES) && QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) &&                                     \
+    QT_VERSION < QT_VERSION_CHECK(7, 0, 0)
+#define TALLYFERN_ARENA_SHARES_BLOCKS 1
 #endif
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,100 +59,13 @@ inline std::size_t shortHash(const char* p, qsizetype n)
     return std::size_t(h ^ (h >> 32));
 }
 
+// The empty text: not the null string, which readers of stored rows take as an absent value.
+QString emptyText()
+{
+    return u""_s;
+}
+
 } // namespace
-
-namespace Utf8 {
-
-qsizetype asciiPrefix(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char* start = p;
-#ifdef TALLYFERN_ARENA_SSE2
-    while (end - p >= 16) {
-        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        if (mask != 0)
-            return p - start + std::countr_zero(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#else
-    while (end - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull)
-            break;
-        p += 8;
-    }
-#endif
-    while (p < end && *p < 0x80)
-        ++p;
-    return p - start;
-}
-
-bool isValid(const unsigned char* p, const unsigned char* end)
-{
-    while (p < end) {
-        p += asciiPrefix(p, end);
-        if (p == end)
-            return true;
-        int need = 0;
-        unsigned char lo = 0, hi = 0;
-        if (!leadByte(*p++, &need, &lo, &hi))
-            return false;
-        if (end - p < need)
-            return false;
-        for (; need > 0; --need, ++p) {
-            if (*p < lo || *p > hi)
-                return false;
-            lo = 0x80, hi = 0xBF;
-        }
-    }
-    return true;
-}
-
-char16_t* decodeValid(const unsigned char* p, const unsigned char* end, char16_t* out)
-{
-    while (p < end) {
-#ifdef TALLYFERN_ARENA_SSE2
-        const __m128i zero = _mm_setzero_si128();
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(v) != 0)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
-            p += 16;
-            out += 16;
-        }
-        if (end - p >= 8) {
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            if ((_mm_movemask_epi8(v) & 0xFF) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
-                p += 8;
-                out += 8;
-            }
-        }
-#endif
-        while (p < end && *p < 0x80)
-            *out++ = char16_t(*p++);
-        if (p == end)
-            break;
-        const unsigned b = *p;
-        if (b < 0xE0) {
-            *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if (b < 0xF0) {
-            *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-        } else {
-            const char32_t cp = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            p += 4;
-        }
-    }
-    return out;
-}
-
-} // namespace Utf8
 
 StringArena::StringArena() : m_nextBlockChars(kFirstBlockChars) {}
 
@@ -187,17 +108,22 @@ QString StringArena::commit(char16_t* end)
 {
     char16_t* const text = m_next;
     if (end == text)
-        return QString();
+        return emptyText();
+#ifdef TALLYFERN_ARENA_SHARES_BLOCKS
     *end = u'\0';
     m_next = end + 1;
     m_block->ref();
     return QString(QString::DataPointer(m_block, text, end - text));
+#else
+    // The text is copied out, so its room in the block is free again.
+    return QString(reinterpret_cast<const QChar*>(text), end - text);
+#endif
 }
 
 QString StringArena::fromValidUtf8(const char* begin, qsizetype n)
 {
     if (n == 0)
-        return QString();
+        return emptyText();
     ShortString* shortString = nullptr;
     if (n <= kShortString) {
         if (!m_shortStrings)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/QuestionDelegate.h"
 
-#include "ui/QuestionListModel.h"
+#include "models/QuestionListModel.h"
 #include "ui/Theme.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ResultDelegate.h"
 
-#include "ui/ResultListModel.h"
+#include "models/ResultListModel.h"
 #include "ui/Theme.h"
 
 #include <QElapsedTimer>

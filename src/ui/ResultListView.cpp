@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ResultListView.h"
 
+#include "models/ResultListModel.h"
 #include "ui/ResultDelegate.h"
-#include "ui/ResultListModel.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>

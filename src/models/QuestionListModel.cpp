@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/QuestionListModel.h"
+#include "models/QuestionListModel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/ResultListModel.h"
+#include "models/ResultListModel.h"
 
 #include "shared_pref_work.h"
 #include "utils.h"

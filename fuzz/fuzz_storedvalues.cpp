@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Feeds the readers of stored values (the question rows under "ques" and a list such as
+// "studentList") any bytes, and aborts unless what they take is what QJsonDocument reads from the
+// same bytes, and what they write of it reads back the same. (Not the other way round: Qt takes
+// texts that RFC 8259 refuses, such as raw control characters in a string or the escape "\1".)
+
+#include "platform/JsonRows.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fault(const char* what)
+{
+    std::fprintf(stderr, "fuzz_storedvalues: %s\n", what);
+    std::abort();
+}
+
+// QJsonDocument's reading of the bytes as rows of strings, a null cell as the null QString.
+std::optional<QuestionRows> rowsByQt(const QByteArray& json, bool nullCells)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QuestionRows rows;
+    for (const QJsonValue& row : doc.array()) {
+        if (!row.isArray())
+            return std::nullopt;
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) {
+            if (cell.isString())
+                cells.append(cell.toString());
+            else if (nullCells && cell.isNull())
+                cells.append(QString());
+            else
+                return std::nullopt;
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+bool hasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+bool hasLoneSurrogate(const QuestionRows& rows)
+{
+    for (const QStringList& row : rows)
+        for (const QString& cell : row)
+            if (hasLoneSurrogate(cell))
+                return true;
+    return false;
+}
+
+void checkRows(QByteArrayView bytes)
+{
+    const std::optional<QuestionRows> rows = JsonRows::decodeRows(bytes);
+    const std::optional<QuestionRows> byQt = rowsByQt(bytes.toByteArray(), true);
+    if (rows) {
+        if (!byQt)
+            fault("rows taken that QJsonDocument refuses");
+        if (!hasLoneSurrogate(*rows) && *byQt != *rows)
+            fault("rows differ from QJsonDocument's");
+        // Written again (a null cell as ""), they read back the same.
+        const std::optional<QuestionRows> again = JsonRows::decodeRows(JsonRows::encodeRowsUtf8(*rows));
+        if (again != rows)
+            fault("rows written and read again differ");
+    }
+}
+
+// QJsonDocument's reading of the bytes as one array of strings.
+std::optional<QStringList> listByQt(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& item : doc.array()) {
+        if (!item.isString())
+            return std::nullopt;
+        list.append(item.toString());
+    }
+    return list;
+}
+
+void checkList(QByteArrayView bytes)
+{
+    const std::optional<QStringList> list = JsonRows::decodeList(bytes);
+    const std::optional<QStringList> byQt = listByQt(bytes.toByteArray());
+    if (list) {
+        if (!byQt)
+            fault("list taken that QJsonDocument refuses");
+        if (!hasLoneSurrogate(list->join(QString())) && *byQt != *list)
+            fault("list differs from QJsonDocument's");
+        if (JsonRows::decodeList(JsonRows::encodeListUtf8(*list)) != list)
+            fault("list written and read again differs");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkRows(bytes);
+    checkList(bytes);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Starts the program where it must refuse to: each refusal is one clear line on standard error and
+# exit status 1, never a hang, a box nobody can see, or Qt's abort.
+set -euo pipefail
+program=$1/../src/tallyfern
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+failed=0
+# Qt says a word of its own without a runtime folder; the program's line is what is counted.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+
+# expect NAME PATTERN ENV... : runs the program with ENV and checks the outcome.
+expect() {
+    local name=$1 pattern=$2
+    shift 2
+    local status=0
+    env "$@" timeout 60 "$program" >"$work/out" 2>"$work/err" || status=$?
+    local lines
+    lines=$(grep -c . "$work/err" || true)
+    if ((status != 1)) || ! grep -q -- "$pattern" "$work/err"; then
+        echo "FAIL $name: exit status $status, expected 1 and a line matching '$pattern'; stderr:"
+        cat "$work/err"
+        failed=1
+    elif ((lines != 1)); then
+        echo "FAIL $name: $lines lines on stderr, expected one:"
+        cat "$work/err"
+        failed=1
+    else
+        echo "ok   $name: $(cat "$work/err")"
+    fi
+}
+
+expect "no display" "no display to show its window on (DISPLAY is not set)" \
+    -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME="$work/none"
+
+mkdir -p "$work/empty/Tallyfern"
+: >"$work/empty/Tallyfern/preferences.sqlite"
+expect "empty store file" "preferences.sqlite: it is empty (0 bytes)" \
+    QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/empty"
+if [[ -s "$work/empty/Tallyfern/preferences.sqlite" ]]; then
+    echo "FAIL empty store file: the refused file was written"; failed=1
+fi
+
+mkdir -p "$work/blocked"
+: >"$work/blocked/Tallyfern"
+expect "data folder is a file" "The folder .*Tallyfern cannot be created: .*/blocked/Tallyfern is a file" \
+    QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/blocked"
+
+exit $failed

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs the built program itself: what the command line prints, its exit status, and that nothing
+// is written to the user's data folder unless the program really starts.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A home of its own, and no display: a program that tried to open a window would fail here.
+QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        env.remove(name);
+    env.insert(u"HOME"_s, home.path());
+    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    return env;
+}
+
+QStringList everythingIn(const QString& path)
+{
+    QStringList found;
+    const QDir dir(path);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        found << name << everythingIn(dir.filePath(name));
+    return found;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void option_answersWithoutWindowOrStore_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        const QString usage = u"Usage: tallyfern [--help | --version]"_s;
+        const QString version = u"Tallyfern 3.0\nversion "_s + QLatin1String(TALLYFERN_VERSION) + u" (Qt "_s;
+        QTest::newRow("--version") << QStringList{u"--version"_s} << 0 << version << QString();
+        QTest::newRow("-v") << QStringList{u"-v"_s} << 0 << version << QString();
+        QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << usage << QString();
+        QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << usage << QString();
+        QTest::newRow("help wins over version") << QStringList{u"--version"_s, u"--help"_s} << 0 << usage << QString();
+        QTest::newRow("unknown long option")
+            << QStringList{u"--reset"_s} << 2 << QString() << u"tallyfern: Unknown option 'reset'.\n\n"_s + usage;
+        QTest::newRow("unknown short option")
+            << QStringList{u"-x"_s} << 2 << QString() << u"tallyfern: Unknown option 'x'.\n\n"_s + usage;
+        QTest::newRow("unknown option after a known one")
+            << QStringList{u"--version"_s, u"--verbose"_s} << 2 << QString() << u"Unknown option 'verbose'."_s;
+        QTest::newRow("value given to a flag") << QStringList{u"--help=all"_s} << 2 << QString() << usage;
+        QTest::newRow("a file name") << QStringList{u"questions.csv"_s} << 2 << QString()
+                                     << u"tallyfern: Unexpected argument 'questions.csv'.\n\n"_s + usage;
+        QTest::newRow("Qt's own options are refused too")
+            << QStringList{u"-platform"_s, u"offscreen"_s} << 2 << QString() << u"Unknown option 'platform'."_s;
+    }
+
+    void option_answersWithoutWindowOrStore()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess program;
+        program.setProcessEnvironment(isolatedEnvironment(home));
+        program.start(QStringLiteral(TALLYFERN_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(60000));
+        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        if (out.isEmpty())
+            QCOMPARE(stdOut, QString());
+        else
+            QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+        if (err.isEmpty())
+            QCOMPARE(stdErr, QString());
+        else
+            QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        QCOMPARE(everythingIn(home.path()), QStringList());
+    }
+
+    // The other side of the check above: without options the same program starts and makes its store.
+    void noArguments_startsTheProgramWithItsStore()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = isolatedEnvironment(home);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TALLYFERN_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        const QString store = home.filePath(u"data/Tallyfern/preferences.sqlite"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 60000);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        QVERIFY(program.waitForFinished(10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
