@@ -108,17 +108,15 @@ int main(int argc, char* argv[])
     });
     bench::report("write 100,000 question rows", encode, "QJsonDocument", qtEncode);
 
-    // The attempt list as each side reads it best: JsonRows from the UTF-16 text the store holds,
-    // QJsonDocument from UTF-8 (the only form it reads).
+    // The attempt list from the UTF-8 text the store's file holds, by each reader.
     QStringList keys;
     for (int i = 0; i < rowCount; ++i)
         keys << u"%1-student number %2 name-%3th-General Science"_s.arg(1000 + i).arg(i).arg(5 + i % 8);
-    const QString listJson = JsonRows::encodeList(keys);
-    const QByteArray listUtf8 = listJson.toUtf8();
+    const QByteArray listUtf8 = JsonRows::encodeListUtf8(keys);
     if (qtDecodeList(listUtf8) != keys)
         qFatal("QJsonDocument reads the list differently");
     const double listDecode = bench::medianMs(5, [&] {
-        if (JsonRows::decodeList(listJson)->size() != rowCount)
+        if (JsonRows::decodeList(listUtf8)->size() != rowCount)
             qFatal("list decode failed");
     });
     const double qtListDecode = bench::medianMs(5, [&] {

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(written.questions);
         QVERIFY(written.subject);
         QVERIFY(written.ok());
-        QCOMPARE(quesWhenAsked, JsonRows::encodeRows(rows));
+        QCOMPARE(quesWhenAsked, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
 
         // Committed, in the form getQuestionsFromSharedPref reads.
         fixture.reopen();
