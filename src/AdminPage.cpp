@@ -5,12 +5,12 @@
 #include "AdminQuestions.h"
 #include "AdminResult.h"
 #include "platform/PasswordHash.h"
-#include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 #include "ui/AppBar.h"
+#include "ui/ButtonAccessible.h"
 #include "ui/FormField.h"
 #include "ui/NavigationRail.h"
-#include "ui/ScreenDialog.h"
+#include "ui/PasswordDialog.h"
 #include "ui/ScreenStack.h"
 
 #include <QHBoxLayout>
@@ -37,6 +37,7 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
     m_appBar = new AppBar(u"Admin Panel"_s, this);
     m_menuButton = m_appBar->addLeadingButton(IconKind::Menu, u"Menu"_s, u"menuButton"_s);
     m_logoutButton = m_appBar->addTrailingButton(IconKind::Logout, u"Logout"_s, u"logoutButton"_s);
+    m_menuButton->setProperty("expanded", false); // announced as expanded while the bar is wide
     connect(m_menuButton, &QToolButton::clicked, this, &AdminPage::toggleRail);
     connect(m_logoutButton, &QToolButton::clicked, this, [this] {
         if (ScreenStack* stack = ScreenStack::of(this))
@@ -94,29 +95,28 @@ void AdminPage::toggleRail()
 {
     m_wideRail = !m_wideRail;
     m_rail->setExtended(m_wideRail);
+    m_menuButton->setProperty("expanded", m_wideRail);
+    ButtonAccessible::notifyExpanded(m_menuButton);
 }
 
-bool AdminPage::isShownOnTop() const
+ScreenDialog* AdminPage::passwordDialog() const
 {
-    const ScreenStack* stack = ScreenStack::of(const_cast<AdminPage*>(this));
-    return stack && stack->top() == this && isVisible();
+    return m_passwordDialog;
 }
 
 QCoro::Task<> AdminPage::askForPassword()
 {
     QPointer<AdminPage> self(this);
-    PreferenceStore* store = co_await getPreferenceStore();
+    const std::optional<QString> stored = co_await getAdminPassword();
     if (!self)
         co_return;
-    const std::optional<QString> stored =
-        store ? store->text(QString::fromUtf16(PrefKey::admin)) : std::optional<QString>{};
     if (!stored) {
         // No password yet, or no store: the frame is never usable without one.
         if (ScreenStack* stack = ScreenStack::of(self))
             stack->popToFirst();
         co_return;
     }
-    if (!self->isShownOnTop())
+    if (!ScreenStack::isOnTop(self))
         co_return;
     self->m_storedPassword = *stored;
     self->showPrompt();
@@ -124,46 +124,42 @@ QCoro::Task<> AdminPage::askForPassword()
 
 void AdminPage::showPrompt()
 {
-    auto* dialog = new ScreenDialog(this, u"Password?"_s);
+    auto* dialog = new PasswordDialog(this, {u"Password?"_s,
+                                             {{u"Password"_s, u"Enter Your Password"_s, u"passwordField"_s}},
+                                             u"Cancel"_s,
+                                             u"cancelButton"_s,
+                                             u"Submit"_s,
+                                             u"submitButton"_s});
     dialog->setObjectName(u"passwordDialog"_s);
-    auto* field = new FormField(u"Password"_s, u"Enter Your Password"_s, u"passwordField"_s, dialog);
-    field->setPasswordMode(true);
-    dialog->content()->addWidget(field);
-    dialog->setMinimumWidth(400);
-
-    QPushButton* cancel = dialog->addButton(u"Cancel"_s, u"cancelButton"_s);
-    QPushButton* submit = dialog->addButton(u"Submit"_s, u"submitButton"_s);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(dialog, &PasswordDialog::cancelled, this, [this] {
         if (ScreenStack* stack = ScreenStack::of(this))
             stack->popToFirst();
     });
-    connect(submit, &QPushButton::clicked, this, [this] { submitPassword(); });
-    connect(field, &FormField::returnPressed, this, [this] { submitPassword(); });
+    connect(dialog, &PasswordDialog::submitted, this, [this] { submitPassword(); });
 
     m_passwordDialog = dialog;
-    m_passwordField = field;
     dialog->show();
     dialog->activateWindow();
-    field->lineEdit()->setFocus(Qt::OtherFocusReason);
+    dialog->field(0)->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> AdminPage::submitPassword()
 {
-    if (m_checking || !m_passwordField || !m_passwordDialog)
+    if (m_checking || !m_passwordDialog)
         co_return;
     m_checking = true;
     QPointer<AdminPage> self(this);
-    const bool matches = co_await PasswordHash::verifyAsync(m_storedPassword, m_passwordField->text());
+    const bool matches = co_await PasswordHash::verifyAsync(m_storedPassword, m_passwordDialog->field(0)->text());
     if (!self)
         co_return;
     self->m_checking = false;
-    if (!self->m_passwordField || !self->m_passwordDialog)
+    if (!self->m_passwordDialog)
         co_return;
     if (!matches) {
-        self->m_passwordField->setMessage(u"Incorrect Password"_s);
+        self->m_passwordDialog->field(0)->setMessage(u"Incorrect Password"_s);
         co_return;
     }
-    self->m_passwordField->setMessage({});
+    self->m_passwordDialog->field(0)->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
     self->m_storedPassword.clear();
     self->window()->activateWindow();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ui/ScreenDialog.h"
-
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -11,8 +9,9 @@
 #include <functional>
 
 class AppBar;
-class FormField;
 class NavigationRail;
+class PasswordDialog;
+class ScreenDialog;
 class QToolButton;
 class QVBoxLayout;
 
@@ -36,13 +35,11 @@ public:
     QCoro::Task<> askForPassword();
 
     // The prompt while it is open, else nullptr.
-    ScreenDialog* passwordDialog() const { return m_passwordDialog; }
+    ScreenDialog* passwordDialog() const;
 
     int selectedIndex() const { return m_selectedIndex; }
     bool isRailWide() const { return m_wideRail; }
     QWidget* currentPage() const { return m_page; }
-    NavigationRail* navigationRail() const { return m_rail; }
-    AppBar* appBar() const { return m_appBar; }
 
     // The destination at `index` was selected.
     void selectDestination(int index);
@@ -55,7 +52,6 @@ protected:
 private:
     void showPrompt();
     QCoro::Task<> submitPassword();
-    bool isShownOnTop() const;
 
     AppBar* m_appBar = nullptr;
     QToolButton* m_menuButton = nullptr;
@@ -71,9 +67,8 @@ private:
 
     // The value under "admin" as read when the screen opened; the prompt checks against it alone.
     QString m_storedPassword;
-    // The prompt and its field: QPointers because the dialog deletes itself once closed.
-    QPointer<ScreenDialog> m_passwordDialog;
-    QPointer<FormField> m_passwordField;
+    // The prompt: a QPointer because the dialog deletes itself once closed.
+    QPointer<PasswordDialog> m_passwordDialog;
     // A check is running: further presses of Submit or Enter wait for its answer.
     bool m_checking = false;
     bool m_shownOnce = false;

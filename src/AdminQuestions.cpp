@@ -59,10 +59,10 @@ AdminQuestions::AdminQuestions(QWidget* parent) : QWidget(parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    m_addButton = new QPushButton(Icons::icon(IconKind::Add), u"Add"_s, this);
+    m_addButton = new QPushButton(Icons::icon(IconKind::Add, ColorRole::OnSecondaryContainer), u"Add"_s, this);
     m_addButton->setObjectName(u"addButton"_s);
     Theme::setButtonVariant(m_addButton, ButtonVariant::Tonal);
-    m_importButton = new QPushButton(Icons::icon(IconKind::ImportExport), u"Import"_s, this);
+    m_importButton = new QPushButton(Icons::icon(IconKind::ImportExport, ColorRole::OnPrimary), u"Import"_s, this);
     m_importButton->setObjectName(u"importButton"_s);
     Theme::setButtonVariant(m_importButton, ButtonVariant::Filled);
     for (QPushButton* b : {m_addButton, m_importButton}) {

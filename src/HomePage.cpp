@@ -3,16 +3,14 @@
 
 #include "AdminPage.h"
 #include "QuizPage.h"
-#include "platform/PasswordHash.h"
-#include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
 #include "ui/DropDown.h"
 #include "ui/FormField.h"
 #include "ui/Icons.h"
+#include "ui/PasswordDialog.h"
 #include "ui/PicturePair.h"
-#include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
 #include "utils.h"
@@ -53,10 +51,7 @@ constexpr double cardShare = 0.30;
 
 } // namespace
 
-HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
-    : QWidget(parent),
-      m_toggleTheme(std::move(toggleTheme)),
-      m_exit([](int status) { QCoreApplication::exit(status); })
+HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { QCoreApplication::exit(status); })
 {
     setObjectName(u"homePage"_s);
     auto* layout = new QVBoxLayout(this);
@@ -66,10 +61,7 @@ HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
     m_appBar = new AppBar(u"Tallyfern 3.0"_s, this);
     m_themeButton = m_appBar->addTrailingButton(IconKind::DarkMode, u"Toggle theme"_s, u"themeButton"_s);
     m_settingsButton = m_appBar->addTrailingButton(IconKind::Settings, u"Settings"_s, u"settingsButton"_s);
-    connect(m_themeButton, &QToolButton::clicked, this, [this] {
-        if (m_toggleTheme)
-            m_toggleTheme();
-    });
+    connect(m_themeButton, &QToolButton::clicked, this, &HomePage::themeToggleRequested);
     connect(m_settingsButton, &QToolButton::clicked, this, [this] {
         if (ScreenStack* stack = ScreenStack::of(this))
             stack->push(new AdminPage);
@@ -110,6 +102,15 @@ HomePage::HomePage(std::function<void()> toggleTheme, QWidget* parent)
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HomePage::updateProportions);
 
     updateProportions();
+}
+
+void HomePage::focusInEvent(QFocusEvent* event)
+{
+    // The focus given to the screen (the stack gives it when the screen appears) starts in the
+    // form, not on the theme button, where a stray Space would change and store the theme. Not a
+    // focus proxy: that would put the form in the tab chain ahead of the app bar's buttons.
+    QWidget::focusInEvent(event);
+    m_nameField->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* HomePage::makeWelcomePanel()
@@ -246,12 +247,6 @@ bool HomePage::validateClass()
     return chosen;
 }
 
-bool HomePage::isShownOnTop() const
-{
-    const ScreenStack* stack = ScreenStack::of(const_cast<HomePage*>(this));
-    return stack && stack->top() == this && window()->isVisible();
-}
-
 QCoro::Task<> HomePage::submit()
 {
     // All three checks run, so all three messages appear at once.
@@ -269,7 +264,7 @@ QCoro::Task<> HomePage::submit()
     const QString name = toLowerCase(self->m_nameField->text().trimmed());
     const QString key = getStudentDetailsAsKey(self->m_classBox->currentText(), name, rollNumber, subject);
     saveSharedPref(key, u"Not Submited"_s); // not waited for
-    if (self->isShownOnTop())
+    if (ScreenStack::isOnTop(self))
         ScreenStack::of(self)->push(new QuizPage(key));
 }
 
@@ -296,29 +291,22 @@ QCoro::Task<> HomePage::checkAdminCreated()
 
 void HomePage::openPasswordDialog()
 {
-    auto* dialog = new ScreenDialog(this, u"Create Admin Password"_s);
+    auto* dialog = new PasswordDialog(this, {u"Create Admin Password"_s,
+                                             {{u"Password"_s, u"Enter Your Password"_s, u"passwordField"_s},
+                                              {u"Confirm Password"_s, u"Confirm Your Password"_s, u"confirmField"_s}},
+                                             u"Cancel"_s,
+                                             u"cancelButton"_s,
+                                             u"Save"_s,
+                                             u"saveButton"_s});
     dialog->setObjectName(u"createPasswordDialog"_s);
-    auto* password = new FormField(u"Password"_s, u"Enter Your Password"_s, u"passwordField"_s, dialog);
-    password->setPasswordMode(true);
-    auto* confirm = new FormField(u"Confirm Password"_s, u"Confirm Your Password"_s, u"confirmField"_s, dialog);
-    confirm->setPasswordMode(true);
-    confirm->setCheck(
+    FormField* password = dialog->field(0);
+    dialog->field(1)->setCheck(
         [password](const QString& text) { return text == password->text() ? QString() : u"Provide Same Password"_s; });
-    dialog->content()->addWidget(password);
-    dialog->content()->addWidget(confirm);
-    dialog->setMinimumWidth(400);
-
-    QPushButton* cancel = dialog->addButton(u"Cancel"_s, u"cancelButton"_s);
-    QPushButton* save = dialog->addButton(u"Save"_s, u"saveButton"_s);
-    connect(cancel, &QPushButton::clicked, this, [this] { m_exit(0); });
-    connect(save, &QPushButton::clicked, this, [this] { savePassword(); });
-    connect(password, &FormField::returnPressed, this,
-            [confirm] { confirm->lineEdit()->setFocus(Qt::TabFocusReason); });
-    connect(confirm, &FormField::returnPressed, this, [this] { savePassword(); });
-
+    connect(dialog, &PasswordDialog::cancelled, this, [this] { m_exit(0); });
+    connect(dialog, &PasswordDialog::submitted, this, [this] { savePassword(); });
+    // Once the password is stored the form is what a keyboard user meets next.
+    connect(dialog, &QDialog::accepted, this, [this] { m_nameField->lineEdit()->setFocus(Qt::OtherFocusReason); });
     m_passwordDialog = dialog;
-    m_passwordField = password;
-    m_confirmField = confirm;
 
     // Neither field has the focus when the dialog opens: the dialog itself holds it (Tab enters).
     dialog->setFocusPolicy(Qt::StrongFocus);
@@ -331,11 +319,11 @@ QCoro::Task<> HomePage::savePassword()
 {
     // One save at a time: a second press while the hash and the write run is ignored, so the
     // password is stored once and the dialog closed once.
-    if (m_savingPassword || !m_passwordField)
+    if (m_savingPassword || !m_passwordDialog)
         co_return;
     m_savingPassword = true;
     QPointer<HomePage> self(this);
-    const bool stored = co_await submitPassword(m_passwordField->text());
+    const bool stored = co_await submitPassword(m_passwordDialog->field(0)->text());
     if (!self)
         co_return;
     self->m_savingPassword = false;
@@ -345,13 +333,7 @@ QCoro::Task<> HomePage::savePassword()
 
 QCoro::Task<bool> HomePage::submitPassword(QString password)
 {
-    if (!m_confirmField || !m_confirmField->validate())
+    if (!m_passwordDialog || !m_passwordDialog->field(1)->validate())
         co_return false;
-    const QString protectedForm = co_await PasswordHash::hashAsync(std::move(password));
-    if (protectedForm.isEmpty())
-        co_return false;
-    PreferenceStore* store = co_await getPreferenceStore();
-    if (!store)
-        co_return false;
-    co_return co_await store->setText(QString::fromUtf16(PrefKey::admin), protectedForm);
+    co_return co_await setAdminPassword(std::move(password));
 }

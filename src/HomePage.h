@@ -16,6 +16,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class PasswordDialog;
 class ScreenDialog;
 
 // The home screen: the welcome panel and the student form. It is the first screen of the window
@@ -26,8 +27,7 @@ class HomePage final : public QWidget {
     Q_DISABLE_COPY_MOVE(HomePage)
 
 public:
-    // `toggleTheme` is the root's theme toggle, run by the theme button.
-    explicit HomePage(std::function<void()> toggleTheme, QWidget* parent = nullptr);
+    explicit HomePage(QWidget* parent = nullptr);
 
     // Cancel in the first-run dialog ends the program through this (QCoreApplication::exit by
     // default); tests put a recorder in its place.
@@ -50,8 +50,13 @@ public:
     // Whether a Save of the first-run dialog is hashing or writing (further presses are ignored).
     bool isSavingPassword() const { return m_savingPassword; }
 
+signals:
+    // The theme button was pressed; the root toggles the theme.
+    void themeToggleRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -60,11 +65,9 @@ private:
     void updateThemeIcon(bool dark);
     void updateProportions();
     bool validateClass();
-    bool isShownOnTop() const;
     void openPasswordDialog();
     QCoro::Task<> savePassword();
 
-    std::function<void()> m_toggleTheme;
     std::function<void(int)> m_exit;
 
     AppBar* m_appBar = nullptr;
@@ -80,10 +83,8 @@ private:
     QComboBox* m_classBox = nullptr;
     QLabel* m_classMessage = nullptr;
 
-    // The first-run dialog's form; QPointers because the dialog deletes itself once closed.
-    QPointer<ScreenDialog> m_passwordDialog;
-    QPointer<FormField> m_passwordField;
-    QPointer<FormField> m_confirmField;
+    // The first-run dialog; a QPointer because the dialog deletes itself once closed.
+    QPointer<PasswordDialog> m_passwordDialog;
     bool m_savingPassword = false;
 
     bool m_shownOnce = false;

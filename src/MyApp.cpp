@@ -4,6 +4,7 @@
 #include "HomePage.h"
 #include "shared_pref_work.h"
 #include "ui/ScreenStack.h"
+#include "ui/SystemColorScheme.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -25,7 +26,8 @@ MyApp::MyApp(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(u"Tallyfern 3.0"_s);
     m_screens = new ScreenStack(this);
     setCentralWidget(m_screens);
-    m_home = new HomePage([this] { toggleTheme(); });
+    m_home = new HomePage;
+    connect(m_home, &HomePage::themeToggleRequested, this, &MyApp::toggleTheme);
     m_screens->push(m_home);
 
     setMinimumSize(900, 560);

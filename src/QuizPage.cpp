@@ -11,6 +11,7 @@
 #include "ui/Theme.h"
 #include "utils.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
@@ -88,15 +89,23 @@ QuizPage::QuizPage(QString studentKey, QWidget* parent) : QWidget(parent), m_stu
     // Not exclusive: two options of equal text must both show selected, and the checks are set
     // from the current choice on every redraw rather than by the group.
     m_optionGroup->setExclusive(false);
+    // The four options as one group for screen readers, named by the question's heading.
+    m_optionArea = new QWidget(contents);
+    m_optionArea->setProperty("accessibleGroup", true);
+    m_optionArea->setObjectName(u"optionGroup"_s);
+    auto* optionColumn = new QVBoxLayout(m_optionArea);
+    optionColumn->setContentsMargins(0, 0, 0, 0);
+    optionColumn->setSpacing(8);
+    left->addWidget(m_optionArea);
     static constexpr std::array optionNames = {u"optionA", u"optionB", u"optionC", u"optionD"};
     for (int i = 0; i < 4; ++i) {
-        auto* row = new OptionRow(contents);
+        auto* row = new OptionRow(m_optionArea);
         row->setObjectName(QString::fromUtf16(optionNames[size_t(i)]) + u"Row"_s);
         row->radio()->setObjectName(QString::fromUtf16(optionNames[size_t(i)]));
         m_optionGroup->addButton(row->radio(), i);
         row->radio()->installEventFilter(this);
         m_options[size_t(i)] = row;
-        left->addWidget(row);
+        optionColumn->addWidget(row);
     }
     connect(m_optionGroup, &QButtonGroup::idClicked, this, &QuizPage::choose);
 
@@ -263,10 +272,15 @@ void QuizPage::saveAndNext()
 {
     if (m_resultDialog || m_currentIndex >= m_questions.size() - 1)
         return;
+    // Ctrl+Enter from an option: the next question starts at its options' first stop, not at the
+    // position the old one had.
+    const bool focusWasOnOption = m_optionArea->isAncestorOf(QApplication::focusWidget());
     m_answers[m_currentIndex] = m_currentChoice;
     ++m_currentIndex;
     m_currentChoice = m_answers.at(m_currentIndex);
     redraw();
+    if (focusWasOnOption)
+        placeFocusOnOptions();
 }
 
 void QuizPage::submit()
@@ -293,6 +307,7 @@ void QuizPage::redraw()
     const QString heading = u"Q "_s + QString::number(m_currentIndex + 1) + u". "_s + question.ques.value_or(QString());
     const bool otherQuestion = m_heading->text() != heading;
     m_heading->setText(heading);
+    m_optionArea->setAccessibleName(heading);
     for (int i = 0; i < 4; ++i) {
         const QString text = optionText(question, i);
         OptionRow* row = m_options[size_t(i)];
@@ -304,6 +319,10 @@ void QuizPage::redraw()
     // "&&" shows one ampersand; the accessible name carries the label as read.
     m_mainButton->setText(last ? u"Submit"_s : u"Save && Next"_s);
     m_mainButton->setAccessibleName(last ? u"Submit"_s : u"Save & Next"_s);
+    QList<bool> answered;
+    for (const QString& answer : std::as_const(m_answers))
+        answered.append(!answer.isEmpty());
+    m_numberGrid->setAnswered(answered);
     m_numberGrid->setHighlighted(m_currentIndex);
     if (otherQuestion)
         m_questionArea->verticalScrollBar()->setValue(0);

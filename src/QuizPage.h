@@ -81,6 +81,7 @@ private:
     QLabel* m_noTestLabel = nullptr;
     QScrollArea* m_questionArea = nullptr;
     QLabel* m_heading = nullptr;
+    QWidget* m_optionArea = nullptr;
     std::array<OptionRow*, 4> m_options{};
     QButtonGroup* m_optionGroup = nullptr;
     QPushButton* m_previousButton = nullptr;

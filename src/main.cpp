@@ -3,6 +3,7 @@
 #include "platform/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
+#include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 
 #include <QApplication>

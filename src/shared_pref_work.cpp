@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shared_pref_work.h"
 
+#include "platform/PasswordHash.h"
 #include "platform/PreferenceStore.h"
 
 #include <QCoro/QCoroFuture>
@@ -109,4 +110,12 @@ QCoro::Task<bool> saveAdminPassword(QString protectedForm)
     if (!store)
         co_return false;
     co_return co_await store->setText(key(PrefKey::admin), protectedForm);
+}
+
+QCoro::Task<bool> setAdminPassword(QString password)
+{
+    const QString protectedForm = co_await PasswordHash::hashAsync(std::move(password));
+    if (protectedForm.isEmpty())
+        co_return false;
+    co_return co_await saveAdminPassword(protectedForm);
 }

@@ -59,3 +59,7 @@ QCoro::Task<std::optional<QString>> getAdminPassword();
 
 // Writes a protected password (PasswordHash::hash) under "admin"; yields the commit's flag.
 QCoro::Task<bool> saveAdminPassword(QString protectedForm);
+
+// Protects `password` (Argon2id with a fresh salt, off the UI thread) and writes it under "admin".
+// Yields false when the hash or the write fails.
+QCoro::Task<bool> setAdminPassword(QString password);

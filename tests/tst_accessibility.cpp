@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Walks every screen and dialog of the program as a keyboard and screen-reader user meets them,
-// and fails on a control that a screen reader could not name or that the keyboard cannot reach.
+// and fails on a control that a screen reader could not name, that announces the wrong role, whose
+// default accessibility action does not do what its click does, or that the keyboard cannot reach.
+// The walk itself moves from screen to screen through the controls' accessibility actions.
+#include "AdminQuestions.h"
 #include "MyApp.h"
+#include "QuizPage.h"
 #include "StoreFixture.h"
 #include "platform/JsonRows.h"
 #include "platform/PasswordHash.h"
+#include "ui/NavigationRail.h"
+#include "ui/NumberGrid.h"
 #include "ui/ScreenStack.h"
 
 #include <QAbstractButton>
@@ -14,7 +20,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -90,6 +98,58 @@ QStringList unreachableControls(QWidget* window)
     return problems;
 }
 
+// The first (default) accessibility action of `w`, the one a screen reader or switch access sends.
+QString defaultActionOf(QAccessibleInterface* iface)
+{
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    return actions ? actions->actionNames().value(0) : QString();
+}
+
+// Sends `w` its default accessibility action; false when it has none.
+bool activate(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    const QString action = defaultActionOf(iface);
+    if (action.isEmpty())
+        return false;
+    iface->actionInterface()->doAction(action);
+    return true;
+}
+
+// Roles that tell a screen reader user what each kind of control does: the quiz's options are
+// radio buttons of one group named by the question, the side bar's destinations page tabs, and
+// nothing is announced as a check box (the program has none).
+QStringList wrongRoles(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* w : focusableControls(window)) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface)
+            continue;
+        const QAccessible::Role role = iface->role();
+        if (role == QAccessible::CheckBox)
+            problems << describe(w) + u": announced as a check box"_s;
+        if (qobject_cast<QRadioButton*>(w)) {
+            if (role != QAccessible::RadioButton)
+                problems << describe(w) + u": an option that is not a radio button"_s;
+            QAccessibleInterface* group = iface->parent();
+            while (group && group->role() != QAccessible::Grouping)
+                group = group->parent();
+            if (!group || !group->text(QAccessible::Name).startsWith(u"Q "_s))
+                problems << describe(w) + u": not in a group named by the question"_s;
+        }
+        if (qobject_cast<RailDestination*>(w)) {
+            if (role != QAccessible::PageTab)
+                problems << describe(w) + u": a destination that is not a page tab"_s;
+            if (!iface->parent() || iface->parent()->role() != QAccessible::PageTabList)
+                problems << describe(w) + u": a page tab outside a tab list"_s;
+            if (iface->state().selected != static_cast<RailDestination*>(w)->isChecked())
+                problems << describe(w) + u": selected state differs from the current destination"_s;
+        }
+    }
+    return problems;
+}
+
 QDialog* openDialog(const char* objectName)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -127,12 +187,98 @@ private:
         QVERIFY2(!focusableControls(window).isEmpty(), what);
         const QStringList unnamed = unnamedControls(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unnamed.join(u"\n  ")));
+        const QStringList roles = wrongRoles(window);
+        QVERIFY2(roles.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + roles.join(u"\n  ")));
         const QStringList unreachable = unreachableControls(window);
         QVERIFY2(unreachable.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unreachable.join(u"\n  ")));
     }
 
+    // Every control of `window` but those in `leaving` (whose click leaves the screen; the walk
+    // sends them their action on its way on): its default accessibility action does what its
+    // click does. A button's action clicks it (clicked() is emitted once, so its handler runs), a
+    // field's takes the focus, the drop-down's opens its list, a number of the quiz shows that
+    // question.
+    void checkDefaultActions(QWidget* window, const char* what, const QStringList& leaving)
+    {
+        const QString where = QString::fromLatin1(what) + u": "_s;
+        QList<QPointer<QWidget>> controls;
+        for (QWidget* w : focusableControls(window))
+            controls << w;
+        for (const QPointer<QWidget>& w : std::as_const(controls)) {
+            if (!w || !w->isVisible() || leaving.contains(w->objectName()))
+                continue;
+            const QString name = where + describe(w);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            // A list's actions are its items' (the number grid's are checked below).
+            if (!qobject_cast<QAbstractItemView*>(w.data()))
+                QVERIFY2(!defaultActionOf(iface).isEmpty(), qPrintable(name + u": no accessibility action"_s));
+            if (auto* button = qobject_cast<QAbstractButton*>(w.data())) {
+                QSignalSpy clicked(button, &QAbstractButton::clicked);
+                const bool wasChecked = button->isChecked();
+                QVERIFY(activate(button));
+                QTRY_VERIFY2(clicked.count() == 1, qPrintable(name + u": the action is not a click"_s));
+                if (w && w->objectName() == u"menuButton"_s) {
+                    QVERIFY2(iface->state().expandable && iface->state().expanded, qPrintable(name));
+                    QVERIFY(activate(button)); // and narrow again
+                    QTRY_VERIFY2(!iface->state().expanded, qPrintable(name));
+                } else if (w && qobject_cast<QRadioButton*>(button)) {
+                    QVERIFY2(button->isChecked() || wasChecked, qPrintable(name + u": not chosen"_s));
+                    QVERIFY2(iface->state().checked == button->isChecked(), qPrintable(name));
+                } else if (w && w->objectName() == u"themeButton"_s) {
+                    QVERIFY(activate(button)); // back to the theme shown before
+                    QTRY_COMPARE(clicked.count(), 2);
+                }
+            } else if (auto* combo = qobject_cast<QComboBox*>(w.data())) {
+                QVERIFY(activate(combo));
+                QTRY_VERIFY2(combo->view()->isVisible(), qPrintable(name + u": the list does not open"_s));
+                combo->hidePopup();
+                QTRY_VERIFY(!combo->view()->isVisible());
+            } else if (auto* grid = qobject_cast<NumberGrid*>(w.data())) {
+                // Each number's action shows its question, as its click does.
+                QAccessibleInterface* gridIface = QAccessible::queryAccessibleInterface(grid);
+                QSignalSpy activated(grid, &NumberGrid::numberActivated);
+                for (int row = grid->count() - 1; row >= 0; --row) {
+                    QAccessibleInterface* cell = nullptr;
+                    for (int i = 0; i < gridIface->childCount() && !cell; ++i) {
+                        QAccessibleInterface* c = gridIface->child(i);
+                        if (c && c->text(QAccessible::Name) == u"Question %1"_s.arg(row + 1))
+                            cell = c;
+                    }
+                    QVERIFY2(cell, qPrintable(name + u": no item for question %1"_s.arg(row + 1)));
+                    QCOMPARE(cell->role(), QAccessible::ListItem);
+                    QAccessibleActionInterface* actions = cell->actionInterface();
+                    QVERIFY2(actions && !actions->actionNames().isEmpty(), qPrintable(name));
+                    actions->doAction(actions->actionNames().constFirst());
+                    QTRY_COMPARE(activated.count(), grid->count() - row);
+                    QCOMPARE(activated.last().constFirst().toInt(), row);
+                    QCOMPARE(grid->highlighted(), row);
+                    QVERIFY2(cell->text(QAccessible::Description).contains(u"on display"_s), qPrintable(name));
+                }
+            } else if (qobject_cast<QLineEdit*>(w.data())) {
+                window->activateWindow();
+                QVERIFY(activate(w));
+                QTRY_VERIFY2(w->hasFocus(), qPrintable(name + u": the action does not focus the field"_s));
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // The walk's way on: the control's accessibility action, which must do what a click does.
+    void leaveBy(QWidget* root, const char* objectName)
+    {
+        auto* w = root->findChild<QWidget*>(QString::fromLatin1(objectName));
+        QVERIFY2(w, objectName);
+        QVERIFY2(activate(w), objectName);
+    }
+
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // The import dialog's upload button asks for a file; here the user cancels it.
+        AdminQuestions::setFilePicker([](QWidget*) { return QString(); });
+    }
 
     void everyScreenAndDialog_isNamedAndReachable()
     {
@@ -159,22 +305,29 @@ private Q_SLOTS:
         checkWindow(createPassword, "Create Admin Password");
         if (QTest::currentTestFailed())
             return;
-        QTest::keyClicks(child<QLineEdit>(createPassword, "passwordField"), u"pw"_s);
-        QTest::keyClicks(child<QLineEdit>(createPassword, "confirmField"), u"pw"_s);
-        QTest::mouseClick(child<QAbstractButton>(createPassword, "saveButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!openDialog("createPasswordDialog"), 30000);
-
-        // The home screen and its form.
-        focusIn(&window, child(&window, "nameField"));
+        checkDefaultActions(createPassword, "Create Admin Password", {u"cancelButton"_s, u"saveButton"_s});
         if (QTest::currentTestFailed())
             return;
+        QTest::keyClicks(child<QLineEdit>(createPassword, "passwordField"), u"pw"_s);
+        QTest::keyClicks(child<QLineEdit>(createPassword, "confirmField"), u"pw"_s);
+        leaveBy(createPassword, "saveButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!openDialog("createPasswordDialog"), 30000);
+
+        // The home screen and its form; with the dialog gone the keyboard starts in "Full Name".
+        QTRY_COMPARE(window.focusWidget(), child(&window, "nameField"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
         checkWindow(&window, "home screen");
+        if (QTest::currentTestFailed())
+            return;
+        checkDefaultActions(&window, "home screen", {u"settingsButton"_s});
         if (QTest::currentTestFailed())
             return;
         QTest::keyClicks(child(&window, "nameField"), u"Ann"_s);
         QTest::keyClicks(child(&window, "rollNumberField"), u"1"_s);
         child<QComboBox>(&window, "classBox")->setCurrentIndex(0);
-        QTest::mouseClick(child<QAbstractButton>(&window, "submitButton"), Qt::LeftButton);
+        leaveBy(&window, "submitButton");
 
         // The quiz, and its result dialog.
         QTRY_VERIFY(child(&window, "quizPage") && child(&window, "questionHeading") &&
@@ -185,8 +338,20 @@ private Q_SLOTS:
         checkWindow(&window, "quiz screen");
         if (QTest::currentTestFailed())
             return;
-        QTest::mouseClick(child<QAbstractButton>(&window, "mainButton"), Qt::LeftButton);
-        QTest::mouseClick(child<QAbstractButton>(&window, "mainButton"), Qt::LeftButton);
+        checkDefaultActions(&window, "quiz screen", {u"mainButton"_s});
+        if (QTest::currentTestFailed())
+            return;
+        // The number actions left the first question on display; its options' actions chose one.
+        leaveBy(&window, "mainButton");
+        QTRY_VERIFY(child(&window, "previousButton")->isVisible());
+        checkDefaultActions(&window, "quiz screen, last question", {u"mainButton"_s});
+        if (QTest::currentTestFailed())
+            return;
+        // Previous's action went back to the first question; on to the last, and submit.
+        QTRY_COMPARE(child<QuizPage>(&window, "quizPage")->currentIndex(), 0);
+        leaveBy(&window, "mainButton");
+        QTRY_COMPARE(child<QAbstractButton>(&window, "mainButton")->text(), u"Submit"_s);
+        leaveBy(&window, "mainButton");
         QDialog* result = nullptr;
         QTRY_VERIFY((result = openDialog("resultDialog")));
         focusIn(result, child(result, "closeButton"));
@@ -195,11 +360,11 @@ private Q_SLOTS:
         checkWindow(result, "result dialog");
         if (QTest::currentTestFailed())
             return;
-        QTest::mouseClick(child<QAbstractButton>(result, "closeButton"), Qt::LeftButton);
+        leaveBy(result, "closeButton");
         QTRY_COMPARE(window.screens()->screenCount(), 1);
 
         // The admin area: its prompt, then each page of the frame.
-        QTest::mouseClick(child<QAbstractButton>(&window, "settingsButton"), Qt::LeftButton);
+        leaveBy(&window, "settingsButton");
         QDialog* prompt = nullptr;
         QTRY_VERIFY((prompt = openDialog("passwordDialog")));
         focusIn(prompt, child(prompt, "passwordField"));
@@ -208,8 +373,11 @@ private Q_SLOTS:
         checkWindow(prompt, "password prompt");
         if (QTest::currentTestFailed())
             return;
+        checkDefaultActions(prompt, "password prompt", {u"cancelButton"_s, u"submitButton"_s});
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClicks(child<QLineEdit>(prompt, "passwordField"), u"pw"_s);
-        QTest::keyClick(child<QLineEdit>(prompt, "passwordField"), Qt::Key_Return);
+        leaveBy(prompt, "submitButton");
         QTRY_VERIFY_WITH_TIMEOUT(!openDialog("passwordDialog"), 30000); // Argon2id under the sanitizers
         QTRY_VERIFY(child(&window, "adminHome"));
         focusIn(&window, child(&window, "menuButton"));
@@ -218,17 +386,27 @@ private Q_SLOTS:
         checkWindow(&window, "admin frame, Home");
         if (QTest::currentTestFailed())
             return;
+        checkDefaultActions(&window, "admin frame, Home",
+                            {u"logoutButton"_s, u"questionsDestination"_s, u"resultsDestination"_s});
+        if (QTest::currentTestFailed())
+            return;
 
-        QTest::mouseClick(child<QAbstractButton>(&window, "questionsDestination"), Qt::LeftButton);
+        // A destination's action selects it, as its click does.
+        leaveBy(&window, "questionsDestination");
         QTRY_VERIFY(child(&window, "adminQuestions") && child(&window, "adminQuestions")->isVisible());
+        QVERIFY(QAccessible::queryAccessibleInterface(child(&window, "questionsDestination"))->state().selected);
         focusIn(&window, child(&window, "menuButton"));
         if (QTest::currentTestFailed())
             return;
         checkWindow(&window, "admin frame, Questions");
         if (QTest::currentTestFailed())
             return;
+        checkDefaultActions(&window, "admin frame, Questions",
+                            {u"logoutButton"_s, u"homeDestination"_s, u"resultsDestination"_s, u"importButton"_s});
+        if (QTest::currentTestFailed())
+            return;
 
-        QTest::mouseClick(child<QAbstractButton>(&window, "importButton"), Qt::LeftButton);
+        leaveBy(&window, "importButton");
         QDialog* import = nullptr;
         QTRY_VERIFY((import = openDialog("importDialog")));
         focusIn(import, child(import, "uploadButton"));
@@ -237,10 +415,13 @@ private Q_SLOTS:
         checkWindow(import, "import dialog");
         if (QTest::currentTestFailed())
             return;
+        checkDefaultActions(import, "import dialog", {});
+        if (QTest::currentTestFailed())
+            return;
         import->done(QDialog::Rejected); // the scrim click is tested with the page
         QTRY_VERIFY(!openDialog("importDialog"));
 
-        QTest::mouseClick(child<QAbstractButton>(&window, "resultsDestination"), Qt::LeftButton);
+        leaveBy(&window, "resultsDestination");
         QTRY_VERIFY(child(&window, "adminResults") && child(&window, "adminResults")->isVisible());
         focusIn(&window, child(&window, "menuButton"));
         if (QTest::currentTestFailed())
@@ -248,6 +429,12 @@ private Q_SLOTS:
         checkWindow(&window, "admin frame, Results");
         if (QTest::currentTestFailed())
             return;
+        checkDefaultActions(&window, "admin frame, Results",
+                            {u"logoutButton"_s, u"homeDestination"_s, u"questionsDestination"_s});
+        if (QTest::currentTestFailed())
+            return;
+        leaveBy(&window, "logoutButton");
+        QTRY_COMPARE(window.screens()->screenCount(), 1);
     }
 };
 

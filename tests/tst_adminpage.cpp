@@ -267,7 +267,7 @@ void TestAdminPage::wrongTries_thenRightOne_opensFrame()
     QCOMPARE(home->titleLabel()->font().pixelSize(), Theme::font(TextStyle::DisplayLarge).pixelSize());
     QVERIFY(home->titleLabel()->geometry().top() < 40 && home->titleLabel()->geometry().left() < 40);
     QVERIFY(!page->isRailWide());
-    QCOMPARE(page->navigationRail()->currentIndex(), 0);
+    QCOMPARE(page->findChild<NavigationRail*>(u"navigationRail"_s)->currentIndex(), 0);
 }
 
 void TestAdminPage::emptyStoredPassword_acceptsEmptyEntry()
@@ -306,7 +306,7 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
     QVERIFY(dialog);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
     QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
-    RailDestination* results = page->navigationRail()->destination(2);
+    RailDestination* results = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2);
     QVERIFY(menu && logout && results);
 
     clickThroughWindow(menu);
@@ -363,12 +363,12 @@ void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
     QCOMPARE(logout->toolTip(), u"Logout"_s);
     QCOMPARE(logout->accessibleName(), u"Logout"_s);
     QCOMPARE(menu->accessibleName(), u"Menu"_s);
-    QCOMPARE(page->appBar()->title(), u"Admin Panel"_s);
+    QCOMPARE(page->findChild<AppBar*>(u"appBar"_s)->title(), u"Admin Panel"_s);
     QVERIFY(menu->geometry().center().x() < page->width() / 2);
     QVERIFY(logout->mapTo(page, QPoint()).x() > page->width() / 2);
 
     QTest::mouseClick(menu, Qt::LeftButton);
-    QTest::mouseClick(page->navigationRail()->destination(2), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2), Qt::LeftButton);
     QTest::mouseClick(logout, Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
@@ -387,7 +387,7 @@ void TestAdminPage::menuButton_switchesRailNarrowWideAndBack()
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
     QVERIFY(login(page, u"secret"_s));
-    NavigationRail* rail = page->navigationRail();
+    NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
 
     const auto labelUnderIcon = [](RailDestination* d) {
@@ -424,7 +424,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
     QVERIFY(login(page, u"secret"_s));
-    NavigationRail* rail = page->navigationRail();
+    NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QCOMPARE(rail->destination(0)->text(), u"Home"_s);
     QCOMPARE(rail->destination(1)->text(), u"Questions"_s);
     QCOMPARE(rail->destination(2)->text(), u"Results"_s);
@@ -467,7 +467,7 @@ void TestAdminPage::destination_selectedAgain_keepsPage()
         m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
     AdminPage* page = openAdmin();
     QVERIFY(login(page, u"secret"_s));
-    NavigationRail* rail = page->navigationRail();
+    NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QPointer<QWidget> home = page->currentPage();
     QTest::mouseClick(rail->destination(0), Qt::LeftButton);
     QCOMPARE(page->currentPage(), home.data());
@@ -493,7 +493,7 @@ void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
     QVERIFY(login(page, u"secret"_s));
-    NavigationRail* rail = page->navigationRail();
+    NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     RailDestination* home = rail->destination(0);
     QTRY_COMPARE(m_window->focusWidget(), home);
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -513,10 +513,14 @@ void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
     QAccessibleInterface* results = QAccessible::queryAccessibleInterface(rail->destination(2));
     QVERIFY(results);
     QCOMPARE(results->text(QAccessible::Name), u"Results"_s);
-    QVERIFY(results->state().checkable);
-    QVERIFY(!results->state().checked);
+    // Page tabs of one tab list: the current destination is the selected tab, none is a check box.
+    QCOMPARE(results->role(), QAccessible::PageTab);
+    QCOMPARE(QAccessible::queryAccessibleInterface(rail)->role(), QAccessible::PageTabList);
+    QVERIFY(results->state().selectable);
+    QVERIFY(!results->state().selected);
+    QVERIFY(!results->state().checkable);
     QAccessibleInterface* questions = QAccessible::queryAccessibleInterface(rail->destination(1));
-    QVERIFY(questions->state().checked);
+    QVERIFY(questions->state().selected);
 }
 
 QTEST_MAIN(TestAdminPage)

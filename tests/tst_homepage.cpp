@@ -6,7 +6,6 @@
 #include "MyApp.h"
 #include "QuizPage.h"
 #include "StoreFixture.h"
-#include "ui/ScreenDialog.h" // before AdminPage.h, whose inline accessor needs the full type
 #include "ui/ScreenStack.h"
 
 #include <QComboBox>

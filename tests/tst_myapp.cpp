@@ -5,6 +5,7 @@
 #include "StoreFixture.h"
 #include "ui/Icons.h"
 #include "ui/ScreenStack.h"
+#include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 
 #include <QCoro/QCoroTask>

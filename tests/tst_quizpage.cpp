@@ -565,9 +565,11 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(page->currentIndex(), 1);
         QCOMPARE(page->answers().at(0), u"C1"_s);
+        // The next question starts at its first option, not at the old position.
+        QVERIFY(option(page, 0)->hasFocus());
 
-        // Question 2: Up, Enter chooses; Tab leaves the options for Previous, then the main button.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        // Question 2: Down, Enter chooses; Tab leaves the options for Previous, then the main button.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QVERIFY(option(page, 1)->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(checks(page), u"0100"_s);

@@ -2,6 +2,7 @@
 // The theme: palettes grown from the seed, legible pairs of roles, the text styles, following the
 // system's setting, and icons painted in the colour of the theme on display.
 #include "ui/Icons.h"
+#include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 
 #include <QApplication>

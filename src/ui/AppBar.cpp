@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AppBar.h"
 
+#include "ui/ButtonAccessible.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@ using namespace Qt::StringLiterals;
 
 AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
 {
+    installAccessibleFactory();
     setObjectName(u"appBar"_s);
     setFixedHeight(barHeight);
     auto* row = new QHBoxLayout(this);
@@ -31,12 +33,6 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
     m_title->setFont(Theme::font(TextStyle::TitleLarge));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setTextFormat(Qt::PlainText);
-}
-
-void AppBar::setTitle(const QString& title)
-{
-    m_title->setText(title);
-    placeTitle();
 }
 
 QString AppBar::title() const

@@ -21,7 +21,6 @@ public:
 
     explicit AppBar(const QString& title, QWidget* parent = nullptr);
 
-    void setTitle(const QString& title);
     QString title() const;
     QLabel* titleLabel() const { return m_title; }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FormField.h"
 
+#include "ui/FieldEdit.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
@@ -19,7 +20,7 @@ FormField::FormField(const QString& label, const QString& hint, const QString& n
 
     m_label = new QLabel(label, this);
     m_label->setFont(Theme::font(TextStyle::LabelLarge));
-    m_edit = new QLineEdit(this);
+    m_edit = new FieldEdit(this);
     m_edit->setObjectName(name);
     m_edit->setPlaceholderText(hint);
     m_label->setBuddy(m_edit);
@@ -27,6 +28,8 @@ FormField::FormField(const QString& label, const QString& hint, const QString& n
         m_label->hide();
         m_edit->setAccessibleName(hint);
     }
+    m_hint = hint;
+    m_edit->setAccessibleDescription(hint);
     m_message = new QLabel(this);
     m_message->setObjectName(name + u"Message"_s);
     m_message->setProperty("role", u"fieldMessage"_s);
@@ -61,8 +64,8 @@ void FormField::setMessage(const QString& message)
     m_edit->setProperty("invalid", !message.isEmpty());
     m_edit->style()->unpolish(m_edit);
     m_edit->style()->polish(m_edit);
-    // The message is part of what a screen reader says about the field.
-    m_edit->setAccessibleDescription(message);
+    // The message, then the hint, is what a screen reader says after the field's name.
+    m_edit->setAccessibleDescription(message.isEmpty() ? m_hint : message + u". "_s + m_hint);
 }
 
 QString FormField::message() const

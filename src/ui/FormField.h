@@ -52,5 +52,6 @@ private:
     QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;
     QLabel* m_message = nullptr;
+    QString m_hint;
     Check m_check;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Icons.h"
 
+#include "ui/Theme.h"
+
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -134,11 +136,16 @@ Figure figure(IconKind kind)
 
 class VectorIconEngine final : public QIconEngine {
 public:
-    VectorIconEngine(IconKind kind, std::optional<QColor> tint) : m_kind(kind), m_tint(tint) {}
+    VectorIconEngine(IconKind kind, std::optional<QColor> tint, std::optional<ColorRole> role = std::nullopt)
+        : m_kind(kind),
+          m_tint(tint),
+          m_role(role)
+    {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor c = m_tint.value_or(QGuiApplication::palette().color(QPalette::WindowText));
+        QColor c =
+            m_role ? Theme::color(*m_role) : m_tint.value_or(QGuiApplication::palette().color(QPalette::WindowText));
         if (mode == QIcon::Disabled)
             c.setAlphaF(c.alphaF() * 0.38f);
         const Figure f = figure(m_kind);
@@ -171,12 +178,13 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new VectorIconEngine(m_kind, m_tint); }
+    QIconEngine* clone() const override { return new VectorIconEngine(m_kind, m_tint, m_role); }
     QString key() const override { return QStringLiteral("tallyfern-vector"); }
 
 private:
     IconKind m_kind;
     std::optional<QColor> m_tint;
+    std::optional<ColorRole> m_role; // looked up in the theme on display whenever it is drawn
 };
 
 } // namespace
@@ -184,4 +192,9 @@ private:
 QIcon Icons::icon(IconKind kind, std::optional<QColor> tint)
 {
     return QIcon(new VectorIconEngine(kind, tint));
+}
+
+QIcon Icons::icon(IconKind kind, ColorRole role)
+{
+    return QIcon(new VectorIconEngine(kind, std::nullopt, role));
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/NavigationRail.h"
 
+#include "ui/ButtonAccessible.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPainter>
@@ -42,11 +44,19 @@ RailDestination::RailDestination(IconKind icon, const QString& label, QWidget* p
     : QAbstractButton(parent),
       m_icon(icon)
 {
+    installAccessibleFactory();
     setText(label);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A page tab's checked state is announced as "selected".
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void RailDestination::setExtended(bool extended)
@@ -165,6 +175,7 @@ void RailDestination::leaveEvent(QEvent* event)
 
 NavigationRail::NavigationRail(QWidget* parent) : QWidget(parent)
 {
+    installAccessibleFactory();
     setObjectName(u"navigationRail"_s);
     setAccessibleName(u"Navigation"_s);
     setAutoFillBackground(false);

@@ -10,8 +10,9 @@
 class QButtonGroup;
 class QVBoxLayout;
 
-// One destination of a NavigationRail: an icon with its label, checkable. Its text is the label, so
-// screen readers announce it as a toggle button with that name and its checked state.
+// One destination of a NavigationRail: an icon with its label, checkable. Screen readers meet it as
+// a page tab named by the label, selected while it is the current destination (the rail is the tab
+// list); its accessibility action selects it as a click does.
 class RailDestination final : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RailDestination)

@@ -27,8 +27,12 @@ public:
         beginResetModel();
         m_count = qMax(0, count);
         m_highlighted = -1;
+        m_answered.clear();
         endResetModel();
     }
+
+    // As for the highlight, no dataChanged: only screen readers read it, on demand.
+    void setAnswered(const QList<bool>& answered) { m_answered = answered; }
 
     // No dataChanged: a list view that wraps lays out every item again on any change, which
     // would make each move cost as much as the whole quiz. The grid repaints the two cells itself.
@@ -46,8 +50,10 @@ public:
             return QString::number(row + 1);
         case Qt::AccessibleTextRole:
             return u"Question %1"_s.arg(row + 1);
-        case Qt::AccessibleDescriptionRole:
-            return row == m_highlighted ? u"On display"_s : QString();
+        case Qt::AccessibleDescriptionRole: {
+            const QString answered = m_answered.value(row) ? u"Answered"_s : u"Not answered"_s;
+            return row == m_highlighted ? answered + u", on display"_s : answered;
+        }
         case Qt::ToolTipRole:
             return u"Go to question %1"_s.arg(row + 1);
         case HighlightedRole:
@@ -59,12 +65,14 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+        // Selectable only so that an accessibility action, which selects, reaches the grid.
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
 
 private:
     int m_count = 0;
     int m_highlighted = -1;
+    QList<bool> m_answered;
 };
 
 // Paints each number as a button: the highlighted one filled with the primary colour and its
@@ -131,7 +139,10 @@ NumberGrid::NumberGrid(QWidget* parent) : QListView(parent)
     setUniformItemSizes(true);
     setGridSize({cellWidth, cellHeight});
     setLayoutMode(QListView::SinglePass);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // An item's accessibility action selects it (Qt's item interface knows no other action); with
+    // NoSelection it would do nothing. The grid turns that selection into an activation at once,
+    // and selectionCommand() keeps keys and clicks from selecting.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -146,7 +157,24 @@ NumberGrid::NumberGrid(QWidget* parent) : QListView(parent)
         if (index.isValid())
             emit numberActivated(index.row());
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
+        if (selected.isEmpty())
+            return;
+        const int row = selected.indexes().constFirst().row();
+        selectionModel()->clearSelection();
+        emit numberActivated(row);
+    });
     connect(Theme::instance(), &Theme::displayedThemeChanged, this, [this] { viewport()->update(); });
+}
+
+QItemSelectionModel::SelectionFlags NumberGrid::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
+}
+
+void NumberGrid::setAnswered(const QList<bool>& answered)
+{
+    static_cast<NumberModel*>(m_model)->setAnswered(answered);
 }
 
 int NumberGrid::count() const

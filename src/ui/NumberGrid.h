@@ -13,8 +13,12 @@ class QAbstractListModel;
 // display) is filled with the theme's primary colour; the others look like plain outlined buttons.
 //
 // Keyboard: the arrow keys, Home/End and Page Up/Down move the focus among the numbers; Space or
-// Enter activates the focused one. A click activates the number under the pointer. Either way
-// `activated(n)` reports the 0-based position; the grid does not move its highlight by itself.
+// Enter activates the focused one. A click activates the number under the pointer, and so does an
+// item's accessibility action (a screen reader's or switch access's default action). Every way
+// `numberActivated(n)` reports the 0-based position; the grid does not move its highlight itself.
+//
+// Each number is announced as "Question N"; its description says whether it is answered and
+// whether it is on display.
 class NumberGrid final : public QListView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NumberGrid)
@@ -32,11 +36,17 @@ public:
     int highlighted() const { return m_highlighted; }
     void setHighlighted(int row);
 
+    // Which questions have a recorded answer (the description screen readers give each number).
+    void setAnswered(const QList<bool>& answered);
+
 signals:
     void numberActivated(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Keys and clicks never select: only an accessibility action does, and that activates.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     QAbstractListModel* m_model = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/OptionRow.h"
 
+#include "ui/ButtonAccessible.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -19,6 +20,7 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 16, 10);
     layout->setSpacing(12);
+    installAccessibleFactory(); // before the radio button exists: it is announced as a radio button
     m_radio = new QRadioButton(this);
     m_radio->setAutoExclusive(false);
     m_radio->setFocusPolicy(Qt::StrongFocus);

@@ -61,7 +61,9 @@ ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
     setWindowModality(kind == Kind::Modal ? Qt::WindowModal : Qt::NonModal);
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::AlternateBase);
+    // A raised container over the dimmed window, framed in the outline colour so that its edge
+    // reads against the scrim in the dark theme too.
+    setBackgroundRole(QPalette::Midlight);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -86,6 +88,14 @@ ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
         screen->installEventFilter(this);
         screen->window()->installEventFilter(this);
     }
+}
+
+void ScreenDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(Theme::color(ColorRole::Outline), 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 ScreenDialog::~ScreenDialog()
@@ -117,8 +127,7 @@ void ScreenDialog::done(int result)
     m_closingByButton = true;
     QDialog::done(result);
     m_closingByButton = false;
-    if (m_deleteWhenClosed)
-        deleteLater();
+    deleteLater();
 }
 
 void ScreenDialog::showEvent(QShowEvent* event)

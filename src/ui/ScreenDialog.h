@@ -18,7 +18,7 @@ class QPushButton;
 // takes a click or a key. The ClosesOnScrimClick kind is not modal: its scrim takes every click on
 // the window beneath and closes the dialog (rejected).
 //
-// By default the dialog deletes itself (deleteLater) once it has closed.
+// The dialog deletes itself (deleteLater) once it has closed.
 //
 // Layout: title (the window title, also shown inside as a headline), content(), then buttonRow()
 // aligned right. addButton() makes a button in the row.
@@ -40,8 +40,6 @@ public:
     // only what the field's own handler says.
     QPushButton* addButton(const QString& text, const QString& objectName);
 
-    void setDeleteWhenClosed(bool on) { m_deleteWhenClosed = on; }
-
     // The scrim over the screen beneath (visible while the dialog is).
     QWidget* scrim() const { return m_scrim; }
 
@@ -56,6 +54,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -69,7 +68,6 @@ private:
 
     Kind m_kind;
     bool m_closingByButton = false;
-    bool m_deleteWhenClosed = true;
     // The screen beneath; a QPointer because the screen may go first (then so do we, as its child).
     QPointer<QWidget> m_screen;
     QPointer<QWidget> m_scrim; // a child of the screen, so it may die with the screen first

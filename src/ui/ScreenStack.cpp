@@ -16,21 +16,44 @@ ScreenStack* ScreenStack::of(QWidget* widget)
     return nullptr;
 }
 
+QWidget* ScreenStack::screenOf(QWidget* widget)
+{
+    for (QObject* o = widget; o; o = o->parent()) {
+        if (auto* stack = qobject_cast<ScreenStack*>(o->parent()); stack && o->isWidgetType())
+            return stack->indexOf(static_cast<QWidget*>(o)) >= 0 ? static_cast<QWidget*>(o) : nullptr;
+    }
+    return nullptr;
+}
+
+bool ScreenStack::isOnTop(QWidget* widget)
+{
+    QWidget* screen = screenOf(widget);
+    return screen && of(screen)->top() == screen && screen->isVisible();
+}
+
 void ScreenStack::push(QWidget* screen)
 {
     addWidget(screen);
     setCurrentWidget(screen);
-    // Keyboard users land in the new screen, not on a widget of the one beneath.
+    focusInto(screen);
+}
+
+void ScreenStack::focusInto(QWidget* screen)
+{
+    // Keyboard users land in the screen on top, not on a widget of the one beneath: where the
+    // screen puts the focus given to it (its focus proxy, or its own focus handler), else on its
+    // first control.
     screen->setFocus(Qt::OtherFocusReason);
-    if (!screen->hasFocus()) {
-        for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(screen)) {
-                w->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+    QWidget* focus = screen->focusWidget();
+    if (focus && (focus == screen || screen->isAncestorOf(focus)) &&
+        (focus != screen || screen->hasFocus() || screen->focusPolicy() == Qt::NoFocus))
+        return;
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(screen)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
         }
     }
-    emit topChanged(screen);
 }
 
 void ScreenStack::pop()
@@ -39,7 +62,7 @@ void ScreenStack::pop()
         return;
     discard(widget(count() - 1));
     setCurrentIndex(count() - 1);
-    emit topChanged(top());
+    focusInto(top());
 }
 
 void ScreenStack::popToFirst()
@@ -49,7 +72,7 @@ void ScreenStack::popToFirst()
     while (count() > 1)
         discard(widget(count() - 1));
     setCurrentIndex(0);
-    emit topChanged(top());
+    focusInto(top());
 }
 
 QWidget* ScreenStack::top() const

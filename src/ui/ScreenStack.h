@@ -19,6 +19,11 @@ public:
     // The stack that holds `widget` (the widget itself, a screen, anything inside a screen, or a
     // dialog parented to a screen), or nullptr.
     static ScreenStack* of(QWidget* widget);
+    // The screen of a stack that holds `widget` (as for of()), or nullptr.
+    static QWidget* screenOf(QWidget* widget);
+    // Whether `widget` belongs to the top screen of its stack and that screen is shown: the one
+    // test a screen makes after a wait before it opens anything.
+    static bool isOnTop(QWidget* widget);
 
     // Takes ownership and shows the screen on top; focus moves into it.
     void push(QWidget* screen);
@@ -32,9 +37,7 @@ public:
     QWidget* first() const;
     int screenCount() const { return count(); }
 
-signals:
-    void topChanged(QWidget* top);
-
 private:
     void discard(QWidget* screen);
+    void focusInto(QWidget* screen);
 };

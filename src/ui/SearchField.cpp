@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SearchField.h"
 
+#include "ui/FieldEdit.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -38,7 +39,7 @@ SearchField::SearchField(const QString& label, const QString& hint, const QStrin
     m_icon->setFixedSize(24, 24);
     m_icon->setAccessibleName(u"Search"_s);
 
-    m_edit = new QLineEdit(this);
+    m_edit = new FieldEdit(this);
     m_edit->setObjectName(name);
     m_edit->setPlaceholderText(hint);
     m_edit->setFrame(false);

@@ -2,20 +2,11 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QStyleHints>
 #include <QtMath>
-
-#ifdef Q_OS_WIN
-#include <QSettings>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -171,38 +162,18 @@ QColor Theme::color(ColorRole role, bool dark)
         return pick(s.primary, {90, 30});
     case ColorRole::OnPrimaryContainer:
         return pick(s.primary, {10, 90});
-    case ColorRole::InversePrimary:
-        return pick(s.primary, {80, 40});
-    case ColorRole::Secondary:
-        return pick(s.secondary, {40, 80});
-    case ColorRole::OnSecondary:
-        return pick(s.secondary, {100, 20});
     case ColorRole::SecondaryContainer:
         return pick(s.secondary, {90, 30});
     case ColorRole::OnSecondaryContainer:
         return pick(s.secondary, {10, 90});
     case ColorRole::Tertiary:
         return pick(s.tertiary, {40, 80});
-    case ColorRole::OnTertiary:
-        return pick(s.tertiary, {100, 20});
-    case ColorRole::TertiaryContainer:
-        return pick(s.tertiary, {90, 30});
-    case ColorRole::OnTertiaryContainer:
-        return pick(s.tertiary, {10, 90});
     case ColorRole::Error:
         return pick(s.error, {40, 80});
-    case ColorRole::OnError:
-        return pick(s.error, {100, 20});
-    case ColorRole::ErrorContainer:
-        return pick(s.error, {90, 30});
-    case ColorRole::OnErrorContainer:
-        return pick(s.error, {10, 90});
     case ColorRole::Surface:
         return pick(s.neutral, {98, 6});
     case ColorRole::OnSurface:
         return pick(s.neutral, {10, 90});
-    case ColorRole::SurfaceVariant:
-        return pick(s.neutralVariant, {90, 30});
     case ColorRole::OnSurfaceVariant:
         return pick(s.neutralVariant, {30, 80});
     case ColorRole::SurfaceContainerLowest:
@@ -331,7 +302,7 @@ QString Theme::styleSheet(bool dark)
     // The palette carries the colours; the sheet adds shapes: stadium buttons, outlined fields.
     QString sheet = uR"(
 QPushButton {
-    min-height: 40px; padding: 0px 24px; border-radius: 20px;
+    outline: none; min-height: 40px; padding: 0px 24px; border-radius: 20px;
     border: 1px solid %outline%; background: transparent; color: %primary%;
     font-weight: 500; font-size: 14px;
 }
@@ -367,12 +338,29 @@ QComboBox {
 QComboBox:hover { border-color: %onSurface%; }
 QComboBox:focus { border: 2px solid %primary%; padding: 3px 11px; }
 QComboBox[invalid="true"] { border: 1px solid %error%; }
+QComboBox[invalid="true"]:focus { border: 2px solid %error%; padding: 3px 11px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView {
-    background: %surfaceContainer%; color: %onSurface%; border: none; outline: none;
+    background: %surfaceContainer%; color: %onSurface%; border: 1px solid %outline%; outline: none;
     selection-background-color: %secondaryContainer%; selection-color: %onSecondaryContainer%;
 }
+QComboBox QAbstractItemView::item { min-height: 32px; padding: 0px 12px; }
+QComboBox QAbstractItemView::item:hover { background: %onSurfaceHover%; color: %onSurface%; }
+QComboBox QAbstractItemView::item:selected { background: %secondaryContainer%; color: %onSecondaryContainer%; }
+QListView { outline: none; border: 2px solid transparent; border-radius: 4px; }
+QListView:focus { border-color: %primary%; }
+NumberGrid, NumberGrid:focus { border: none; }
+QRadioButton { outline: none; }
+QScrollBar:vertical { background: transparent; width: 12px; margin: 0px; }
+QScrollBar:horizontal { background: transparent; height: 12px; margin: 0px; }
+QScrollBar::handle { background: %scrollThumb%; border-radius: 4px; margin: 2px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %onSurfaceVariant%; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QToolButton { border: none; border-radius: 20px; background: transparent; padding: 8px; }
 QToolButton:hover { background: %onSurfaceHover%; }
 QToolButton:pressed { background: %onSurfacePressed%; }
@@ -405,10 +393,19 @@ QLabel[role="fieldMessage"] { color: %error%; font-size: 12px; padding-left: 16p
         {u"inverseSurface"_s, c(ColorRole::InverseSurface)},
         {u"inverseOnSurface"_s, c(ColorRole::InverseOnSurface)},
         {u"error"_s, c(ColorRole::Error)},
+        {u"onSurfaceVariant"_s, c(ColorRole::OnSurfaceVariant)},
+        {u"scrollThumb"_s, css(scrollThumbColor(dark))},
     };
     for (const auto& [name, value] : values)
         sheet.replace(u'%' + name + u'%', value);
     return sheet;
+}
+
+QColor Theme::scrollThumbColor(bool dark)
+{
+    // The outline colour: 3:1 against the surfaces it moves over (Fusion's white-on-pale-grey thumb
+    // reached barely 1.3:1 in the light theme).
+    return color(ColorRole::Outline, dark);
 }
 
 void Theme::apply(bool dark)
@@ -446,83 +443,6 @@ void Theme::setButtonVariant(QPushButton* button, ButtonVariant variant)
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
-}
-
-// ---- the system's light or dark setting ----
-
-SystemColorScheme* SystemColorScheme::instance()
-{
-    static SystemColorScheme* scheme = new SystemColorScheme; // lives for the whole run
-    return scheme;
-}
-
-SystemColorScheme::SystemColorScheme()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    m_detected = QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
-    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
-            [this](Qt::ColorScheme scheme) { setDetected(scheme == Qt::ColorScheme::Dark); });
-#elif defined(Q_OS_WIN)
-    const QSettings personalize(
-        u"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"_s,
-        QSettings::NativeFormat);
-    m_detected = personalize.value(u"AppsUseLightTheme"_s, 1).toInt() == 0;
-#else
-    queryPortal();
-#endif
-}
-
-void SystemColorScheme::queryPortal()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return; // no session bus: light
-    bus.connect(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
-                u"org.freedesktop.portal.Settings"_s, u"SettingChanged"_s, this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
-                                       u"org.freedesktop.portal.Settings"_s, u"Read"_s);
-    call << u"org.freedesktop.appearance"_s << u"color-scheme"_s;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isError())
-            return; // no portal, or no such setting: light
-        // Read() wraps the value in one more variant.
-        QVariant value = reply.value().variant();
-        if (value.canConvert<QDBusVariant>())
-            value = value.value<QDBusVariant>().variant();
-        setDetected(value.toUInt() == 1); // 1 = prefer dark, 2 = prefer light, 0 = no preference
-    });
-}
-
-void SystemColorScheme::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
-{
-    if (group == u"org.freedesktop.appearance"_s && key == u"color-scheme"_s)
-        setDetected(value.variant().toUInt() == 1);
-}
-
-bool SystemColorScheme::isDark() const
-{
-    return m_override.value_or(m_detected);
-}
-
-void SystemColorScheme::setDetected(bool dark)
-{
-    const bool before = isDark();
-    m_detected = dark;
-    if (isDark() != before)
-        emit changed(isDark());
-}
-
-void SystemColorScheme::setOverride(std::optional<bool> dark)
-{
-    const bool before = isDark();
-    m_override = dark;
-    if (isDark() != before)
-        emit changed(isDark());
 }
 
 QLabel* Theme::label(const QString& text, TextStyle style, QWidget* parent)

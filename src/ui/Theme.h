@@ -2,13 +2,10 @@
 #pragma once
 
 #include <QColor>
-#include <QDBusVariant>
 #include <QFont>
 #include <QObject>
 #include <QPalette>
 #include <QString>
-
-#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -39,22 +36,12 @@ enum class ColorRole {
     OnPrimary,
     PrimaryContainer,
     OnPrimaryContainer,
-    InversePrimary,
-    Secondary,
-    OnSecondary,
     SecondaryContainer,
     OnSecondaryContainer,
     Tertiary,
-    OnTertiary,
-    TertiaryContainer,
-    OnTertiaryContainer,
     Error,
-    OnError,
-    ErrorContainer,
-    OnErrorContainer,
     Surface,
     OnSurface,
-    SurfaceVariant,
     OnSurfaceVariant,
     SurfaceContainerLowest,
     SurfaceContainerLow,
@@ -95,6 +82,8 @@ public:
     static QPalette palette(bool dark);
     static QFont font(TextStyle style);
     static QString styleSheet(bool dark);
+    // The scroll bars' thumb.
+    static QColor scrollThumbColor(bool dark);
 
     // Shows the light or the dark theme on the whole application (QApplication required).
     // Emits displayedThemeChanged when the shown theme changes (and on the first call).
@@ -112,38 +101,4 @@ signals:
 
 private:
     Theme() = default;
-};
-
-// The operating system's light or dark setting.
-//
-// Qt >= 6.5: QStyleHints::colorScheme(). Qt 6.4 on Linux: the desktop portal's
-// org.freedesktop.appearance color-scheme, read asynchronously over D-Bus (light until an answer
-// says dark; no answer means light), and followed through its SettingChanged signal. Windows: the
-// registry's AppsUseLightTheme. Tests override the answer with setOverride().
-class SystemColorScheme final : public QObject {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SystemColorScheme)
-
-public:
-    static SystemColorScheme* instance();
-
-    bool isDark() const;
-
-    // Replaces the system's answer (nullopt restores it). Emits changed when the answer changes.
-    void setOverride(std::optional<bool> dark);
-
-signals:
-    void changed(bool dark);
-
-private:
-    SystemColorScheme();
-    void setDetected(bool dark);
-    void queryPortal();
-
-private slots:
-    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-
-private:
-    bool m_detected = false;
-    std::optional<bool> m_override;
 };

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAccessibleWidget>
+
+class QAbstractButton;
+
+// What assistive technology is told about one of our own buttons, and what its action does.
+//
+// Qt's own interface calls a checkable button that is not auto-exclusive a "check box" and makes
+// its action toggle() it, which emits no clicked(): the quiz's options (radio buttons that are
+// not auto-exclusive, so two options of equal text can both show chosen) and the side bar's
+// destinations were announced as check boxes and their actions did nothing. Here the role is the
+// one the control plays, and every action does exactly what a click does.
+//
+// Role PageTab: the checked destination is announced as "selected". A button with the dynamic
+// property "expanded" (a bool) is expandable and reports that property as its expanded state.
+class ButtonAccessible final : public QAccessibleWidget {
+public:
+    ButtonAccessible(QAbstractButton* button, QAccessible::Role role);
+
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
+    // Sends the state change that a screen reader listens for after a change of `expanded`.
+    static void notifyExpanded(QAbstractButton* button);
+
+private:
+    QAbstractButton* button() const;
+};
+
+// Installs, once, the factory that gives the quiz's options, the side bar and its destinations,
+// the app bars' buttons and the option group their interfaces. Widgets that need them call it from
+// their constructors; calling it again does nothing.
+void installAccessibleFactory();
