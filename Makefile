@@ -25,7 +25,7 @@ test: deps
 
 bench: deps
 	scripts/install-deps --bench
-	cmake --preset release
+	cmake --preset release -DTALLYFERN_BUILD_BENCH=ON
 	cmake --build --preset release -j $(JOBS)
 	scripts/run-bench
 
@@ -37,8 +37,11 @@ soak: deps
 	cmake --build --preset asan -j $(JOBS)
 	TALLYFERN_SOAK=1 ctest --preset asan -j $(JOBS) --timeout 7200
 
-package: build
+# The package holds the program and its tools: the benchmarks are left out of its build.
+package: deps
 	scripts/install-deps --package
+	cmake --preset release -DTALLYFERN_BUILD_BENCH=OFF
+	cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB
 	lintian --info build/release/tallyfern_*.deb
 

@@ -84,12 +84,12 @@ void fill(PreferenceStore& store, int attempts)
         store.setText(key, i % 9 == 4 ? u"Not Submited"_s : u"%1 / %2"_s.arg(correct).arg(outOf));
         keys.append(key);
     }
-    store.setList(QString::fromUtf16(PrefKey::studentList), keys);
-    store.setText(QString::fromUtf16(PrefKey::subject), u"Science"_s);
+    store.setList(PrefKey::studentList, keys);
+    store.setText(PrefKey::subject, u"Science"_s);
     QuestionRows rows;
     for (int q = 0; q < 40; ++q)
         rows.append({u"Question %1"_s.arg(q), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    store.setText(QString::fromUtf16(PrefKey::ques), JsonRows::encodeRows(rows));
+    store.setText(PrefKey::ques, JsonRows::encodeRows(rows));
     store.flush();
 }
 
@@ -185,7 +185,7 @@ void benchBackup()
             big += (q ? ",[\"" : "[\"") + QByteArray::number(q) + QByteArray(180, 'x') +
                    "\",\"a\",\"b\",\"c\",\"d\",\"a\"]";
         big += ']';
-        store->setTextUtf8(QString::fromUtf16(PrefKey::ques), big);
+        store->setTextUtf8(PrefKey::ques, big);
         store->flush();
         PreferenceStore::setShared(nullptr);
     }
@@ -271,7 +271,7 @@ int shots(const QString& folder)
     QTemporaryDir dir(benchFolder() + u"/tallyfern-shots-XXXXXX"_s);
     std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
     fill(*store, 60);
-    store->setText(QString::fromUtf16(PrefKey::admin), PasswordHash::hash(u"teacher"_s));
+    store->setText(PrefKey::admin, PasswordHash::hash(u"teacher"_s));
     store->flush();
     for (const bool dark : {false, true}) {
         Theme::apply(dark);

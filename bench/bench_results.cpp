@@ -90,7 +90,7 @@ Figures measure(int attempts)
         keys.append(keyOf(i));
         store->setText(keys.last(), i % 7 == 0 ? u"Not Submited"_s : u"%1 / 20"_s.arg(i % 21));
     }
-    store->setList(QString::fromUtf16(PrefKey::studentList), keys);
+    store->setList(PrefKey::studentList, keys);
     store->flush();
 
     Figures f;

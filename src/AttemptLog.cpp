@@ -17,7 +17,7 @@ namespace {
 
 QString listKey()
 {
-    return QString::fromUtf16(PrefKey::studentList);
+    return PrefKey::studentList;
 }
 
 // A key no student key can take (those hold three "-") and no earlier kept list holds.

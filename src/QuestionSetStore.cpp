@@ -23,12 +23,12 @@ QCoro::Task<Written> store(QuestionRows rows, std::function<QString()> subjectNo
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return written;
-    written.questions = co_await store->setTextUtf8(QString::fromUtf16(PrefKey::ques), json);
+    written.questions = co_await store->setTextUtf8(PrefKey::ques, json);
     store = co_await getPreferenceStore();
     if (!store)
         co_return written;
     const QString subject = subjectNow().trimmed();
-    written.subject = co_await store->setText(QString::fromUtf16(PrefKey::subject), subject);
+    written.subject = co_await store->setText(PrefKey::subject, subject);
     co_return written;
 }
 
@@ -37,8 +37,8 @@ QCoro::Task<> discard()
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return;
-    store->remove(QString::fromUtf16(PrefKey::ques)); // the flags are not used
-    store->remove(QString::fromUtf16(PrefKey::subject));
+    store->remove(PrefKey::ques); // the flags are not used
+    store->remove(PrefKey::subject);
 }
 
 } // namespace QuestionSetStore

@@ -8,15 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString key(const char16_t* name)
-{
-    return QString::fromUtf16(name);
-}
-
-} // namespace
-
 QCoro::Task<PreferenceStore*> getPreferenceStore()
 {
     // The store is opened and loaded by main() before the first screen exists.
@@ -26,7 +17,7 @@ QCoro::Task<PreferenceStore*> getPreferenceStore()
 QCoro::Task<QString> getSubject()
 {
     PreferenceStore* store = co_await getPreferenceStore();
-    co_return store ? store->text(key(PrefKey::subject)).value_or(u""_s) : u""_s;
+    co_return store ? store->text(PrefKey::subject).value_or(u""_s) : u""_s;
 }
 
 QCoro::Task<std::optional<QuestionRows>> getQuestionsFromSharedPref()
@@ -34,10 +25,10 @@ QCoro::Task<std::optional<QuestionRows>> getQuestionsFromSharedPref()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
-    if (!store->contains(key(PrefKey::ques)))
+    if (!store->contains(PrefKey::ques))
         co_return QuestionRows{};
     // Straight from the UTF-8 the store holds a large set in: no UTF-16 copy of the whole text.
-    const std::optional<QByteArray> json = store->textUtf8(key(PrefKey::ques));
+    const std::optional<QByteArray> json = store->textUtf8(PrefKey::ques);
     if (!json)
         co_return std::nullopt;
     co_return JsonRows::decodeRows(QByteArrayView(*json));
@@ -64,7 +55,7 @@ QCoro::Task<bool> saveStudentlList(QStringList list)
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return false;
-    co_return co_await store->setList(key(PrefKey::studentList), list);
+    co_return co_await store->setList(PrefKey::studentList, list);
 }
 
 QCoro::Task<QStringList> getStudentlList()
@@ -72,14 +63,14 @@ QCoro::Task<QStringList> getStudentlList()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return QStringList{};
-    co_return store->list(key(PrefKey::studentList)).value_or(QStringList{});
+    co_return store->list(PrefKey::studentList).value_or(QStringList{});
 }
 
 QCoro::Task<> saveTheme(qint64 value)
 {
     PreferenceStore* store = co_await getPreferenceStore();
     if (store)
-        store->setInteger(key(PrefKey::theme), value); // the flag is not used
+        store->setInteger(PrefKey::theme, value); // the flag is not used
 }
 
 QCoro::Task<qint64> setThemeFromHistory()
@@ -87,13 +78,13 @@ QCoro::Task<qint64> setThemeFromHistory()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return -1;
-    co_return store->integer(key(PrefKey::theme)).value_or(-1);
+    co_return store->integer(PrefKey::theme).value_or(-1);
 }
 
 QCoro::Task<bool> isPasswordCreated()
 {
     PreferenceStore* store = co_await getPreferenceStore();
-    co_return store && store->contains(key(PrefKey::admin));
+    co_return store && store->contains(PrefKey::admin);
 }
 
 QCoro::Task<std::optional<QString>> getAdminPassword()
@@ -101,7 +92,7 @@ QCoro::Task<std::optional<QString>> getAdminPassword()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
-    co_return store->text(key(PrefKey::admin));
+    co_return store->text(PrefKey::admin);
 }
 
 QCoro::Task<bool> saveAdminPassword(QString protectedForm)
@@ -109,7 +100,7 @@ QCoro::Task<bool> saveAdminPassword(QString protectedForm)
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return false;
-    co_return co_await store->setText(key(PrefKey::admin), protectedForm);
+    co_return co_await store->setText(PrefKey::admin, protectedForm);
 }
 
 QCoro::Task<bool> setAdminPassword(QString password)

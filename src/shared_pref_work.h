@@ -15,12 +15,13 @@
 
 class PreferenceStore;
 
+// The stored keys, ready to pass to the store.
 namespace PrefKey {
-inline constexpr auto theme = u"theme";
-inline constexpr auto admin = u"admin";
-inline constexpr auto subject = u"subject";
-inline constexpr auto ques = u"ques";
-inline constexpr auto studentList = u"studentList";
+inline const QString theme = QStringLiteral("theme");
+inline const QString admin = QStringLiteral("admin");
+inline const QString subject = QStringLiteral("subject");
+inline const QString ques = QStringLiteral("ques");
+inline const QString studentList = QStringLiteral("studentList");
 } // namespace PrefKey
 
 // The store of this run, or nullptr when none could be obtained.

@@ -31,9 +31,9 @@ namespace {
 StoreSummary summaryOf(const PreferenceStore& store)
 {
     StoreSummary summary;
-    summary.results = store.list(QString::fromUtf16(PrefKey::studentList)).value_or(QStringList{}).size();
-    summary.subject = store.text(QString::fromUtf16(PrefKey::subject)).value_or(QString());
-    if (const std::optional<QByteArray> ques = store.textUtf8(QString::fromUtf16(PrefKey::ques))) {
+    summary.results = store.list(PrefKey::studentList).value_or(QStringList{}).size();
+    summary.subject = store.text(PrefKey::subject).value_or(QString());
+    if (const std::optional<QByteArray> ques = store.textUtf8(PrefKey::ques)) {
         if (const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(*ques)))
             summary.questions = rows->size();
     }

@@ -33,7 +33,7 @@ QCoro::Task<DashboardData> loadDashboardData()
     // takes a while, so it is counted on the worker thread too.
     QByteArray ques;
     if (PreferenceStore* store = co_await getPreferenceStore())
-        ques = store->textUtf8(QString::fromUtf16(PrefKey::ques)).value_or(QByteArray());
+        ques = store->textUtf8(PrefKey::ques).value_or(QByteArray());
     QFuture<DashboardData> work = QtConcurrent::run(compute, attempts, subject, ques);
     co_return co_await work;
 }

@@ -16,15 +16,14 @@ class TestPasswordChange : public QObject {
 private:
     std::unique_ptr<StoreFixture> m_fixture;
 
-    QString stored() const { return m_fixture->store()->text(QString::fromUtf16(PrefKey::admin)).value_or(QString()); }
+    QString stored() const { return m_fixture->store()->text(PrefKey::admin).value_or(QString()); }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         m_fixture = std::make_unique<StoreFixture>();
-        QVERIFY(StoreFixture::flag(
-            m_fixture->store()->setText(QString::fromUtf16(PrefKey::admin), PasswordHash::hash(u"old secret"_s))));
+        QVERIFY(StoreFixture::flag(m_fixture->store()->setText(PrefKey::admin, PasswordHash::hash(u"old secret"_s))));
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -42,14 +41,14 @@ private slots:
         const QString before = stored();
         QCOMPARE(QCoro::waitFor(changeAdminPassword(typed, u"new secret"_s)), PasswordChangeResult::WrongCurrent);
         QCOMPARE(stored(), before);
-        QCOMPARE(m_fixture->reopen()->text(QString::fromUtf16(PrefKey::admin)), std::optional<QString>(before));
+        QCOMPARE(m_fixture->reopen()->text(PrefKey::admin), std::optional<QString>(before));
     }
 
     void rightCurrent_storesTheNewPasswordInTheSameForm()
     {
         const QString before = stored();
         QCOMPARE(QCoro::waitFor(changeAdminPassword(u"old secret"_s, u"new secret"_s)), PasswordChangeResult::Changed);
-        const QString after = m_fixture->reopen()->text(QString::fromUtf16(PrefKey::admin)).value_or(QString());
+        const QString after = m_fixture->reopen()->text(PrefKey::admin).value_or(QString());
         QVERIFY(after != before);
         QVERIFY(after.startsWith(u"$argon2id$v=19$"_s));
         QVERIFY(PasswordHash::hasAcceptableParameters(after));
@@ -67,9 +66,9 @@ private slots:
 
     void noStoredPassword_isRefused()
     {
-        QVERIFY(StoreFixture::flag(m_fixture->store()->remove(QString::fromUtf16(PrefKey::admin))));
+        QVERIFY(StoreFixture::flag(m_fixture->store()->remove(PrefKey::admin)));
         QCOMPARE(QCoro::waitFor(changeAdminPassword(QString(), u"x"_s)), PasswordChangeResult::NoPassword);
-        QVERIFY(!m_fixture->store()->contains(QString::fromUtf16(PrefKey::admin)));
+        QVERIFY(!m_fixture->store()->contains(PrefKey::admin));
     }
 
     void failedWrite_keepsTheOldPassword()
@@ -78,8 +77,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(changeAdminPassword(u"old secret"_s, u"new secret"_s)),
                  PasswordChangeResult::NotStored);
         PreferenceStore* reopened = m_fixture->reopen();
-        QVERIFY(PasswordHash::verify(reopened->text(QString::fromUtf16(PrefKey::admin)).value_or(QString()),
-                                     u"old secret"_s));
+        QVERIFY(PasswordHash::verify(reopened->text(PrefKey::admin).value_or(QString()), u"old secret"_s));
     }
 };
 

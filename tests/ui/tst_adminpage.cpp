@@ -103,7 +103,7 @@ void TestAdminPage::storePassword(const QString& password)
 {
     const QString stored = PasswordHash::hash(password);
     QVERIFY(!stored.isEmpty());
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(QString::fromUtf16(PrefKey::admin), stored)));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, stored)));
 }
 
 AdminPage* TestAdminPage::openAdmin()
@@ -372,7 +372,7 @@ void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
     QTest::mouseClick(logout, Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
-    QVERIFY(m_store->store()->contains(QString::fromUtf16(PrefKey::admin)));
+    QVERIFY(m_store->store()->contains(PrefKey::admin));
 
     AdminPage* again = openAdmin();
     QVERIFY(waitForPrompt(again));
@@ -444,15 +444,14 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
     QCOMPARE(page->selectedIndex(), 1);
 
     // Results made afresh reads the attempt list again and starts with an empty search.
-    QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-a-5th-x"_s})));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-a-5th-x"_s})));
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     auto* results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
     QTRY_COMPARE(results->shownList(), QStringList{u"1-a-5th-x"_s});
     QTest::keyClicks(results->searchEdit(), u"zzz"_s);
     QTest::mouseClick(rail->destination(0), Qt::LeftButton);
-    QVERIFY(StoreFixture::flag(
-        m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-a-5th-x"_s, u"2-b-6th-x"_s})));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-a-5th-x"_s, u"2-b-6th-x"_s})));
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
@@ -463,8 +462,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
 void TestAdminPage::destination_selectedAgain_keepsPage()
 {
     storePassword(u"secret"_s);
-    QVERIFY(StoreFixture::flag(
-        m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
     AdminPage* page = openAdmin();
     QVERIFY(login(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);

@@ -64,7 +64,7 @@ private:
             m_store->store()->setText(key, value);
             keys.append(key);
         }
-        QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), keys)));
+        QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, keys)));
     }
 
     void typePassword(FormField* field, const QString& text) { QTest::keyClicks(field->lineEdit(), text); }
@@ -121,10 +121,9 @@ private slots:
                        {u"2-bob-5th-Science"_s, u"1 / 5"_s},
                        {u"1-ann-5th-Maths"_s, u"Not Submited"_s},
                        {u"3-cy-8th-Maths"_s, u"10 / 10"_s}});
-        m_store->store()->setText(QString::fromUtf16(PrefKey::subject), u"Maths"_s);
+        m_store->store()->setText(PrefKey::subject, u"Maths"_s);
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
-            QString::fromUtf16(PrefKey::ques),
-            u"[[\"q\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"r\",\"a\",\"b\",\"c\",\"d\",\"b\"]]"_s)));
+            PrefKey::ques, u"[[\"q\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"r\",\"a\",\"b\",\"c\",\"d\",\"b\"]]"_s)));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"3"_s);
@@ -221,8 +220,8 @@ private slots:
             QVERIFY(other);
             other->setText(u"9-z-12th-History"_s, u"1 / 4"_s);
             other->setText(u"8-y-12th-History"_s, u"3 / 4"_s);
-            other->setList(QString::fromUtf16(PrefKey::studentList), {u"9-z-12th-History"_s, u"8-y-12th-History"_s});
-            QVERIFY(StoreFixture::flag(other->setText(QString::fromUtf16(PrefKey::subject), u"History"_s)));
+            other->setList(PrefKey::studentList, {u"9-z-12th-History"_s, u"8-y-12th-History"_s});
+            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
         AdminHome* page = openLoadedPage();
@@ -250,9 +249,9 @@ private slots:
             QString error;
             auto other = PreferenceStore::open(file, &error);
             QVERIFY(other);
-            QVERIFY(StoreFixture::flag(other->setText(QString::fromUtf16(PrefKey::subject), u"History"_s)));
+            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
-        QVERIFY(StoreFixture::flag(m_store->store()->setText(QString::fromUtf16(PrefKey::subject), u"Maths"_s)));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
@@ -266,8 +265,7 @@ private slots:
 
     void changePassword_checksLikeTheFirstRunDialog()
     {
-        QVERIFY(StoreFixture::flag(
-            m_store->store()->setText(QString::fromUtf16(PrefKey::admin), PasswordHash::hash(u"old"_s))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, PasswordHash::hash(u"old"_s))));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         page->findChild<QPushButton*>(u"changePasswordButton"_s)->click();
@@ -299,7 +297,7 @@ private slots:
         dialog->currentField()->setText(u"old"_s);
         dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
         QTRY_VERIFY(!guard || !guard->isVisible());
-        const QString stored = m_store->reopen()->text(QString::fromUtf16(PrefKey::admin)).value_or(QString());
+        const QString stored = m_store->reopen()->text(PrefKey::admin).value_or(QString());
         QVERIFY(PasswordHash::verify(stored, u"new"_s));
         QCOMPARE(Snackbar::current(page)->text(), u"Password changed"_s);
     }
@@ -307,7 +305,7 @@ private slots:
     void changePassword_cancel_keepsThePassword()
     {
         const QString form = PasswordHash::hash(u"old"_s);
-        QVERIFY(StoreFixture::flag(m_store->store()->setText(QString::fromUtf16(PrefKey::admin), form)));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, form)));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         page->openChangePassword();

@@ -38,12 +38,11 @@ void makeStore(const QString& path, const QString& subject, int results)
         keys.append(u"%1-pupil-7th-%2"_s.arg(i).arg(subject));
         store->setText(keys.last(), u"%1 / 3"_s.arg(i % 4));
     }
-    store->setList(QString::fromUtf16(PrefKey::studentList), keys);
-    store->setText(QString::fromUtf16(PrefKey::subject), subject);
-    store->setText(QString::fromUtf16(PrefKey::ques),
-                   u"[[\"q1\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"q2\",\"a\",\"b\",\"c\",\"d\",\"b\"],"
-                   u"[\"q3\",\"a\",\"b\",\"c\",\"d\",\"c\"]]"_s);
-    QVERIFY(StoreFixture::flag(store->setText(QString::fromUtf16(PrefKey::admin), u"$argon2id$x"_s)));
+    store->setList(PrefKey::studentList, keys);
+    store->setText(PrefKey::subject, subject);
+    store->setText(PrefKey::ques, u"[[\"q1\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"q2\",\"a\",\"b\",\"c\",\"d\",\"b\"],"
+                                  u"[\"q3\",\"a\",\"b\",\"c\",\"d\",\"c\"]]"_s);
+    QVERIFY(StoreFixture::flag(store->setText(PrefKey::admin, u"$argon2id$x"_s)));
 }
 
 } // namespace
@@ -61,16 +60,15 @@ private:
     void storeCurrentData()
     {
         store()->setText(u"1-ann-5th-Maths"_s, u"2 / 2"_s);
-        store()->setList(QString::fromUtf16(PrefKey::studentList), {u"1-ann-5th-Maths"_s});
-        QVERIFY(StoreFixture::flag(store()->setText(QString::fromUtf16(PrefKey::subject), u"Maths"_s)));
+        store()->setList(PrefKey::studentList, {u"1-ann-5th-Maths"_s});
+        QVERIFY(StoreFixture::flag(store()->setText(PrefKey::subject, u"Maths"_s)));
     }
 
     void verifyCurrentDataKept(PreferenceStore* s)
     {
         QCOMPARE(s->text(u"1-ann-5th-Maths"_s), std::optional<QString>(u"2 / 2"_s));
-        QCOMPARE(s->text(QString::fromUtf16(PrefKey::subject)), std::optional<QString>(u"Maths"_s));
-        QCOMPARE(s->list(QString::fromUtf16(PrefKey::studentList)),
-                 std::optional<QStringList>(QStringList{u"1-ann-5th-Maths"_s}));
+        QCOMPARE(s->text(PrefKey::subject), std::optional<QString>(u"Maths"_s));
+        QCOMPARE(s->list(PrefKey::studentList), std::optional<QStringList>(QStringList{u"1-ann-5th-Maths"_s}));
     }
 
 private slots:
@@ -213,7 +211,7 @@ private slots:
         QVERIFY(!store()->contains(u"1-ann-5th-Maths"_s));
         // Written for good: a new run reads the restored data.
         PreferenceStore* reopened = m_fixture->reopen();
-        QCOMPARE(reopened->text(QString::fromUtf16(PrefKey::subject)), std::optional<QString>(u"Géographie"_s));
+        QCOMPARE(reopened->text(PrefKey::subject), std::optional<QString>(u"Géographie"_s));
         QCOMPARE(reopened->text(u"3-pupil-7th-Géographie"_s), std::optional<QString>(u"3 / 3"_s));
         QVERIFY(!reopened->contains(u"1-ann-5th-Maths"_s));
         // The replaced data waits beside the store.

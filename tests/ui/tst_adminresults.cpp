@@ -94,7 +94,7 @@ void TestAdminResults::store(const QStringList& attempts, const QList<std::pair<
 {
     for (const auto& [key, value] : values)
         QVERIFY(StoreFixture::flag(m_store->store()->setText(key, value)));
-    QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), attempts)));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, attempts)));
 }
 
 AdminResults* TestAdminResults::openPage()
@@ -295,8 +295,7 @@ void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()
     AdminResults* page = openPage();
     QVERIFY(page);
     // A test submitted after the page was shown appears only on its next showing.
-    QVERIFY(StoreFixture::flag(
-        m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), {anneMarie, bob, dora})));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {anneMarie, bob, dora})));
 
     QLineEdit* edit = page->searchEdit();
     QTest::mouseClick(edit, Qt::LeftButton);

@@ -69,7 +69,7 @@ private:
                 u"%1-pupil %1-%2-%3"_s.arg(i).arg(i % 2 ? u"7th"_s : u"5th"_s, i % 3 ? u"Science"_s : u"Maths"_s));
             m_store->store()->setText(keys.last(), u"%1 / 5"_s.arg(i % 6));
         }
-        QVERIFY(StoreFixture::flag(m_store->store()->setList(QString::fromUtf16(PrefKey::studentList), keys)));
+        QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, keys)));
     }
 
 private slots:

@@ -104,7 +104,7 @@ private slots:
         }
         list.append(u"2-bob-5th-Science"_s); // submitted twice: counts twice, as listed
         list.append(u"7-gus-6th-Science"_s); // nothing stored under it
-        QVERIFY(StoreFixture::flag(store->setList(QString::fromUtf16(PrefKey::studentList), list)));
+        QVERIFY(StoreFixture::flag(store->setList(PrefKey::studentList, list)));
 
         const QList<AttemptValue> attempts = QCoro::waitFor(readAttemptValues());
         QCOMPARE(attempts.size(), list.size());
