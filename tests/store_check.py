@@ -93,6 +93,9 @@ stored_list = json.loads(row[0]) if row else []
 expected = started_from + written
 if last_round is not None:
     expected.append("r%sn%d-student %d-7th-science" % (run_pid, last_round + 1, last_round + 1))
+elif len(stored_list) == len(started_from) + 1 and re.fullmatch(r"r\d+n1-student 1-7th-science", stored_list[-1]):
+    # Killed inside its first round, after both writes but before its line: the pid is not known.
+    expected.append(stored_list[-1])
 if len(stored_list) < last_ok_length:
     problems.append("attempt list has %d keys, %d were reported stored" % (len(stored_list), last_ok_length))
 if stored_list != expected[: len(stored_list)]:

@@ -15,16 +15,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractPrintDialog>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -278,6 +281,15 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         // The import dialog's upload button asks for a file; here the user cancels it.
         AdminQuestions::setFilePicker([](QWidget*) { return QString(); });
+        // So do the system's file and print dialogs that Export, Print, Back Up and Restore open:
+        // the walk checks that their buttons act, not the system's dialogs.
+        auto* cancelSystemDialogs = new QTimer(this);
+        connect(cancelSystemDialogs, &QTimer::timeout, this, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && (qobject_cast<QFileDialog*>(w) || qobject_cast<QAbstractPrintDialog*>(w)))
+                    static_cast<QDialog*>(w)->reject();
+        });
+        cancelSystemDialogs->start(50);
     }
 
     void everyScreenAndDialog_isNamedAndReachable()
