@@ -46,7 +46,7 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_search = new SearchField(u"Search Student"_s, u"Enter Student Name"_s, u"searchField"_s, this);
-    m_search->setMinimumWidth(0);
+    // One third of the row, but never narrower than the field's own minimum (its whole hint).
     m_search->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     heading->addWidget(m_title, 2, Qt::AlignVCenter);
     heading->addWidget(m_search, 1, Qt::AlignVCenter);
@@ -156,6 +156,8 @@ void AdminResults::showList(QStringList keys)
     m_shownList = std::move(keys);
     // A reset drops every cached value: the entries on screen read theirs again.
     m_model->setKeys(m_shownList);
+    // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
+    m_view->scrollToTop();
 }
 
 namespace {

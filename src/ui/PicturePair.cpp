@@ -55,18 +55,24 @@ double PicturePair::scale() const
     return std::min({1.0, double(width()) / full.width(), double(height()) / full.height()});
 }
 
+std::pair<QRectF, QRectF> PicturePair::pictureRects() const
+{
+    const double s = scale();
+    const QSizeF l = m_left.deviceIndependentSize() * s, r = m_right.deviceIndependentSize() * s;
+    const double tallest = std::max(l.height(), r.height());
+    const double top = (height() - tallest) / 2.0;
+    const QRectF leftRect(0, top + (tallest - l.height()) / 2.0, l.width(), l.height());
+    const QRectF rightRect(leftRect.right(), top + (tallest - r.height()) / 2.0, r.width(), r.height());
+    return {leftRect, rightRect};
+}
+
 void PicturePair::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double s = scale();
-    const QSizeF l = m_left.deviceIndependentSize() * s, r = m_right.deviceIndependentSize() * s;
-    const double top = (height() - std::max(l.height(), r.height())) / 2.0;
-    const QRectF leftRect(0, top + (std::max(l.height(), r.height()) - l.height()) / 2.0, l.width(), l.height());
-    const QRectF rightRect(leftRect.right(), top + (std::max(l.height(), r.height()) - r.height()) / 2.0, r.width(),
-                           r.height());
-    const double radius = m_radius * s;
+    const auto [leftRect, rightRect] = pictureRects();
+    const double radius = m_radius * scale();
 
     // Round the outer corners only: the left picture's left ones, the right picture's right ones.
     auto outerRounded = [radius](const QRectF& r, bool roundLeft) {
@@ -108,7 +114,13 @@ void PicturePair::resizeEvent(QResizeEvent* event)
 
 void PicturePair::placeCaption()
 {
+    // Measured from the widget's bottom while the pictures reach it; once they shrink (and so are
+    // centred with space below) from theirs, so the caption never lies beside or below them.
+    const auto [leftRect, rightRect] = pictureRects();
+    const QRect pictures = (leftRect | rightRect).toAlignedRect() & rect();
     const int h = m_caption->sizeHint().height();
-    m_caption->setGeometry(m_captionInset, height() - m_captionBottom - h, std::max(0, width() - 2 * m_captionInset),
-                           h);
+    const int bottom = std::min(height(), pictures.bottom() + 1) - m_captionBottom;
+    const int top = std::max(pictures.top(), bottom - h);
+    m_caption->setGeometry(pictures.left() + m_captionInset, top, std::max(0, pictures.width() - 2 * m_captionInset),
+                           std::max(0, std::min(h, pictures.bottom() + 1 - top)));
 }

@@ -66,6 +66,7 @@ SearchField::SearchField(const QString& label, const QString& hint, const QStrin
     m_label->setBuddy(m_edit);
     m_label->setContentsMargins(4, 0, 4, 0);
     m_label->adjustSize();
+    setMinimumWidth(hintFittingWidth());
 
     connect(m_edit, &QLineEdit::returnPressed, this, &SearchField::submitted);
     connect(m_clear, &QToolButton::clicked, this, &SearchField::clearClicked);
@@ -85,6 +86,16 @@ QSize SearchField::sizeHint() const
     return QSize(280, labelRise + frameHeight);
 }
 
+int SearchField::hintFittingWidth() const
+{
+    const QMargins row = layout()->contentsMargins();
+    // QLineEdit keeps 2 px on either side of its text, inside its own text margins.
+    const QMargins text = m_edit->textMargins() + m_edit->contentsMargins();
+    const int edit =
+        m_edit->fontMetrics().horizontalAdvance(m_edit->placeholderText()) + 4 + text.left() + text.right() + 1;
+    return row.left() + m_icon->width() + edit + m_clear->sizeHint().width() + 2 * layout()->spacing() + row.right();
+}
+
 QRect SearchField::frameRect() const
 {
     return QRect(1, labelRise, width() - 2, frameHeight - 1);
@@ -100,6 +111,9 @@ bool SearchField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
+    // The style sheet gives the edit its font only when polished: the hint's width follows.
+    if (watched == m_edit && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish))
+        setMinimumWidth(hintFittingWidth());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -25,6 +25,8 @@ public:
     QString text() const;
 
     QSize sizeHint() const override;
+    // The narrowest width that shows the whole hint: the field's minimum width.
+    int hintFittingWidth() const;
 
 signals:
     void submitted();

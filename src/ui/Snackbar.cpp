@@ -95,7 +95,12 @@ void Snackbar::place()
 {
     auto* window = parentWidget();
     const int available = window->width() - 48;
-    const int width = std::clamp(sizeHint().width(), std::min(344, available), std::min(640, available));
+    // A word-wrapping label's size hint is narrower than its text: ask for the text on one line, so
+    // that only a text wider than the widest bar wraps.
+    const QMargins margins = layout()->contentsMargins() + m_label->contentsMargins();
+    const int oneLine = m_label->fontMetrics().horizontalAdvance(m_label->text()) + margins.left() + margins.right() +
+                        2 * m_label->margin() + 1;
+    const int width = std::clamp(oneLine, std::min(344, available), std::min(640, available));
     const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
     setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
 }

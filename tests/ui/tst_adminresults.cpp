@@ -47,10 +47,14 @@ private slots:
 
     void model_passesItemModelTester();
     void noAttempts_showsHeadingAndNothingBelow();
+    void narrowPage_showsTheWholeSearchHint_data();
+    void narrowPage_showsTheWholeSearchHint();
     void attempts_listedInOrderWithValuesAndDetails();
     void search_listsMatchingKeysInOrder_data();
     void search_listsMatchingKeysInOrder();
     void typingAlone_changesNothing();
+    void search_scrollsBackToFirstEntry_data();
+    void search_scrollsBackToFirstEntry();
     void clear_restoresFullListWithoutReadingListAgain();
     void searchAndClear_readValuesAgain();
     void failedRead_showsNA();
@@ -185,6 +189,34 @@ void TestAdminResults::noAttempts_showsHeadingAndNothingBelow()
     QVERIFY(!page->findChild<QLabel*>(u"unreadableAttemptsNote"_s)->isVisible());
 }
 
+void TestAdminResults::narrowPage_showsTheWholeSearchHint_data()
+{
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("a 640 px window, side bar included") << 560;
+    QTest::newRow("the page 640 px wide") << 640;
+    QTest::newRow("wide") << 1000;
+}
+
+// However narrow the page, the field's hint is shown whole and the title is not pushed off it.
+void TestAdminResults::narrowPage_showsTheWholeSearchHint()
+{
+    QFETCH(int, width);
+    m_page = std::make_unique<AdminResults>();
+    m_page->resize(width, 600);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QLineEdit* edit = m_page->searchEdit();
+    const int hint = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+    // QLineEdit keeps 2 px on each side of its text.
+    QVERIFY2(edit->contentsRect().width() - 4 >= hint,
+             qPrintable(u"edit %1, hint %2"_s.arg(edit->contentsRect().width()).arg(hint)));
+    auto* title = m_page->findChild<QLabel*>(u"pageTitle"_s);
+    QVERIFY(title->geometry().right() < m_page->searchField()->geometry().left());
+    QVERIFY(m_page->searchField()->geometry().right() < width);
+    QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(title->text()));
+}
+
 // A damaged attempt list lists nothing, and the page says so and where it is kept; the next
 // submitted test starts a new list and the old one stays, named under its own key.
 void TestAdminResults::unreadableAttemptList_isNamedWithWhereItIsKept()
@@ -287,6 +319,51 @@ void TestAdminResults::typingAlone_changesNothing()
     QCOMPARE(page->shownList(), (QStringList{anneMarie, bob}));
     QTest::keyClick(page->searchEdit(), Qt::Key_Enter); // the keypad's Enter searches too
     QCOMPARE(page->shownList(), QStringList{bob});
+}
+
+void TestAdminResults::search_scrollsBackToFirstEntry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expectedRows");
+
+    QTest::newRow("every entry matches") << u"student"_s << 400;
+    QTest::newRow("half the entries") << u"5th"_s << 200;
+    QTest::newRow("the same search again") << QString() << 400;
+}
+
+// Scrolled down the list, a search (one that keeps the list long enough to scroll) shows its
+// first entry at the top, with nothing above it.
+void TestAdminResults::search_scrollsBackToFirstEntry()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expectedRows);
+    QStringList attempts;
+    for (int i = 0; i < 400; ++i)
+        attempts.append(u"%1-student %1-%2th-Science"_s.arg(i).arg(5 + i % 2));
+    store(attempts, {});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    ResultListView* view = page->listView();
+    QScrollBar* bar = view->verticalScrollBar();
+    QTest::keyClicks(page->searchEdit(), text);
+    QTest::keyClick(page->searchEdit(), Qt::Key_Return);
+    QCOMPARE(page->model()->rowCount(), expectedRows);
+
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(bar->value() > 0);
+    QTest::keyClick(page->searchEdit(), Qt::Key_Return);
+    QCOMPARE(page->model()->rowCount(), expectedRows);
+    QTRY_COMPARE(bar->value(), 0);
+    QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
+    QCOMPARE(view->visualRect(page->model()->index(0)).top(), 0);
+
+    // The cross shows the whole list from its start too.
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(bar->value() > 0);
+    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
+    QCOMPARE(page->model()->rowCount(), 400);
+    QTRY_COMPARE(bar->value(), 0);
+    QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
 }
 
 void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()

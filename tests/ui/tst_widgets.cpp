@@ -3,6 +3,7 @@
 // the app bar and the spinner, driven with real key and mouse events.
 #include "ui/AppBar.h"
 #include "ui/FormField.h"
+#include "ui/PicturePair.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,12 +100,17 @@ private slots:
 
     void snackbar_showsAtTheBottomAndGoesAway();
     void snackbar_newMessageReplacesTheOld();
+    void snackbar_wrapsOnlyWhatDoesNotFit_data();
+    void snackbar_wrapsOnlyWhatDoesNotFit();
 
     void formField_checkRunsOnlyOnDemand();
     void formField_labelHintPasswordAndEnter();
 
     void appBar_titleCentredAndButtonsNamed();
     void spinner_isNamedLoading();
+
+    void picturePair_shrinksTogetherWithCaptionOnThePictures_data();
+    void picturePair_shrinksTogetherWithCaptionOnThePictures();
 };
 
 void TestWidgets::stack_pushPopAndOwnership()
@@ -300,6 +307,49 @@ void TestWidgets::snackbar_newMessageReplacesTheOld()
     QVERIFY(second);
 }
 
+void TestWidgets::snackbar_wrapsOnlyWhatDoesNotFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("oneLine");
+
+    QTest::newRow("headline message") << u"Feature Not Implemented Yet"_s << int(TextStyle::HeadlineSmall) << true;
+    QTest::newRow("short message") << u"Saved"_s << int(TextStyle::BodyMedium) << true;
+    QTest::newRow("export path") << u"Exported 12 entries to /home/teacher/Documents/tallyfern-results.csv"_s
+                                 << int(TextStyle::BodyMedium) << true;
+    QTest::newRow("longer than the widest bar")
+        << QString(u"Export failed: no room left "_s).repeated(6) << int(TextStyle::BodyMedium) << false;
+}
+
+// The bar is as wide as its text on one line (between its narrowest and its widest), so only a
+// text wider than the widest bar wraps.
+void TestWidgets::snackbar_wrapsOnlyWhatDoesNotFit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, style);
+    QFETCH(bool, oneLine);
+    Window w;
+    QPointer<Snackbar> bar = Snackbar::show(w.home, text, TextStyle(style));
+    QVERIFY(bar);
+    auto* label = bar->findChild<QLabel*>(u"snackbarText"_s);
+    QVERIFY(label);
+    const QFontMetrics metrics(label->font());
+    const QString where = u"bar %1x%2, label %3x%4, text %5"_s.arg(bar->width())
+                              .arg(bar->height())
+                              .arg(label->width())
+                              .arg(label->height())
+                              .arg(metrics.horizontalAdvance(text));
+    QVERIFY2(bar->width() >= 344 && bar->width() <= 640, qPrintable(where));
+    // Everything is shown, on as many lines as it takes.
+    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+    const bool single = label->heightForWidth(label->width()) < 2 * metrics.lineSpacing();
+    QVERIFY2(single == oneLine, qPrintable(where));
+    if (oneLine)
+        QVERIFY2(label->contentsRect().width() >= metrics.horizontalAdvance(text), qPrintable(where));
+    else
+        QCOMPARE(bar->width(), 640);
+}
+
 void TestWidgets::formField_checkRunsOnlyOnDemand()
 {
     FormField field(u"Full Name"_s, u"Enter Your Name"_s, u"nameField"_s);
@@ -394,6 +444,89 @@ void TestWidgets::spinner_isNamedLoading()
             painted = qAbs(image.pixelColor(x, y).hslHue() - Theme::color(ColorRole::Primary, false).hslHue()) < 8 &&
                       image.pixelColor(x, y).hslSaturation() > 60;
     QVERIFY(painted);
+}
+
+void TestWidgets::picturePair_shrinksTogetherWithCaptionOnThePictures_data()
+{
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("room to spare") << QSize(700, 400);
+    QTest::newRow("just fits") << QSize(500, 340);
+    QTest::newRow("a little narrow") << QSize(420, 400);
+    QTest::newRow("half the width") << QSize(250, 400);
+    QTest::newRow("narrow and low") << QSize(200, 120);
+    QTest::newRow("low, not narrow") << QSize(700, 200);
+}
+
+// Two plain pictures (red left, blue right) are found in what the widget draws: they keep their
+// shape and share one scale, and the caption lies on them, never over what is beside or below.
+void TestWidgets::picturePair_shrinksTogetherWithCaptionOnThePictures()
+{
+    QFETCH(QSize, size);
+    const QSize own(250, 340);
+    QPixmap red(own), blue(own);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    QWidget window;
+    window.setStyleSheet(u"background: rgb(0, 255, 0);"_s);
+    auto* pair = new PicturePair(red, blue, u"Ombrevale"_s, &window);
+    pair->setCaptionPlacement(10, 25);
+    pair->setGeometry(QRect(QPoint(0, 0), size));
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pair->caption()->hide(); // the pictures alone, to measure them
+    const QImage shot = pair->grab().toImage();
+    pair->caption()->show();
+
+    auto boundsOf = [&shot](QRgb colour) {
+        QRect bounds;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == colour)
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    };
+    const QRect left = boundsOf(qRgb(255, 0, 0));
+    const QRect right = boundsOf(qRgb(0, 0, 255));
+    QVERIFY(!left.isEmpty() && !right.isEmpty());
+    const QString where = u"left %1,%2 %3x%4, right %5,%6 %7x%8"_s.arg(left.x())
+                              .arg(left.y())
+                              .arg(left.width())
+                              .arg(left.height())
+                              .arg(right.x())
+                              .arg(right.y())
+                              .arg(right.width())
+                              .arg(right.height());
+    // Never larger than their own size, and within the widget.
+    QVERIFY2(left.width() <= own.width() && left.height() <= own.height(), qPrintable(where));
+    QVERIFY2(QRect(QPoint(0, 0), size).contains(left | right), qPrintable(where));
+    // One scale for both, the shape kept, side by side, left-aligned and vertically centred.
+    QVERIFY2(qAbs(left.width() - right.width()) <= 1 && qAbs(left.height() - right.height()) <= 1, qPrintable(where));
+    QVERIFY2(qAbs(left.width() * own.height() - left.height() * own.width()) <= 2 * own.height(), qPrintable(where));
+    QVERIFY2(qAbs(right.left() - left.right() - 1) <= 1 && left.left() <= 1, qPrintable(where));
+    QVERIFY2(qAbs(left.top() - (size.height() - 1 - left.bottom())) <= 1, qPrintable(where));
+    if (size.width() >= 2 * own.width() && size.height() >= own.height())
+        QCOMPARE(left.size(), own);
+
+    // The caption: on the pictures, in from their sides, its bottom no lower than the pictures'.
+    const QRect pictures = left | right;
+    const QRect caption = pair->caption()->geometry();
+    const QString placed = u"caption %1,%2 %3x%4 in pictures %5,%6 %7x%8"_s.arg(caption.x())
+                               .arg(caption.y())
+                               .arg(caption.width())
+                               .arg(caption.height())
+                               .arg(pictures.x())
+                               .arg(pictures.y())
+                               .arg(pictures.width())
+                               .arg(pictures.height());
+    QVERIFY2(pictures.adjusted(-1, -1, 1, 1).contains(caption), qPrintable(placed));
+    QVERIFY2(caption.left() >= pictures.left() + 10 - 1 && caption.right() <= pictures.right() - 10 + 1,
+             qPrintable(placed));
+    // Where the pictures reach the bottom, 25 above it; otherwise close to their own bottom edge.
+    if (pictures.bottom() >= size.height() - 1)
+        QCOMPARE(caption.bottom(), size.height() - 1 - 25);
+    QVERIFY2(caption.bottom() >= pictures.bottom() - 25 - 1, qPrintable(placed));
 }
 
 QTEST_MAIN(TestWidgets)
