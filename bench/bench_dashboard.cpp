@@ -22,6 +22,7 @@
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 #include "shared_pref_work.h"
+#include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
 
@@ -89,7 +90,7 @@ void fill(PreferenceStore& store, int attempts)
     QuestionRows rows;
     for (int q = 0; q < 40; ++q)
         rows.append({u"Question %1"_s.arg(q), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    store.setText(PrefKey::ques, JsonRows::encodeRows(rows));
+    store.setTextUtf8(PrefKey::ques, JsonRows::encodeRowsUtf8(rows));
     store.flush();
 }
 
