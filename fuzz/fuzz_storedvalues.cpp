@@ -4,6 +4,7 @@
 // same bytes, and what they write of it reads back the same. (Not the other way round: Qt takes
 // texts that RFC 8259 refuses, such as raw control characters in a string or the escape "\1".)
 
+#include "json_reference.h"
 #include "platform/JsonRows.h"
 
 #include <QJsonArray>
@@ -19,31 +20,6 @@ namespace {
 {
     std::fprintf(stderr, "fuzz_storedvalues: %s\n", what);
     std::abort();
-}
-
-// QJsonDocument's reading of the bytes as rows of strings, a null cell as the null QString.
-std::optional<QuestionRows> rowsByQt(const QByteArray& json, bool nullCells)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QuestionRows rows;
-    for (const QJsonValue& row : doc.array()) {
-        if (!row.isArray())
-            return std::nullopt;
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray()) {
-            if (cell.isString())
-                cells.append(cell.toString());
-            else if (nullCells && cell.isNull())
-                cells.append(QString());
-            else
-                return std::nullopt;
-        }
-        rows.append(cells);
-    }
-    return rows;
 }
 
 bool hasLoneSurrogate(const QString& text)
@@ -69,7 +45,7 @@ bool hasLoneSurrogate(const QuestionRows& rows)
 void checkRows(QByteArrayView bytes)
 {
     const std::optional<QuestionRows> rows = JsonRows::decodeRows(bytes);
-    const std::optional<QuestionRows> byQt = rowsByQt(bytes.toByteArray(), true);
+    const std::optional<QuestionRows> byQt = rowsByQt(bytes.toByteArray());
     if (rows) {
         if (!byQt)
             fault("rows taken that QJsonDocument refuses");

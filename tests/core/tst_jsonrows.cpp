@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "json_reference.h"
 #include "platform/JsonRows.h"
 
 #include <QJsonArray>
@@ -8,32 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What QJsonDocument reads from the bytes, when they are an array of arrays of strings or nulls
-// (a null as the null QString): the oracle for the rows' reader and writer.
-std::optional<QuestionRows> rowsByQt(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QuestionRows rows;
-    for (const QJsonValue& row : doc.array()) {
-        if (!row.isArray())
-            return std::nullopt;
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray()) {
-            if (cell.isNull())
-                cells.append(QString());
-            else if (cell.isString())
-                cells.append(cell.toString());
-            else
-                return std::nullopt;
-        }
-        rows.append(cells);
-    }
-    return rows;
-}
 
 std::optional<QStringList> listByQt(const QByteArray& json)
 {
