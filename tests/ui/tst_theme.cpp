@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <optional>
@@ -52,6 +54,7 @@ private slots:
     void legiblePairs_data();
     void legiblePairs();
     void dialogFrame_standsOutFromTheDimmedWindow();
+    void filledButton_focusRingLiesInsideTheFill();
     void namedColours_data();
     void namedColours();
     void palettesGrowFromTheSeed();
@@ -239,6 +242,40 @@ void TestTheme::dialogFrame_standsOutFromTheDimmedWindow()
         QVERIFY2(outside >= graphicMinimum, dark ? "dark" : "light");
         QVERIFY2(inside >= graphicMinimum, dark ? "dark" : "light");
     }
+}
+
+// The focused filled button as drawn: its edge stays the fill colour, the ring inside it is in the
+// label colour, and without the focus there is no ring.
+void TestTheme::filledButton_focusRingLiesInsideTheFill()
+{
+    for (bool dark : {false, true}) {
+        Theme::apply(dark);
+        QWidget window;
+        auto* other = new QPushButton(u"Other"_s, &window);
+        auto* button = new QPushButton(u"Submit"_s, &window);
+        Theme::setButtonVariant(button, ButtonVariant::Filled);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(other);
+        layout->addWidget(button);
+        window.resize(300, 140);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QColor fill = Theme::color(ColorRole::Primary, dark);
+        const QColor ring = Theme::color(ColorRole::OnPrimary, dark);
+        auto at = [button](int y) { return button->grab().toImage().pixelColor(button->width() / 2, y); };
+        auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+        };
+        other->setFocus(Qt::TabFocusReason);
+        QVERIFY(near(at(4), fill));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY2(near(at(1), fill), qPrintable(at(1).name()));
+        QVERIFY2(near(at(4), ring), qPrintable(at(4).name()));
+        QVERIFY2(near(at(8), fill), qPrintable(at(8).name()));
+    }
+    Theme::apply(false);
 }
 
 // Colours that the screens' descriptions name themselves, kept as named; their contrast is what it
