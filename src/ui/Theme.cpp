@@ -397,10 +397,10 @@ QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %onSurfaceVariant%; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QToolButton { border: none; border-radius: 20px; background: transparent; padding: 8px; }
+QToolButton { border: 2px solid transparent; border-radius: 20px; background: transparent; padding: 6px; }
 QToolButton:hover { background: %onSurfaceHover%; }
 QToolButton:pressed { background: %onSurfacePressed%; }
-QToolButton:focus { background: %onSurfacePressed%; }
+QToolButton:focus { background: %onSurfacePressed%; border-color: %primary%; }
 QToolTip {
     background: %inverseSurface%; color: %inverseOnSurface%; border: none;
     padding: 4px 8px; border-radius: 4px; font-size: 12px;

@@ -191,6 +191,12 @@ const Pair drawnPairs[] = {
     {"focus ring in dialog", {ColorRole::Primary}, {ColorRole::SurfaceContainerHigh}, graphicMinimum},
     {"focus ring round chosen option", {ColorRole::Primary}, {ColorRole::SecondaryContainer}, graphicMinimum},
     {"focus ring round tonal button", {ColorRole::Primary}, {ColorRole::SecondaryContainer}, graphicMinimum},
+    // An icon button's ring, in the app bar and in the search field.
+    {"icon button's focus ring",
+     {ColorRole::Primary},
+     {ColorRole::Surface, ColorRole::OnSurface, 0.12},
+     graphicMinimum},
+    {"clear button's focus ring", {ColorRole::Primary}, {ColorRole::SurfaceContainerHighest}, graphicMinimum},
     // A filled button's ring lies inside its fill, a band of the fill on either side.
     {"focus ring of filled button", {ColorRole::OnPrimary}, {ColorRole::Primary}, graphicMinimum},
     {"filled button's edge against window", {ColorRole::Primary}, {ColorRole::Surface}, graphicMinimum},
