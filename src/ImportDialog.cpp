@@ -76,11 +76,20 @@ void ImportDialog::setProblem(const QString& text)
     m_problem->setVisible(!text.isEmpty());
     // Read out as part of the dialog when it appears.
     m_upload->setAccessibleDescription(text);
-    adjustSize();
+    fitContents();
 }
 
 void ImportDialog::redraw()
 {
     m_spinner->setVisible(m_runs > 0);
+    fitContents();
+}
+
+void ImportDialog::fitContents()
+{
+    // Grows for the spinner or a problem and shrinks back when they go. A hidden widget marks only
+    // the dialog's own layout out of date; activating it first refreshes the nested content
+    // layout too, whose remembered size would otherwise keep the room of what went.
+    layout()->activate();
     adjustSize();
 }

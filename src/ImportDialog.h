@@ -49,6 +49,7 @@ signals:
 
 private:
     void redraw();
+    void fitContents();
 
     std::shared_ptr<QString> m_subjectText;
     FormField* m_subject = nullptr;

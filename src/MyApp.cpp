@@ -30,7 +30,9 @@ MyApp::MyApp(QWidget* parent) : QMainWindow(parent)
     connect(m_home, &HomePage::themeToggleRequested, this, &MyApp::toggleTheme);
     m_screens->push(m_home);
 
-    setMinimumSize(900, 560);
+    // Low enough for a 1366 × 768 laptop scaled to 150 % (a logical 910 × 512, less its task bar and
+    // the window's frame); every screen scrolls when the window is lower than its content.
+    setMinimumSize(720, 400);
     QSize size(1280, 800);
     // 1280 × 800 where it fits; on a smaller screen most of it, leaving room for the frame.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 PicturePair::PicturePair(QPixmap left, QPixmap right, const QString& caption, QWidget* parent)
     : QWidget(parent),
@@ -61,7 +62,9 @@ std::pair<QRectF, QRectF> PicturePair::pictureRects() const
     const QSizeF l = m_left.deviceIndependentSize() * s, r = m_right.deviceIndependentSize() * s;
     const double tallest = std::max(l.height(), r.height());
     const double top = (height() - tallest) / 2.0;
-    const QRectF leftRect(0, top + (tallest - l.height()) / 2.0, l.width(), l.height());
+    // The seam on a whole pixel: on a fractional one both antialiased edges leave the column half
+    // covered, and the background shows through as a thin line between the pictures.
+    const QRectF leftRect(0, top + (tallest - l.height()) / 2.0, std::round(l.width()), l.height());
     const QRectF rightRect(leftRect.right(), top + (tallest - r.height()) / 2.0, r.width(), r.height());
     return {leftRect, rightRect};
 }

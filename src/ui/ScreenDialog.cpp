@@ -27,12 +27,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QColor c = Theme::color(ColorRole::Scrim);
-        c.setAlphaF(0.32f);
-        QPainter(this).fillRect(rect(), c);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::scrimColor(Theme::isDarkShown())); }
     void mousePressEvent(QMouseEvent* e) override
     {
         e->accept();
@@ -61,8 +56,8 @@ ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
     setWindowModality(kind == Kind::Modal ? Qt::WindowModal : Qt::NonModal);
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
-    // A raised container over the dimmed window, framed in the outline colour so that its edge
-    // reads against the scrim in the dark theme too.
+    // A raised container over the dimmed window, framed so that its edge reads against the scrim
+    // in both themes.
     setBackgroundRole(QPalette::Midlight);
 
     auto* outer = new QVBoxLayout(this);
@@ -94,7 +89,7 @@ void ScreenDialog::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(QPen(Theme::color(ColorRole::Outline), 1));
+    painter.setPen(QPen(Theme::dialogFrameColor(Theme::isDarkShown()), 1));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -1,11 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScreenStack.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QScrollArea>
 
 ScreenStack::ScreenStack(QWidget* parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("screenStack"));
+    // On a low screen the screens scroll; the keyboard's focus must never land out of sight. A
+    // scroll area brings its child into view only when Tab moves within it, not when Tab arrives
+    // from outside it (from the app bar), nor when the arrow keys or a screen move the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !isAncestorOf(now) || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return; // a click focuses what the user can already see
+        for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(now))
+                continue;
+            // The whole control, not ensureWidgetVisible()'s: that brings only the text cursor of a
+            // view into sight (a chart's is a point at its corner). Its bottom, then its top, so a
+            // control taller than the area shows from its top.
+            const QRect r(now->mapTo(area->widget(), QPoint(0, 0)), now->size());
+            area->ensureVisible(r.center().x(), r.bottom(), r.width() / 2 + 16, 16);
+            area->ensureVisible(r.center().x(), r.top(), r.width() / 2 + 16, 16);
+        }
+    });
 }
 
 ScreenStack* ScreenStack::of(QWidget* widget)

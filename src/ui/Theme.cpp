@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -135,6 +136,41 @@ QString css(const QColor& c)
 
 bool g_darkShown = false;
 bool g_applied = false;
+
+// The keyboard focus on a filled button: a ring in the label colour inside the fill, with a band of
+// the fill on both sides of it. A ring on the button's edge cannot reach 3:1 against both the fill
+// and the window in the light theme (no colour lies that far from a dark purple and a near-white).
+// Painted over the style sheet's drawing, which has no inset ring.
+class FilledFocusRing final : public QObject {
+public:
+    static FilledFocusRing* instance()
+    {
+        static auto* ring = new FilledFocusRing; // lives for the whole run
+        return ring;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || event->type() != QEvent::Paint || m_painting == button || !button->hasFocus() ||
+            !button->isEnabled())
+            return false;
+        m_painting = button;
+        QCoreApplication::sendEvent(button, event); // the button as the sheet draws it
+        m_painting = nullptr;
+        QPainter painter(button);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::color(ColorRole::OnPrimary), 2));
+        const QRectF ring = QRectF(button->rect()).adjusted(4, 4, -4, -4);
+        const qreal radius = std::min(ring.height(), ring.width()) / 2;
+        painter.drawRoundedRect(ring, radius, radius);
+        return true;
+    }
+
+private:
+    QObject* m_painting = nullptr;
+};
 
 } // namespace
 
@@ -313,7 +349,7 @@ QPushButton:disabled { color: %disabledText%; border-color: %disabledFill%; }
 QPushButton[variant="filled"] { background: %primary%; color: %onPrimary%; border: none; }
 QPushButton[variant="filled"]:hover { background: %filledHover%; }
 QPushButton[variant="filled"]:pressed { background: %filledPressed%; }
-QPushButton[variant="filled"]:focus { border: 2px solid %onSurface%; }
+QPushButton[variant="filled"]:focus { border: none; }
 QPushButton[variant="tonal"] { background: %secondaryContainer%; color: %onSecondaryContainer%; border: none; }
 QPushButton[variant="tonal"]:hover { background: %tonalHover%; }
 QPushButton[variant="tonal"]:focus { border: 2px solid %primary%; }
@@ -361,10 +397,10 @@ QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %onSurfaceVariant%; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QToolButton { border: none; border-radius: 20px; background: transparent; padding: 8px; }
+QToolButton { border: 2px solid transparent; border-radius: 20px; background: transparent; padding: 6px; }
 QToolButton:hover { background: %onSurfaceHover%; }
 QToolButton:pressed { background: %onSurfacePressed%; }
-QToolButton:focus { background: %onSurfacePressed%; }
+QToolButton:focus { background: %onSurfacePressed%; border-color: %primary%; }
 QToolTip {
     background: %inverseSurface%; color: %inverseOnSurface%; border: none;
     padding: 4px 8px; border-radius: 4px; font-size: 12px;
@@ -408,6 +444,20 @@ QColor Theme::scrollThumbColor(bool dark)
     return color(ColorRole::Outline, dark);
 }
 
+QColor Theme::scrimColor(bool dark)
+{
+    QColor c = color(ColorRole::Scrim, dark);
+    c.setAlphaF(0.32f);
+    return c;
+}
+
+QColor Theme::dialogFrameColor(bool dark)
+{
+    // Under the scrim the light window turns mid grey, as light as the outline colour; a darker
+    // frame reads against it. In the dark theme the outline does.
+    return color(dark ? ColorRole::Outline : ColorRole::OnSurfaceVariant, dark);
+}
+
 void Theme::apply(bool dark)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -438,6 +488,9 @@ void Theme::setButtonVariant(QPushButton* button, ButtonVariant variant)
 {
     static constexpr std::array names = {u"outlined", u"filled", u"tonal", u"text"};
     button->setProperty("variant", QString::fromUtf16(names[size_t(variant)]));
+    button->removeEventFilter(FilledFocusRing::instance());
+    if (variant == ButtonVariant::Filled)
+        button->installEventFilter(FilledFocusRing::instance());
     // A button not yet polished picks the property up when it is first shown.
     if (button->testAttribute(Qt::WA_WState_Polished)) {
         button->style()->unpolish(button);

@@ -84,6 +84,10 @@ public:
     static QString styleSheet(bool dark);
     // The scroll bars' thumb.
     static QColor scrollThumbColor(bool dark);
+    // The translucent layer that dims the window under a dialog, and the dialog's frame, which
+    // stands out from the dimmed window.
+    static QColor scrimColor(bool dark);
+    static QColor dialogFrameColor(bool dark);
 
     // Shows the light or the dark theme on the whole application (QApplication required).
     // Emits displayedThemeChanged when the shown theme changes (and on the first call).

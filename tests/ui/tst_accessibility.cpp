@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -70,21 +71,57 @@ QStringList unnamedControls(QWidget* window)
     return problems;
 }
 
-// Tab from the focused control round the whole window; every control must be reached. Radio
-// buttons of one group share one stop (the arrow keys move among them), so one of a group counts.
+// What the user sees of `w`: its rectangle in its window, cut by the window and by the viewport of
+// every scroll area around it.
+QRect shownPart(QWidget* w)
+{
+    QWidget* window = w->window();
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    shown &= window->rect();
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
+            shown &= QRect(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+    }
+    return shown;
+}
+
+// A focused control is in sight: whole, or, when it is larger than the room it scrolls in, as
+// much of it as that room holds.
+QString outOfSight(QWidget* w)
+{
+    const QRect shown = shownPart(w);
+    QSize room = w->window()->size();
+    for (QWidget* p = w->parentWidget(); p && p != w->window(); p = p->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
+            room = room.boundedTo(area->viewport()->size());
+    const QSize wanted = w->size().boundedTo(room);
+    if (shown.width() >= wanted.width() && shown.height() >= wanted.height())
+        return {};
+    QString text;
+    QDebug(&text) << shown.size() << "of" << w->size() << "shown";
+    return describe(w) + u": out of sight with the focus on it, "_s + text;
+}
+
+// Tab from the focused control round the whole window; every control must be reached, and each is
+// in sight when the focus is on it. Radio buttons of one group share one stop (the arrow keys move
+// among them), so one of a group counts.
 QStringList unreachableControls(QWidget* window)
 {
     QSet<QWidget*> reached;
+    QStringList hidden;
     QWidget* start = QApplication::focusWidget();
     for (int i = 0; i < 400; ++i) {
         QWidget* focus = QApplication::focusWidget();
-        if (focus)
+        if (focus && !reached.contains(focus)) {
             reached.insert(focus);
+            if (const QString problem = outOfSight(focus); !problem.isEmpty())
+                hidden << problem;
+        }
         QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
         if (i > 0 && QApplication::focusWidget() == start)
             break;
     }
-    QStringList problems;
+    QStringList problems = hidden;
     bool radioReached = false;
     QList<QRadioButton*> radios;
     for (QWidget* w : focusableControls(window)) {
@@ -174,6 +211,8 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 
 private:
+    QSize m_windowSize;
+
     // Activates the window and puts the focus on `first`, as a user's first Tab or click would.
     void focusIn(QWidget* window, QWidget* first)
     {
@@ -188,6 +227,19 @@ private:
         QVERIFY2(window, what);
         QVERIFY2(!window->windowTitle().isEmpty(), qPrintable(QString::fromLatin1(what) + u": no title"_s));
         QVERIFY2(!focusableControls(window).isEmpty(), what);
+        // The window keeps the size of the screen it is on; a dialog fits inside it; the screen on
+        // top asks for no more room than that (below its minimum it would be cut, not scrolled).
+        const QString where = QString::fromLatin1(what) + u": "_s;
+        if (auto* app = qobject_cast<MyApp*>(window)) {
+            QCOMPARE(app->size(), m_windowSize);
+            const QSize needed = app->screens()->top()->minimumSizeHint();
+            QVERIFY2(needed.width() <= m_windowSize.width() && needed.height() <= app->screens()->height(),
+                     qPrintable(where + u"the screen needs %1 × %2"_s.arg(needed.width()).arg(needed.height())));
+        } else {
+            QVERIFY2(
+                window->width() <= m_windowSize.width() && window->height() <= m_windowSize.height(),
+                qPrintable(where + u"%1 × %2, larger than the window"_s.arg(window->width()).arg(window->height())));
+        }
         const QStringList unnamed = unnamedControls(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unnamed.join(u"\n  ")));
         const QStringList roles = wrongRoles(window);
@@ -292,8 +344,19 @@ private Q_SLOTS:
         cancelSystemDialogs->start(50);
     }
 
+    // At the usual size, and on a 1366 × 768 laptop screen scaled to 150 % (a logical 910 × 512):
+    // there every screen scrolls to the control that has the focus.
+    void everyScreenAndDialog_isNamedAndReachable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+        QTest::newRow("910 x 512") << QSize(910, 512);
+    }
+
     void everyScreenAndDialog_isNamedAndReachable()
     {
+        QFETCH(QSize, size);
+        m_windowSize = size;
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         fixture.store()->setText(u"ques"_s,
@@ -304,7 +367,7 @@ private Q_SLOTS:
         fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 2"_s);
 
         MyApp window;
-        window.resize(1280, 800);
+        window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 

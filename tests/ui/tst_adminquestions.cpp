@@ -188,6 +188,7 @@ private Q_SLOTS:
     void upload_failedWritesKeepDialogOpenSilently();
 
     void dialog_scrimClickClosesAndReopenKeepsSubject();
+    void dialog_shrinksBackWhenSpinnerOrProblemGoes();
     void import_goesOnAfterTheDialogIsClosed();
     void import_secondRunDuringTheFirstKeepsTheSpinner();
     void import_pageLeftDuringReadRemovesBothKeys_data();
@@ -513,6 +514,34 @@ void TestAdminQuestions::dialog_scrimClickClosesAndReopenKeepsSubject()
     QVERIFY(again);
     QCOMPARE(again->subjectField()->text(), u"Chemistry 5th"_s);
     QVERIFY(again->subjectField()->message().isEmpty());
+}
+
+// The dialog grows for the spinner and for a problem's sentences, and shrinks back when they go,
+// so that its title never stands over blank space.
+void TestAdminQuestions::dialog_shrinksBackWhenSpinnerOrProblemGoes()
+{
+    Frame f;
+    QTRY_VERIFY(f.loaded());
+    QPointer<ImportDialog> dialog = f.openDialog();
+    QVERIFY(dialog);
+    const int bare = dialog->height();
+    QCOMPARE(bare, dialog->sizeHint().height());
+
+    dialog->importStarted();
+    QTRY_VERIFY(dialog->height() > bare + dialog->spinner()->height() / 2);
+    dialog->importEnded();
+    QTRY_COMPARE(dialog->height(), bare);
+
+    dialog->setProblem(u"Row 3 (line 4): only five cells; every row needs a question, four options and an answer. "_s
+                       u"Nothing was imported; the stored questions are unchanged."_s);
+    QTRY_VERIFY(dialog->height() > bare + dialog->problemLabel()->fontMetrics().height());
+    // A spinner as well, then both go.
+    dialog->importStarted();
+    const int both = dialog->height();
+    dialog->setProblem(QString());
+    QTRY_VERIFY(dialog->height() < both);
+    dialog->importEnded();
+    QTRY_COMPARE(dialog->height(), bare);
 }
 
 void TestAdminQuestions::import_goesOnAfterTheDialogIsClosed()

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Makes the pictures of docs/screenshots: every screen and dialog of the program in the light and
+// the dark theme, at 1280 × 800 and at 910 × 512 (a 1366 × 768 laptop scaled to 150 %). Drives the
+// real window over a store of sample data in a temporary folder; made to run on the offscreen
+// platform, where a dialog (a window of its own) is painted over the window where it stands.
+//
+//   tallyfern-screenshots OUTPUT_FOLDER
+#include "MyApp.h"
+#include "platform/JsonRows.h"
+#include "platform/PreferenceStore.h"
+#include "ui/ScreenStack.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<QStringList> sampleQuestions = {
+    {u"What is 7 x 8?"_s, u"54"_s, u"56"_s, u"58"_s, u"64"_s, u"56"_s},
+    {u"Which planet is known as the Red Planet?"_s, u"Venus"_s, u"Jupiter"_s, u"Mars"_s, u"Mercury"_s, u"Mars"_s},
+    {u"Which statement about photosynthesis is correct?"_s, u"It happens only at night"_s,
+     u"It was first described in 1850"_s,
+     u"It depends on energy from the Sun, which drives the whole process from start to end"_s, u"None of the above"_s,
+     u"It depends on energy from the Sun, which drives the whole process from start to end"_s},
+    {u"What is the boiling point of water at sea level?"_s, u"90 °C"_s, u"100 °C"_s, u"110 °C"_s, u"120 °C"_s,
+     u"100 °C"_s},
+    {u"Which word completes the proverb: \"A stitch in time saves ...\"?"_s, u"five"_s, u"nine"_s, u"ten"_s, u"many"_s,
+     u"nine"_s},
+    {u"How many sides has a hexagon?"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"6"_s},
+    {u"Which gas do plants take in from the air?"_s, u"Oxygen"_s, u"Nitrogen"_s, u"Carbon dioxide"_s, u"Helium"_s,
+     u"Carbon dioxide"_s},
+    {u"What is a quarter of 100?"_s, u"20"_s, u"25"_s, u"40"_s, u"50"_s, u"25"_s},
+    {u"Which is the largest ocean?"_s, u"Atlantic"_s, u"Indian"_s, u"Arctic"_s, u"Pacific"_s, u"Pacific"_s},
+    {u"Who wrote \"Romeo and Juliet\"?"_s, u"Dickens"_s, u"Shakespeare"_s, u"Austen"_s, u"Chaucer"_s, u"Shakespeare"_s},
+    {u"What is the square root of 81?"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"9"_s},
+    {u"Which organ pumps blood through the body?"_s, u"Lungs"_s, u"Liver"_s, u"Heart"_s, u"Kidney"_s, u"Heart"_s},
+};
+
+struct Attempt {
+    QString key, score;
+};
+
+const QList<Attempt> sampleAttempts = {
+    {u"12-asha verma-5th-Science"_s, u"11 / 12"_s},     {u"7-daniel okafor-5th-Science"_s, u"8 / 12"_s},
+    {u"3-lena fischer-6th-Science"_s, u"12 / 12"_s},    {u"21-marco rossi-6th-Science"_s, u"6 / 12"_s},
+    {u"9-priya nair-5th-Science"_s, u"Not Submited"_s}, {u"15-tom becker-7th-Science"_s, u"9 / 12"_s},
+    {u"4-yuki tanaka-7th-Science"_s, u"10 / 12"_s},     {u"18-sara haddad-6th-Science"_s, u"7 / 12"_s},
+};
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void settle(int milliseconds = 300)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+QDialog* shownDialog(const QString& objectName)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == objectName)
+            return d;
+    return nullptr;
+}
+
+template <class T = QWidget> T* child(QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+// A click as the mouse makes it: the button takes the focus, then acts.
+void press(QWidget* root, const QString& name)
+{
+    auto* button = child<QAbstractButton>(root, name);
+    if (button->focusPolicy() & Qt::ClickFocus)
+        button->setFocus(Qt::MouseFocusReason);
+    button->click();
+}
+
+class Run {
+public:
+    Run(QString folder, bool dark, QSize size) : m_folder(std::move(folder)), m_dark(dark), m_size(size) {}
+
+    bool make()
+    {
+        QTemporaryDir dir;
+        QString error;
+        std::unique_ptr<PreferenceStore> store = PreferenceStore::open(dir.filePath(u"store.sqlite"_s), &error);
+        if (!store) {
+            std::fprintf(stderr, "cannot open a store: %s\n", qPrintable(error));
+            return false;
+        }
+        PreferenceStore::setShared(store.get());
+        store->setInteger(u"theme"_s, m_dark ? 1 : 0);
+        store->setText(u"subject"_s, u"Science"_s);
+        store->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(sampleQuestions)));
+        QStringList keys;
+        for (const Attempt& a : sampleAttempts) {
+            keys << a.key;
+            store->setText(a.key, a.score);
+        }
+        store->setList(u"studentList"_s, keys);
+        const bool done = walk();
+        PreferenceStore::setShared(nullptr);
+        return done;
+    }
+
+private:
+    bool walk()
+    {
+        MyApp window;
+        window.resize(m_size);
+        window.show();
+        m_window = &window;
+
+        // The first start asks for the administrator password.
+        QDialog* create = nullptr;
+        if (!step("first-run dialog", [&] { return (create = shownDialog(u"createPasswordDialog"_s)); }))
+            return false;
+        settle();
+        shoot(u"firstrun"_s);
+        child<QLineEdit>(create, u"passwordField"_s)->setText(u"school"_s);
+        child<QLineEdit>(create, u"confirmField"_s)->setText(u"school"_s);
+        press(create, u"saveButton"_s);
+        if (!step("home screen", [] { return !shownDialog(u"createPasswordDialog"_s); }))
+            return false;
+        settle();
+        shoot(u"home"_s);
+
+        // The admin area: the prompt, then each page.
+        press(&window, u"settingsButton"_s);
+        QDialog* prompt = nullptr;
+        if (!step("password prompt", [&] { return (prompt = shownDialog(u"passwordDialog"_s)); }))
+            return false;
+        child<QLineEdit>(prompt, u"passwordField"_s)->setText(u"school"_s);
+        settle();
+        shoot(u"prompt"_s);
+        press(prompt, u"submitButton"_s);
+        if (!step("dashboard", [&] { return child(&window, u"adminHome"_s) && !shownDialog(u"passwordDialog"_s); }))
+            return false;
+        settle(1500);
+        shoot(u"dashboard"_s);
+        if (m_size.width() >= 1280) {
+            press(&window, u"menuButton"_s);
+            settle();
+            shoot(u"admin-wide"_s);
+            press(&window, u"menuButton"_s);
+        }
+
+        press(&window, u"questionsDestination"_s);
+        if (!step("questions page", [&] {
+                QWidget* page = child(&window, u"adminQuestions"_s);
+                return page && page->isVisible();
+            }))
+            return false;
+        settle(800);
+        shoot(u"questions"_s);
+        press(&window, u"importButton"_s);
+        QDialog* import = nullptr;
+        if (!step("import dialog", [&] { return (import = shownDialog(u"importDialog"_s)); }))
+            return false;
+        settle();
+        shoot(u"import"_s);
+        import->done(QDialog::Rejected);
+        settle();
+
+        press(&window, u"resultsDestination"_s);
+        if (!step("results page", [&] {
+                QWidget* page = child(&window, u"adminResults"_s);
+                return page && page->isVisible();
+            }))
+            return false;
+        settle(1500);
+        shoot(u"results"_s);
+        press(&window, u"logoutButton"_s);
+        if (!step("home again", [&] { return window.screens()->screenCount() == 1; }))
+            return false;
+
+        // A student's test: the form filled in, the third question answered.
+        child<QLineEdit>(&window, u"nameField"_s)->setText(u"Asha Verma"_s);
+        child<QLineEdit>(&window, u"rollNumberField"_s)->setText(u"12"_s);
+        child<QComboBox>(&window, u"classBox"_s)->setCurrentIndex(4);
+        press(&window, u"submitButton"_s);
+        if (!step("quiz", [&] {
+                QWidget* heading = child(&window, u"questionHeading"_s);
+                return heading && heading->isVisible();
+            }))
+            return false;
+        for (int question = 0; question < 2; ++question) {
+            press(&window, u"optionB"_s);
+            press(&window, u"mainButton"_s);
+            settle(100);
+        }
+        press(&window, u"optionC"_s);
+        child<QAbstractButton>(&window, u"optionC"_s)->setFocus(Qt::TabFocusReason);
+        settle();
+        shoot(u"quiz"_s);
+        return true;
+    }
+
+    bool step(const char* what, const std::function<bool()>& condition)
+    {
+        if (waitFor(condition))
+            return true;
+        std::fprintf(stderr, "%s did not appear (%s, %dx%d)\n", what, m_dark ? "dark" : "light", m_size.width(),
+                     m_size.height());
+        return false;
+    }
+
+    // The window as the user sees it, the dialogs over it included.
+    void shoot(const QString& screen)
+    {
+        // The pointer off every control (offscreen it rests at the screen's corner, over the menu
+        // button), and the window active when no dialog covers it, so the focus shows as a user sees it.
+        QCursor::setPos(m_window->mapToGlobal(QPoint(m_window->width() / 2, 30)));
+        bool covered = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            covered = covered || (w != m_window && w->isVisible() && qobject_cast<QDialog*>(w));
+        if (!covered)
+            m_window->activateWindow();
+        settle(150);
+        QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&image);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != m_window && w->isVisible() && qobject_cast<QDialog*>(w))
+                painter.drawPixmap(w->geometry().topLeft() - m_window->geometry().topLeft(), w->grab());
+        }
+        painter.end();
+        const QString name = u"%1-%2%3.png"_s.arg(screen, m_dark ? u"dark"_s : u"light"_s,
+                                                  m_size.width() >= 1280 ? QString() : u"-small"_s);
+        const QString path = QDir(m_folder).filePath(name);
+        if (!image.save(path))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    }
+
+    QString m_folder;
+    bool m_dark;
+    QSize m_size;
+    QWidget* m_window = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Tallyfern"_s);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tallyfern-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    for (const QSize size : {QSize(1280, 800), QSize(910, 512)}) {
+        for (bool dark : {false, true}) {
+            if (!Run(folder, dark, size).make())
+                return 1;
+        }
+    }
+    return 0;
+}
