@@ -306,7 +306,8 @@ private slots:
         QVERIFY(questions);
         QTRY_COMPARE(questions->listedQuestions().size(), 1);
         QCOMPARE(questions->listedQuestions().at(0).ques, std::optional<QString>(u"When?"_s));
-        QTRY_VERIFY2(questions->subjectText().contains(u"History"_s), qPrintable(questions->subjectText()));
+        QTRY_VERIFY2(questions->subjectLabel()->text().contains(u"History"_s),
+                     qPrintable(questions->subjectLabel()->text()));
 
         admin->selectDestination(2);
         auto* results = qobject_cast<AdminResults*>(admin->currentPage());
