@@ -102,10 +102,20 @@ void fill(PreferenceStore& store, int attempts)
     store.flush();
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct DashboardTimes {
     double readyMs = 0;
     double longestStallMs = 0; // from making the page on: its construction and first paint count
     double loadingStallMs = 0; // once the page is made and shown: while its figures load
+    // The window's thread's CPU time from show() until the figures are painted: its first paint,
+    // the spinner, the figures shown, and the meter's own ticks.
+    double loadingCpuMs = 0;
 };
 
 // A 2 ms timer on the event loop; each gap longer than that is time the window went unserved.
@@ -147,11 +157,14 @@ DashboardTimes openDashboard()
     AdminHome page;
     page.resize(1280, 800);
     bool ready = false;
+    double cpuAtMark = 0;
     QObject::connect(&page, &AdminHome::figuresShown, &page, [&] {
         page.repaint();
         t.readyMs = meter.elapsedMs();
+        t.loadingCpuMs = threadCpuMs() - cpuAtMark;
         ready = true;
     });
+    cpuAtMark = threadCpuMs();
     page.show();
     meter.mark();
     // As the window's own event loop runs: asleep until an event comes (the ticker wakes it every
@@ -164,29 +177,23 @@ DashboardTimes openDashboard()
 }
 
 struct Medians {
-    double ready, stall, stallWorst, loadingStall, loadingStallWorst;
+    double ready, stall, stallWorst, loadingStall, loadingStallWorst, loadingCpu;
 };
 
 Medians openDashboardTimes(int runs)
 {
-    std::vector<double> ready, stall, loading;
+    std::vector<double> ready, stall, loading, cpu;
     for (int i = 0; i < runs; ++i) {
         const DashboardTimes t = openDashboard();
         ready.push_back(t.readyMs);
         stall.push_back(t.longestStallMs);
         loading.push_back(t.loadingStallMs);
+        cpu.push_back(t.loadingCpuMs);
     }
-    for (auto* v : {&ready, &stall, &loading})
+    for (auto* v : {&ready, &stall, &loading, &cpu})
         std::sort(v->begin(), v->end());
     const auto mid = [&](const std::vector<double>& v) { return v[v.size() / 2]; };
-    return {mid(ready), mid(stall), stall.back(), mid(loading), loading.back()};
-}
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return {mid(ready), mid(stall), stall.back(), mid(loading), loading.back(), mid(cpu)};
 }
 
 // Opens a file, writes the bytes in one call, optionally syncs, closes and renames it over `path`.
@@ -250,7 +257,7 @@ void benchReport(const QList<AttemptValue>& all)
     const QString pdf = dir.filePath(u"report.pdf"_s);
     double lastMs = 0;
     for (const qsizetype n : {qsizetype(1000), qsizetype(10000), all.size()}) {
-        if (lastMs > 10000) {
+        if (lastMs > 5000) {
             std::printf("printed report, %lld entries: skipped (%lld took %.0f s)\n", qlonglong(n), qlonglong(n / 10),
                         lastMs / 1000);
             break;
@@ -315,6 +322,8 @@ void benchDashboard()
     std::printf("%-44s %10.2f ms   (median of 5; worst %.2f ms; 1,000 attempts: %.2f, worst %.2f)\n",
                 "  the same once the page is made and shown", large.loadingStall, large.loadingStallWorst,
                 small.loadingStall, small.loadingStallWorst);
+    std::printf("%-44s %10.2f ms   (median of 5; 1,000 attempts: %.2f ms)\n",
+                "  the window thread's CPU time, show to ready", large.loadingCpu, small.loadingCpu);
 
     benchCompute(store->values(), 9);
 
