@@ -502,6 +502,13 @@ int main(int argc, char** argv)
         std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
         fill(*store, 100000);
         benchCompute(store->values(), 40);
+        // What the window pays when it writes while a worker holds a snapshot: the store's copy detaches.
+        const double detachMs = bench::medianMs(9, [&] {
+            const StoreValues held = store->values();
+            store->setText(u"theme-probe"_s, u"x"_s);
+        });
+        std::printf("%-44s %10.2f ms\n", "  a write while a snapshot is held (detach)", detachMs);
+        store->flush();
         PreferenceStore::setShared(nullptr);
         return 0;
     }
