@@ -20,8 +20,10 @@
 #include "platform/SqliteConnection.h"
 #include "platform/StoreBackup.h"
 #include "results/AttemptValues.h"
+#include "results/DashboardData.h"
 #include "results/ResultCsv.h"
 #include "shared_pref_work.h"
+#include "ui/ResultReport.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
@@ -37,10 +39,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -94,37 +102,209 @@ void fill(PreferenceStore& store, int attempts)
     store.flush();
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct DashboardTimes {
     double readyMs = 0;
-    double longestStallMs = 0;
+    double longestStallMs = 0; // from making the page on: its construction and first paint count
+    double loadingStallMs = 0; // once the page is made and shown: while its figures load
+    // The window's thread's CPU time from show() until the figures are painted: its first paint,
+    // the spinner, the figures shown, and the meter's own ticks.
+    double loadingCpuMs = 0;
+};
+
+// A 2 ms timer on the event loop; each gap longer than that is time the window went unserved.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_ticker.setInterval(2);
+        QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const double gap = (now - m_last) / 1e6;
+            m_longest = std::max(m_longest, gap);
+            if (m_last >= m_markNs)
+                m_longestSinceMark = std::max(m_longestSinceMark, gap);
+            m_last = now;
+        });
+        m_clock.start();
+        m_ticker.start();
+    }
+    // Gaps that start from now on are counted apart too.
+    void mark() { m_markNs = m_clock.nsecsElapsed(); }
+    double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
+    double longestMs() const { return m_longest; }
+    double longestSinceMarkMs() const { return m_longestSinceMark; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_last = 0;
+    qint64 m_markNs = std::numeric_limits<qint64>::max();
+    double m_longest = 0;
+    double m_longestSinceMark = 0;
 };
 
 DashboardTimes openDashboard()
 {
     DashboardTimes t;
-    QElapsedTimer clock;
-    QTimer ticker;
-    qint64 last = 0;
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        t.longestStallMs = std::max(t.longestStallMs, (now - last) / 1e6);
-        last = now;
-    });
-    clock.start();
-    ticker.start();
+    StallMeter meter;
     AdminHome page;
     page.resize(1280, 800);
     bool ready = false;
+    double cpuAtMark = 0;
     QObject::connect(&page, &AdminHome::figuresShown, &page, [&] {
         page.repaint();
-        t.readyMs = clock.nsecsElapsed() / 1e6;
+        t.readyMs = meter.elapsedMs();
+        t.loadingCpuMs = threadCpuMs() - cpuAtMark;
         ready = true;
     });
+    cpuAtMark = threadCpuMs();
     page.show();
-    while (!ready && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    meter.mark();
+    // As the window's own event loop runs: asleep until an event comes (the ticker wakes it every
+    // 2 ms), not spinning, so the worker has the cores the window leaves it.
+    while (!ready && meter.elapsedMs() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    t.longestStallMs = meter.longestMs();
+    t.loadingStallMs = meter.longestSinceMarkMs();
     return t;
+}
+
+struct Medians {
+    double ready, stall, stallWorst, loadingStall, loadingStallWorst, loadingCpu;
+};
+
+Medians openDashboardTimes(int runs)
+{
+    std::vector<double> ready, stall, loading, cpu;
+    for (int i = 0; i < runs; ++i) {
+        const DashboardTimes t = openDashboard();
+        ready.push_back(t.readyMs);
+        stall.push_back(t.longestStallMs);
+        loading.push_back(t.loadingStallMs);
+        cpu.push_back(t.loadingCpuMs);
+    }
+    for (auto* v : {&ready, &stall, &loading, &cpu})
+        std::sort(v->begin(), v->end());
+    const auto mid = [&](const std::vector<double>& v) { return v[v.size() / 2]; };
+    return {mid(ready), mid(stall), stall.back(), mid(loading), loading.back(), mid(cpu)};
+}
+
+// Opens a file, writes the bytes in one call, optionally syncs, closes and renames it over `path`.
+void writeAndRename(const QByteArray& path, const QByteArray& bytes, bool sync)
+{
+    const QByteArray part = path + ".part";
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        std::fprintf(stderr, "write failed\n");
+    if (sync)
+        ::fsync(fd);
+    ::close(fd);
+    ::rename(part.constData(), path.constData());
+}
+
+// Every way of writing is run in turn in each round, so that a change in the machine's load meets
+// them all alike; wall-clock and this thread's CPU time, median of 15 rounds.
+void benchExport(const QString& folder, const char* where, const QByteArray& bytes)
+{
+    const QString csv = folder + u"/export.csv"_s;
+    const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
+    const QByteArray renamedPath = QFile::encodeName(folder + u"/renamed.csv"_s);
+    const std::vector<std::function<void()>> ways = {
+        [&] {
+            QString error;
+            if (!ResultCsv::writeFile(csv, bytes, &error))
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+        },
+        [&] {
+            std::FILE* f = std::fopen(plainPath.constData(), "wb");
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+            std::fclose(f);
+        },
+        [&] { writeAndRename(renamedPath, bytes, false); },
+        [&] { writeAndRename(renamedPath, bytes, true); },
+    };
+    std::vector<std::vector<double>> wall(ways.size()), cpu(ways.size());
+    for (int round = 0; round < 15; ++round) {
+        for (size_t i = 0; i < ways.size(); ++i) {
+            const double c0 = threadCpuMs();
+            wall[i].push_back(bench::millisecondsOf(ways[i]));
+            cpu[i].push_back(threadCpuMs() - c0);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    char what[96];
+    std::snprintf(what, sizeof what, "export: write + fsync + rename (%s)", where);
+    bench::report(what, median(wall[0]), "fwrite of the same bytes", median(wall[1]));
+    std::printf("%-44s CPU time %.2f ms vs %.2f ms; write + rename, no fsync: %.2f ms; with fsync: %.2f ms\n", "",
+                median(cpu[0]), median(cpu[1]), median(wall[2]), median(wall[3]));
+}
+
+// The printed report: building the document and laying it out and painting it (to a PDF), then the
+// longest gap in the window's event loop while the results page prints a search's entries.
+void benchReport(const QList<AttemptValue>& all)
+{
+    QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
+    const QString pdf = dir.filePath(u"report.pdf"_s);
+    double lastMs = 0;
+    for (const qsizetype n : {qsizetype(1000), qsizetype(10000), all.size()}) {
+        if (lastMs > 5000) {
+            std::printf("printed report, %lld entries: skipped (%lld took %.0f s)\n", qlonglong(n), qlonglong(n / 10),
+                        lastMs / 1000);
+            break;
+        }
+        const QList<AttemptValue> some = all.first(n);
+        std::unique_ptr<QTextDocument> document;
+        const double buildMs = bench::millisecondsOf(
+            [&] { document = ResultReport::build(some, QString(), QDateTime::currentDateTime()); });
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        const double printMs = bench::millisecondsOf([&] { ResultReport::print(*document, &writer); });
+        lastMs = buildMs + printMs;
+        std::printf("printed report, %6lld entries: build %10.2f ms, lay out + paint %10.2f ms (%.1f MB of PDF)\n",
+                    qlonglong(n), buildMs, printMs, QFileInfo(pdf).size() / 1e6);
+        std::fflush(stdout);
+    }
+    AdminResults page;
+    page.resize(1280, 800);
+    page.show();
+    while (!page.isLoaded())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // 1,111 entries: student 99, 990-999, 9900-9999 and 99000-99999.
+    page.searchEdit()->setText(u"student 99"_s);
+    page.search();
+    QPdfWriter writer(pdf);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    StallMeter meter;
+    meter.mark();
+    QCoro::waitFor(page.printTo(&writer));
+    std::printf("%-44s %10.2f ms   (printing %lld entries took %.0f ms)\n",
+                "  longest gap in the event loop while printing", meter.longestSinceMarkMs(),
+                qlonglong(page.shownList().size()), meter.elapsedMs());
+}
+
+// What the dashboard's worker does, alone on this thread: wall and CPU time, median of `runs`.
+void benchCompute(const StoreValues& snapshot, int runs)
+{
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        const double c0 = threadCpuMs();
+        wall.push_back(bench::millisecondsOf([&] { computeDashboardData(snapshot); }));
+        cpu.push_back(threadCpuMs() - c0);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", "  the worker's computation alone",
+                wall[wall.size() / 2], cpu[cpu.size() / 2], runs);
 }
 
 void benchDashboard()
@@ -132,42 +312,46 @@ void benchDashboard()
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
     fill(*store, 1000);
-    std::vector<double> small, large, stall;
-    for (int i = 0; i < 5; ++i)
-        small.push_back(openDashboard().readyMs);
+    const Medians small = openDashboardTimes(5);
     fill(*store, 100000);
-    for (int i = 0; i < 5; ++i) {
-        const DashboardTimes t = openDashboard();
-        large.push_back(t.readyMs);
-        stall.push_back(t.longestStallMs);
-    }
-    std::sort(small.begin(), small.end());
-    std::sort(large.begin(), large.end());
-    std::sort(stall.begin(), stall.end());
-    bench::report("dashboard ready, 100,000 attempts", large[2], "1,000 attempts", small[2]);
-    std::printf("%-44s %10.2f ms   (median of 5; the longest of the 5: %.2f ms)\n",
-                "  longest the event loop went unserved", stall[2], stall[4]);
+    const Medians large = openDashboardTimes(5);
+    bench::report("dashboard ready, 100,000 attempts", large.ready, "1,000 attempts", small.ready);
+    std::printf("%-44s %10.2f ms   (median of 5; worst %.2f ms; 1,000 attempts: %.2f, worst %.2f)\n",
+                "  longest gap in the event loop from opening", large.stall, large.stallWorst, small.stall,
+                small.stallWorst);
+    std::printf("%-44s %10.2f ms   (median of 5; worst %.2f ms; 1,000 attempts: %.2f, worst %.2f)\n",
+                "  the same once the page is made and shown", large.loadingStall, large.loadingStallWorst,
+                small.loadingStall, small.loadingStallWorst);
+    std::printf("%-44s %10.2f ms   (median of 5; 1,000 attempts: %.2f ms)\n",
+                "  the window thread's CPU time, show to ready", large.loadingCpu, small.loadingCpu);
 
-    // Export: the values read, then encoded and written on the worker thread.
-    const QString csv = dir.filePath(u"export.csv"_s);
+    benchCompute(store->values(), 9);
+
+    // Export: on the worker thread, the values are read from a snapshot, encoded and written.
+    const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
+    const StoreValues snapshot = store->values();
     QList<AttemptValue> attempts;
-    const double readMs = bench::medianMs(5, [&] { attempts = QCoro::waitFor(readAttemptValues()); });
+    const double readMs = bench::medianMs(5, [&] { attempts = attemptValues(snapshot, keys); });
     QByteArray bytes;
     const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(attempts); });
-    const double writeMs = bench::medianMs(5, [&] {
-        QString error;
-        if (!ResultCsv::writeFile(csv, bytes, &error))
-            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+    const double uiMs = bench::medianMs(5, [&] { QCoro::waitFor(storeSnapshot()); });
+    benchExport(dir.path(), "/dev/shm", bytes);
+    QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
+    benchExport(disk.path(), "disk", bytes);
+    QString error;
+    const double wholeMs = bench::medianMs(5, [&] {
+        ResultCsv::writeFile(disk.filePath(u"whole.csv"_s), ResultCsv::encode(attemptValues(snapshot, keys)), &error);
     });
-    const QByteArray plainPath = QFile::encodeName(dir.filePath(u"plain.csv"_s));
     const double plain = bench::medianMs(5, [&] {
-        std::FILE* f = std::fopen(plainPath.constData(), "wb");
+        std::FILE* f = std::fopen(QFile::encodeName(disk.filePath(u"plain2.csv"_s)).constData(), "wb");
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
         std::fclose(f);
     });
-    bench::report("export: write (temporary file + rename)", writeMs, "fwrite of the same bytes", plain);
-    bench::report("export: encode + write, 100,000 attempts", encodeMs + writeMs, "fwrite of the same bytes", plain);
-    std::printf("%-44s %.1f MB; reading the values first: %.2f ms\n", "", bytes.size() / 1e6, readMs);
+    bench::report("export: read + encode + write, 100,000 (disk)", wholeMs, "fwrite of the same bytes", plain);
+    std::printf("%-44s %.1f MB; read %.2f ms, encode %.2f ms (worker); on the window's thread: %.3f ms\n", "",
+                bytes.size() / 1e6, readMs, encodeMs, uiMs);
+
+    benchReport(attempts);
     PreferenceStore::setShared(nullptr);
 }
 
@@ -312,6 +496,22 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == u"--shots")
         return shots(args.at(2));
+    if (args.size() >= 2 && args.at(1) == u"--compute") {
+        // For a profiler: the dashboard's computation over 100,000 attempts, many times.
+        QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
+        std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
+        fill(*store, 100000);
+        benchCompute(store->values(), 40);
+        // What the window pays when it writes while a worker holds a snapshot: the store's copy detaches.
+        const double detachMs = bench::medianMs(9, [&] {
+            const StoreValues held = store->values();
+            store->setText(u"theme-probe"_s, u"x"_s);
+        });
+        std::printf("%-44s %10.2f ms\n", "  a write while a snapshot is held (detach)", detachMs);
+        store->flush();
+        PreferenceStore::setShared(nullptr);
+        return 0;
+    }
     Theme::apply(false);
     benchDashboard();
     benchBackup();

@@ -167,10 +167,11 @@ struct ExportOutcome {
     QString error;
 };
 
-ExportOutcome writeCsv(const QList<AttemptValue>& attempts, const QString& path)
+// Reads the values, encodes and writes: all of it on a worker thread, from a snapshot of the store.
+ExportOutcome writeCsv(const StoreValues& values, const QStringList& keys, const QString& path)
 {
-    ExportOutcome outcome{attempts.size(), QString()};
-    ResultCsv::writeFile(path, ResultCsv::encode(attempts), &outcome.error);
+    ExportOutcome outcome{keys.size(), QString()};
+    ResultCsv::writeFile(path, ResultCsv::encode(attemptValues(values, keys)), &outcome.error);
     return outcome;
 }
 
@@ -183,9 +184,9 @@ QCoro::Task<> AdminResults::exportResults()
         co_return;
     QPointer<AdminResults> self(this);
     m_exportButton->setEnabled(false);
-    const QList<AttemptValue> attempts = co_await readAttemptValues(m_shownList);
-    // Encoding and writing a large list takes a moment: on a worker thread.
-    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, attempts, path);
+    const QStringList keys = m_shownList;
+    StoreValues values = co_await storeSnapshot();
+    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, std::move(values), keys, path);
     const ExportOutcome outcome = co_await work;
     if (!self)
         co_return;
@@ -209,13 +210,30 @@ QCoro::Task<> AdminResults::printResults()
     co_await printTo(&printer);
 }
 
+namespace {
+
+// Reads the values, builds the report, lays it out and paints it: seconds for a long list, all of
+// it on a worker thread (QTextDocument and painting on a printer or PDF writer need no GUI thread).
+void printReport(const StoreValues& values, const QStringList& keys, const QString& search, const QDateTime& when,
+                 QPagedPaintDevice* device)
+{
+    const std::unique_ptr<QTextDocument> report = ResultReport::build(attemptValues(values, keys), search, when);
+    ResultReport::print(*report, device);
+}
+
+} // namespace
+
 QCoro::Task<> AdminResults::printTo(QPagedPaintDevice* device)
 {
     QPointer<AdminResults> self(this);
     const QString search = m_shownSearch;
-    const QList<AttemptValue> attempts = co_await readAttemptValues(m_shownList);
-    if (!self)
-        co_return;
-    const std::unique_ptr<QTextDocument> report = ResultReport::build(attempts, search, QDateTime::currentDateTime());
-    ResultReport::print(*report, device);
+    const QStringList keys = m_shownList;
+    m_printButton->setEnabled(false);
+    StoreValues values = co_await storeSnapshot();
+    // The device is the caller's and lives until this task is done; nothing else paints on it.
+    QFuture<void> work =
+        QtConcurrent::run(printReport, std::move(values), keys, search, QDateTime::currentDateTime(), device);
+    co_await work;
+    if (self)
+        self->m_printButton->setEnabled(true);
 }

@@ -2,6 +2,7 @@
 #include "MyApp.h"
 
 #include "HomePage.h"
+#include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemColorScheme.h"
@@ -90,7 +91,18 @@ void MyApp::showEvent(QShowEvent* event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         setInitialTheme();
+        followRestores();
     }
+}
+
+QCoro::Task<> MyApp::followRestores()
+{
+    QPointer<MyApp> self(this);
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!self || !store)
+        co_return;
+    // The restored file's choice, or following the system when it holds none.
+    connect(store, &PreferenceStore::replaced, self, [self] { self->setInitialTheme(); });
 }
 
 void MyApp::redraw()

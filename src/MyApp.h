@@ -38,6 +38,8 @@ protected:
 
 private:
     void redraw();
+    // Reads the theme choice again whenever a restore replaces the store's entries.
+    QCoro::Task<> followRestores();
 
     ThemeMode m_mode = ThemeMode::System;
     bool m_shownOnce = false;

@@ -166,30 +166,57 @@ QString getStudentDetailsAsKey(const QString& className, const QString& name, co
     return rollNumber + u'-' + name + u'-' + className + u'-' + subject;
 }
 
+int classListIndex(QStringView text)
+{
+    // "5th" … "9th", "10th" … "12th": the entries of classList(), compared without a QString.
+    if (text.size() == 3 && text[1] == u't' && text[2] == u'h' && text[0] >= u'5' && text[0] <= u'9')
+        return text[0].unicode() - u'5';
+    if (text.size() == 4 && text[0] == u'1' && text[2] == u't' && text[3] == u'h' && text[1] >= u'0' && text[1] <= u'2')
+        return 5 + (text[1].unicode() - u'0');
+    return -1;
+}
+
+StudentKeyViews studentKeyViews(QStringView text)
+{
+    // One pass over the key's "-" positions, without a list of pieces.
+    QVarLengthArray<qsizetype, 8> dashes;
+    const QChar* const data = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        if (data[i] == u'-')
+            dashes.append(i);
+    StudentKeyViews views;
+    views.pieces = dashes.size() + 1;
+    const auto start = [&](qsizetype piece) { return piece == 0 ? 0 : dashes[piece - 1] + 1; };
+    const auto end = [&](qsizetype piece) { return piece < dashes.size() ? dashes[piece] : size; };
+    // Pieces from..to-1 rejoined with their "-"; nothing when from >= to.
+    const auto joined = [&](qsizetype from, qsizetype to) {
+        return from >= to ? QStringView() : text.sliced(start(from), end(to - 1) - start(from));
+    };
+    const auto piece = [&](qsizetype i) { return i < views.pieces ? joined(i, i + 1) : QStringView(); };
+
+    views.rollNumber = piece(0);
+    for (qsizetype classAt = 2; classAt < views.pieces; ++classAt) {
+        const QStringView candidate = piece(classAt);
+        const int index = classListIndex(candidate);
+        if (index >= 0) {
+            views.name = joined(1, classAt);
+            views.className = candidate;
+            views.subject = joined(classAt + 1, views.pieces);
+            views.classIndex = index;
+            return views;
+        }
+    }
+    views.name = piece(1);
+    views.className = piece(2);
+    views.subject = views.pieces > 3 ? joined(3, views.pieces) : QStringView();
+    return views;
+}
+
 StudentKeyParts studentKeyParts(const QString& key)
 {
-    // One pass over the key's "-" positions, without a list of pieces: the dashboard and the
-    // export split every key of the attempt list.
-    const QStringView text(key);
-    QVarLengthArray<qsizetype, 8> dashes;
-    for (qsizetype i = text.indexOf(u'-'); i >= 0; i = text.indexOf(u'-', i + 1))
-        dashes.append(i);
-    const qsizetype pieces = dashes.size() + 1;
-    const auto start = [&](qsizetype piece) { return piece == 0 ? 0 : dashes[piece - 1] + 1; };
-    const auto end = [&](qsizetype piece) { return piece < dashes.size() ? dashes[piece] : text.size(); };
-    // Pieces from..to-1 rejoined with their "-".
-    const auto joined = [&](qsizetype from, qsizetype to) {
-        return from >= to ? QString() : text.sliced(start(from), end(to - 1) - start(from)).toString();
-    };
-    const auto piece = [&](qsizetype i) { return i < pieces ? joined(i, i + 1) : QString(); };
-
-    const QStringList& classes = classList();
-    for (qsizetype classAt = 2; classAt < pieces; ++classAt) {
-        const QStringView candidate = text.sliced(start(classAt), end(classAt) - start(classAt));
-        if (std::any_of(classes.begin(), classes.end(), [&](const QString& c) { return candidate == c; }))
-            return {piece(0), joined(1, classAt), candidate.toString(), joined(classAt + 1, pieces)};
-    }
-    return {piece(0), piece(1), piece(2), pieces > 3 ? joined(3, pieces) : QString()};
+    const StudentKeyViews v = studentKeyViews(key);
+    return {v.rollNumber.toString(), v.name.toString(), v.className.toString(), v.subject.toString()};
 }
 
 QString getStudentDetailsFromKey(const QString& key)

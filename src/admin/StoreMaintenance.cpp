@@ -24,6 +24,7 @@ public:
     QTemporaryDir folder;
     QString file;
     QHash<QString, PreferenceStore::Value> values;
+    QSet<QString> unreadable; // the keys whose value the store could not read
 };
 
 namespace {
@@ -84,6 +85,7 @@ RestoreCheck check(const QString& path)
         }
         result.summary = summaryOf(*store);
         candidate->values = store->values();
+        candidate->unreadable = store->unreadableKeys();
     }
     candidate->file = copy;
     result.candidate = std::move(candidate);
@@ -117,6 +119,7 @@ QCoro::Task<RestoreOutcome> restoreStore(std::shared_ptr<RestoreCandidate> candi
     if (!store || !candidate)
         co_return RestoreOutcome{u"the store is not open"_s, QString()};
     const QString safetyCopy = StoreBackup::safetyCopyPath(store->filePath(), QDateTime::currentDateTime());
-    const QString error = co_await store->replaceWith(candidate->file, candidate->values, safetyCopy);
+    const QString error =
+        co_await store->replaceWith(candidate->file, candidate->values, safetyCopy, candidate->unreadable);
     co_return RestoreOutcome{error, error.isEmpty() ? safetyCopy : QString()};
 }

@@ -109,9 +109,16 @@ public:
     // copied over this one in one transaction; only when both succeed does the in-memory copy become
     // `values`. On any failure the file and the in-memory copy stay as they were. Yields an empty
     // text on success, else the reason.
-    QCoro::Task<QString> replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy);
+    // `unreadable` is the unreadableKeys() of the store that loaded `values`. On success the store
+    // emits replaced(): whatever the program shows from the old entries (the theme) is read again.
+    QCoro::Task<QString> replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy,
+                                     QSet<QString> unreadable = {});
     // The entries as loaded, for replaceWith.
     const QHash<QString, Value>& values() const { return m_values; }
+
+signals:
+    // A restore replaced every entry (emitted on the thread that awaited replaceWith).
+    void replaced();
 
 private:
     PreferenceStore(QString filePath, QHash<QString, Value> values);

@@ -43,7 +43,8 @@ QFuture<QString> PreferenceStore::backUpTo(const QString& target)
     });
 }
 
-QCoro::Task<QString> PreferenceStore::replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy)
+QCoro::Task<QString> PreferenceStore::replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy,
+                                                  QSet<QString> unreadable)
 {
     // The job is made in a statement of its own: GCC 12 destroys the captures of a lambda that is a
     // temporary of a co_await expression twice.
@@ -56,7 +57,10 @@ QCoro::Task<QString> PreferenceStore::replaceWith(QString checkedFile, QHash<QSt
         return QString();
     });
     const QString error = co_await job;
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         m_values = std::move(values);
+        m_unreadable = std::move(unreadable);
+        emit replaced();
+    }
     co_return error;
 }

@@ -22,3 +22,27 @@ QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> ke
         attempts.append({key, store ? store->text(key).value_or(QString()) : QString()});
     co_return attempts;
 }
+
+QCoro::Task<StoreValues> storeSnapshot()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    co_return store ? store->values() : StoreValues{};
+}
+
+QList<AttemptValue> attemptValues(const StoreValues& values, const QStringList& keys)
+{
+    QList<AttemptValue> attempts;
+    attempts.reserve(keys.size());
+    for (const QString& key : keys) {
+        QString value;
+        const auto it = values.constFind(key);
+        if (it != values.cend()) {
+            if (const auto* text = std::get_if<QString>(&*it))
+                value = *text;
+            else if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+                value = QString::fromUtf8(*utf8);
+        }
+        attempts.append({key, std::move(value)});
+    }
+    return attempts;
+}

@@ -10,6 +10,13 @@
 #include <optional>
 
 // Every entry of the attempt list (or the given keys), in order, duplicates kept, with the text
-// stored under each; a value that cannot be read is the empty text. The one place the dashboard,
-// the export and the printed report read attempts from.
+// stored under each; a value that cannot be read is the empty text. Read on the calling thread.
 QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> keys = std::nullopt);
+
+// The store of this run's entries as they are now (its in-memory copy, implicitly shared: taking it
+// copies nothing); empty when there is no store. What the dashboard, the export and the printed
+// report hand to their worker thread, so that the window reads no value itself.
+QCoro::Task<StoreValues> storeSnapshot();
+
+// The same as readAttemptValues, from a snapshot: pure and thread-safe.
+QList<AttemptValue> attemptValues(const StoreValues& values, const QStringList& keys);

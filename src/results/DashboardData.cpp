@@ -3,37 +3,44 @@
 
 #include "platform/JsonRows.h"
 #include "platform/PreferenceStore.h"
-#include "results/AttemptValues.h"
 #include "shared_pref_work.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
-DashboardData compute(const QList<AttemptValue>& attempts, const QString& subject, const QByteArray& ques)
+DashboardData computeDashboardData(const StoreValues& values)
 {
     DashboardData data;
-    data.figures = computeResultFigures(attempts);
-    data.subject = subject;
-    if (!ques.isEmpty()) {
-        if (const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(ques)))
-            data.questions = rows->size();
+    data.figures = computeResultFigures(values);
+    const auto subject = values.constFind(PrefKey::subject);
+    if (subject != values.cend()) {
+        if (const auto* text = std::get_if<QString>(&*subject))
+            data.subject = *text;
+        else if (const auto* utf8 = std::get_if<QByteArray>(&*subject))
+            data.subject = QString::fromUtf8(*utf8);
+    }
+    const auto ques = values.constFind(PrefKey::ques);
+    if (ques != values.cend()) {
+        QByteArray utf8;
+        if (const auto* bytes = std::get_if<QByteArray>(&*ques))
+            utf8 = *bytes;
+        else if (const auto* text = std::get_if<QString>(&*ques))
+            utf8 = text->toUtf8();
+        if (!utf8.isEmpty()) {
+            if (const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(utf8)))
+                data.questions = rows->size();
+        }
     }
     return data;
 }
 
-} // namespace
-
 QCoro::Task<DashboardData> loadDashboardData()
 {
-    const QList<AttemptValue> attempts = co_await readAttemptValues();
-    const QString subject = co_await getSubject();
-    // The question list's UTF-8 as the store holds it (shared, not copied): decoding a large set
-    // takes a while, so it is counted on the worker thread too.
-    QByteArray ques;
-    if (PreferenceStore* store = co_await getPreferenceStore())
-        ques = store->textUtf8(PrefKey::ques).value_or(QByteArray());
-    QFuture<DashboardData> work = QtConcurrent::run(compute, attempts, subject, ques);
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return DashboardData{};
+    // The snapshot goes to the worker whole; the last reference to it is dropped there, so a copy
+    // that a later write detached is freed off the window's thread too.
+    QFuture<DashboardData> work = QtConcurrent::run(computeDashboardData, store->values());
     co_return co_await work;
 }

@@ -13,6 +13,9 @@ struct DashboardData {
     qsizetype questions = 0; // rows of the stored question list
 };
 
-// Reads the attempts, the subject and the question list from the store of this run (answered
-// from its in-memory copy), then computes the figures and counts the questions on a worker thread.
+// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries.
+DashboardData computeDashboardData(const StoreValues& values);
+
+// Takes a snapshot of the store of this run (its in-memory copy, implicitly shared: the window
+// pays for no copy and no read), then reads and computes everything from it on a worker thread.
 QCoro::Task<DashboardData> loadDashboardData();

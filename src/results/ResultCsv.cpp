@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
@@ -20,16 +22,94 @@ QString percentText(double percent)
     return text;
 }
 
-void appendRow(QString& out, std::initializer_list<QString> cells)
+bool startsFormula(QStringView text)
 {
-    bool first = true;
-    for (const QString& text : cells) {
-        if (!first)
-            out += u',';
-        first = false;
-        out += ResultCsv::cell(text);
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+// The file's bytes, written straight as UTF-8: no QString per cell or row, and ASCII copied a
+// character at a time into room made once per cell.
+class Writer {
+public:
+    explicit Writer(qsizetype expected) { m_out.reserve(expected); }
+
+    void raw(const char* text, qsizetype size) { m_out.append(text, size); }
+    void raw(const QByteArray& bytes) { m_out.append(bytes); }
+    void raw(char c) { m_out.append(c); }
+
+    // The cell as ResultCsv::cell writes it.
+    void cell(QStringView text)
+    {
+        bool quote = false;
+        bool ascii = true;
+        qsizetype quotes = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80)
+                ascii = false;
+            else if (u == u'"')
+                ++quotes;
+            else if (u == u',' || u == u'\r' || u == u'\n')
+                quote = true;
+        }
+        quote = quote || quotes > 0;
+        const bool guard = startsFormula(text);
+        if (quote)
+            m_out.append('"');
+        if (guard)
+            m_out.append('\'');
+        if (ascii) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + text.size() + quotes);
+            char* p = m_out.data() + at;
+            for (const QChar c : text) {
+                *p++ = char(c.unicode());
+                if (c == u'"')
+                    *p++ = '"';
+            }
+        } else {
+            // The same conversion as QString::toUtf8 of the whole text; a '"' byte is never part
+            // of a longer sequence, so quotes are doubled on the bytes.
+            const QByteArray utf8 = text.toUtf8();
+            if (quotes == 0) {
+                m_out.append(utf8);
+            } else {
+                for (const char b : utf8) {
+                    m_out.append(b);
+                    if (b == '"')
+                        m_out.append('"');
+                }
+            }
+        }
+        if (quote)
+            m_out.append('"');
     }
-    out += u"\r\n";
+
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
+// The name as the results page shows it: upper-cased by the full Unicode rules ("ß" becomes "SS").
+void appendUpper(Writer& out, QStringView name)
+{
+    bool ascii = true;
+    for (const QChar c : name)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+        out.cell(name.toString().toUpper());
+        return;
+    }
+    QVarLengthArray<char16_t, 64> upper(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        upper[i] = u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u;
+    }
+    out.cell(QStringView(upper.constData(), upper.size()));
 }
 
 } // namespace
@@ -64,23 +144,34 @@ QString ResultCsv::cell(const QString& text)
 
 QByteArray ResultCsv::encode(const QList<AttemptValue>& attempts)
 {
-    QString text;
-    text.reserve(64 + attempts.size() * 64);
-    appendRow(text, {u"Roll number"_s, u"Name"_s, u"Class"_s, u"Subject"_s, u"Score"_s, u"Out of"_s, u"Percent"_s,
-                     u"Status"_s});
+    Writer out(64 + attempts.size() * 56);
+    out.raw(QByteArrayLiteral("\xEF\xBB\xBF"
+                              "Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n"));
+    // The last four cells of a scored row, made once for each score text (a class has a few).
+    QHash<quint64, QByteArray> scoreCells;
     for (const AttemptValue& attempt : attempts) {
-        const StudentKeyParts parts = studentKeyParts(attempt.key);
-        // The name as the results page shows it.
-        const QString name = parts.name.toUpper();
+        const StudentKeyViews parts = studentKeyViews(attempt.key);
+        out.cell(parts.rollNumber);
+        out.raw(',');
+        appendUpper(out, parts.name);
+        out.raw(',');
+        out.cell(parts.className);
+        out.raw(',');
+        out.cell(parts.subject);
+        out.raw(',');
         if (const std::optional<Score> score = parseScore(attempt.value)) {
-            appendRow(text, {parts.rollNumber, name, parts.className, parts.subject, QString::number(score->correct),
-                             QString::number(score->outOf), percentText(score->percent()), u"Submitted"_s});
+            QByteArray& cells = scoreCells[(quint64(quint32(score->correct)) << 32) | quint32(score->outOf)];
+            if (cells.isEmpty())
+                cells = QByteArray::number(score->correct) + ',' + QByteArray::number(score->outOf) + ',' +
+                        percentText(score->percent()).toLatin1() + ",Submitted";
+            out.raw(cells);
         } else {
-            appendRow(text, {parts.rollNumber, name, parts.className, parts.subject, QString(), QString(), QString(),
-                             attempt.value});
+            out.raw(",,,", 3);
+            out.cell(attempt.value);
         }
+        out.raw("\r\n", 2);
     }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return out.take();
 }
 
 bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString* error)

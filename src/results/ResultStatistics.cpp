@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultStatistics.h"
 
+#include "AttemptLog.h"
+#include "shared_pref_work.h"
 #include "utils.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +31,43 @@ std::optional<int> readNumber(QStringView text, qsizetype& pos)
     return int(value);
 }
 
+constexpr int classCount = 8; // entries of classList()
+
+struct Group {
+    int tests = 0;
+    double sum = 0;
+    double highest = 0;
+    double lowest = 100;
+
+    void add(double percent)
+    {
+        ++tests;
+        sum += percent;
+        highest = std::max(highest, percent);
+        lowest = std::min(lowest, percent);
+    }
+};
+
+struct SubjectGroups {
+    std::array<Group, classCount> listed{}; // the classes of the class list, in its order
+    QHash<QStringView, Group> others;       // any other class text (keys not made by the home screen)
+    ScoreBands bands{};
+};
+
+const QString* textOf(const PreferenceStore::Value* value, QString& converted)
+{
+    if (!value)
+        return nullptr;
+    if (const auto* text = std::get_if<QString>(value))
+        return text;
+    // Large texts are held as UTF-8 (never a score in practice, but read as the others are).
+    if (const auto* utf8 = std::get_if<QByteArray>(value)) {
+        converted = QString::fromUtf8(*utf8);
+        return &converted;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<Score> parseScore(QStringView text)
@@ -43,6 +83,12 @@ std::optional<Score> parseScore(QStringView text)
     return Score{*correct, *outOf};
 }
 
+bool isStudentKey(QStringView key)
+{
+    return key != PrefKey::theme && key != PrefKey::admin && key != PrefKey::subject && key != PrefKey::ques &&
+           key != PrefKey::studentList && !key.startsWith(QStringView(AttemptLog::keptListPrefix));
+}
+
 ScoreBands ResultFigures::bands(const QString& subject) const
 {
     if (subject.isEmpty())
@@ -50,57 +96,77 @@ ScoreBands ResultFigures::bands(const QString& subject) const
     return bandsBySubject.value(subject, ScoreBands{});
 }
 
-ResultFigures computeResultFigures(const QList<AttemptValue>& attempts)
+ResultFigures computeResultFigures(const StoreValues& values)
 {
-    struct Group {
-        int tests = 0;
-        double sum = 0;
-        double highest = 0;
-        double lowest = 100;
-    };
     ResultFigures figures;
-    QSet<QString> students;
-    QHash<QString, QHash<QString, Group>> groups; // subject -> class -> figures
+    const auto listIt = values.constFind(PrefKey::studentList);
+    const QStringList* list = listIt == values.cend() ? nullptr : std::get_if<QStringList>(&*listIt);
+    const QStringList noKeys;
+    const QStringList& keys = list ? *list : noKeys;
 
-    for (const AttemptValue& attempt : attempts) {
-        const StudentKeyParts parts = studentKeyParts(attempt.key);
-        // Unambiguous: after the split neither the roll number nor the class holds a "-".
-        students.insert(parts.rollNumber + u'-' + parts.name + u'-' + parts.className);
-        const std::optional<Score> score = parseScore(attempt.value);
-        if (!score) {
-            ++figures.notSubmitted;
-            continue;
+    // Everything below is views into the keys of the snapshot, which outlives this function's work;
+    // only the few keys with fewer than three "-" need a text of their own for the student.
+    QSet<QStringView> students;
+    students.reserve(keys.size());
+    std::vector<QString> madeStudents;
+    QHash<QStringView, SubjectGroups> groups;
+    QString converted;
+
+    for (const QString& key : keys) {
+        const StudentKeyViews parts = studentKeyViews(key);
+        // Roll number, name and class joined by "-", as studentKeyParts gives them: the key's own
+        // text up to the end of the class.
+        if (parts.pieces >= 3) {
+            students.insert(QStringView(key).first(parts.className.data() + parts.className.size() - key.data()));
+        } else {
+            madeStudents.push_back(key + (parts.pieces == 1 ? u"--"_s : u"-"_s));
+            students.insert(madeStudents.back());
         }
+        const auto found = values.constFind(key);
+        const QString* text = textOf(found == values.cend() ? nullptr : &*found, converted);
+        const std::optional<Score> score = text ? parseScore(*text) : std::nullopt;
+        if (!score)
+            continue;
         ++figures.submitted;
+        SubjectGroups& subjectGroups = groups[parts.subject];
         const double percent = score->percent();
-        Group& group = groups[parts.subject][parts.className];
-        ++group.tests;
-        group.sum += percent;
-        group.highest = std::max(group.highest, percent);
-        group.lowest = std::min(group.lowest, percent);
+        if (parts.classIndex >= 0)
+            subjectGroups.listed[parts.classIndex].add(percent);
+        else
+            subjectGroups.others[parts.className].add(percent);
+        ++subjectGroups.bands[score->band()];
         ++figures.allBands[score->band()];
-        ++figures.bandsBySubject[parts.subject][score->band()];
     }
     figures.students = students.size();
 
-    figures.subjects = groups.keys();
-    std::sort(figures.subjects.begin(), figures.subjects.end());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const auto* text = std::get_if<QString>(&*it);
+        if (text && *text == u"Not Submited" && isStudentKey(it.key()))
+            ++figures.notSubmitted;
+    }
+
+    // Subjects in code-point order, as QString compares them.
+    QList<std::pair<QString, const SubjectGroups*>> subjects;
+    subjects.reserve(groups.size());
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        subjects.append({it.key().toString(), &*it});
+    std::sort(subjects.begin(), subjects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const QStringList& classes = classList();
-    const auto classOrder = [&](const QString& name) {
-        const qsizetype at = classes.indexOf(name);
-        return at < 0 ? classes.size() : at;
-    };
-    for (const QString& subject : std::as_const(figures.subjects)) {
-        const QHash<QString, Group>& byClass = groups.value(subject);
-        QStringList classNames = byClass.keys();
-        std::sort(classNames.begin(), classNames.end(), [&](const QString& a, const QString& b) {
-            const qsizetype oa = classOrder(a), ob = classOrder(b);
-            return oa != ob ? oa < ob : a < b;
-        });
-        for (const QString& className : std::as_const(classNames)) {
-            const Group& g = byClass.value(className);
+    for (const auto& [subject, byClass] : std::as_const(subjects)) {
+        figures.subjects.append(subject);
+        figures.bandsBySubject.insert(subject, byClass->bands);
+        const auto append = [&](const QString& className, const Group& g) {
             figures.groups.append({subject, className, g.tests, g.sum / g.tests, g.highest, g.lowest});
-        }
+        };
+        for (int i = 0; i < classCount; ++i)
+            if (byClass->listed[i].tests > 0)
+                append(classes.at(i), byClass->listed[i]);
+        QStringList others;
+        for (auto it = byClass->others.cbegin(); it != byClass->others.cend(); ++it)
+            others.append(it.key().toString());
+        std::sort(others.begin(), others.end());
+        for (const QString& className : std::as_const(others))
+            append(className, byClass->others.value(className));
     }
     return figures;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/PreferenceStore.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -31,6 +33,10 @@ struct Score {
 // Anything else (Not Submited, an empty text, a damaged value) is no score.
 std::optional<Score> parseScore(QStringView text);
 
+// Whether a key of the store is a student key: every key but the program's own ("theme", "admin",
+// "subject", "ques", "studentList" and the kept unreadable attempt lists "studentList.unreadable.*").
+bool isStudentKey(QStringView key);
+
 // The figures of one subject and class.
 struct GroupFigures {
     QString subject;
@@ -43,11 +49,11 @@ struct GroupFigures {
 
 using ScoreBands = std::array<int, 10>;
 
-// What the dashboard shows, computed from the attempts alone.
+// What the dashboard shows.
 struct ResultFigures {
-    qsizetype submitted = 0;    // attempts whose text is a score
-    qsizetype notSubmitted = 0; // every other attempt
-    qsizetype students = 0;     // distinct roll number + name + class, over every attempt
+    qsizetype submitted = 0;    // entries of the attempt list whose text is a score
+    qsizetype notSubmitted = 0; // student keys of the store that hold "Not Submited": started, not finished
+    qsizetype students = 0;     // distinct roll number + name + class, over the attempt list
     // By subject (in code-point order), then class (in the order of the class list).
     QList<GroupFigures> groups;
     // The subjects with at least one score, in the order of groups.
@@ -59,5 +65,11 @@ struct ResultFigures {
     ScoreBands bands(const QString& subject) const;
 };
 
-// Pure and thread-safe: the dashboard runs it on a worker thread.
-ResultFigures computeResultFigures(const QList<AttemptValue>& attempts);
+// The store's entries as PreferenceStore::values() holds them.
+using StoreValues = QHash<QString, PreferenceStore::Value>;
+
+// Pure and thread-safe: the dashboard runs it on a worker thread, on a snapshot of the store's
+// in-memory copy (an implicitly shared QHash, so taking it costs the window nothing). The attempt
+// list's entries give every figure but one: the tests not submitted are the store's student keys
+// that hold "Not Submited", which the attempt list does not name until they are scored.
+ResultFigures computeResultFigures(const StoreValues& values);

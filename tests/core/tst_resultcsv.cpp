@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultCsv.h"
+#include "utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,46 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes.mid(3), QByteArray("Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n"
                                           "12a,ANNE MARIE,7th,Science,3,5,60,Submitted\r\n"));
+    }
+
+    // The encoder writes UTF-8 itself, cell by cell; each row must be the cells of cell(), joined by
+    // commas, as QString::toUtf8 would give them, whatever the key and the value hold.
+    void encode_matchesTheCellsOfEachRow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("cells"); // Score, Out of, Percent, Status
+        const QStringList notScored = {QString(), QString(), QString()};
+        QTest::newRow("scored") << u"12a-anne marie-7th-Science"_s << u"2 / 3"_s
+                                << QStringList{u"2"_s, u"3"_s, u"66.7"_s, u"Submitted"_s};
+        QTest::newRow("full marks") << u"1-b-5th-s"_s << u"7 / 7"_s
+                                    << QStringList{u"7"_s, u"7"_s, u"100"_s, u"Submitted"_s};
+        QTest::newRow("upper-casing that grows")
+            << u"1-straße-5th-Kunst"_s << u"Not Submited"_s << notScored + QStringList{u"Not Submited"_s};
+        QTest::newRow("quote in a non-ASCII name")
+            << u"2-zoë \"z\"-6th-Géographie"_s << u"a,\"b\""_s << notScored + QStringList{u"a,\"b\""_s};
+        QTest::newRow("formula roll number") << u"=1+1-x-8th-y"_s << u"@x"_s << notScored + QStringList{u"@x"_s};
+        QTest::newRow("lone surrogate") << u"3-a\xd800b-9th-s"_s << u"\xdc00"_s << notScored + QStringList{u"\xdc00"_s};
+        QTest::newRow("pair of surrogates")
+            << u"4-\U0001F600-10th-s"_s << QString() << notScored + QStringList{QString()};
+        QTest::newRow("few pieces") << u"lonely"_s << u"1 / 2"_s
+                                    << QStringList{u"1"_s, u"2"_s, u"50"_s, u"Submitted"_s};
+        QTest::newRow("line breaks") << u"5-a\r\nb-11th-s\tt"_s << u"\rx"_s << notScored + QStringList{u"\rx"_s};
+    }
+    void encode_matchesTheCellsOfEachRow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QStringList, cells);
+        const StudentKeyParts parts = studentKeyParts(key);
+        QStringList row = {parts.rollNumber, parts.name.toUpper(), parts.className, parts.subject};
+        row += cells;
+        QStringList written;
+        for (const QString& cell : std::as_const(row))
+            written.append(ResultCsv::cell(cell));
+        const QString expected = written.join(u',');
+        const QByteArray header = "\xEF\xBB\xBFRoll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n";
+        QCOMPARE(ResultCsv::encode({{key, value}}), header + (expected + u"\r\n"_s).toUtf8());
     }
 
     // The file as a spreadsheet program reads it: Python's csv module stands in for one.

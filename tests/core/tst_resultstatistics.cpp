@@ -104,18 +104,36 @@ private slots:
         }
         list.append(u"2-bob-5th-Science"_s); // submitted twice: counts twice, as listed
         list.append(u"7-gus-6th-Science"_s); // nothing stored under it
+        // Keys with fewer than three "-" (never made by the home screen): the same student, as
+        // studentKeyParts reads both as roll number x, name y and no class.
+        list.append(u"x-y"_s);
+        list.append(u"x-y-"_s);
         QVERIFY(StoreFixture::flag(store->setList(PrefKey::studentList, list)));
+        // Tests started and never submitted: in the store, not in the attempt list.
+        store->setText(u"8-hal-9th-Science"_s, u"Not Submited"_s);
+        store->setText(u"9-ivy-10th-Maths"_s, u"Not Submited"_s);
+        // The program's own keys are no attempts, whatever they hold.
+        store->setText(PrefKey::subject, u"Not Submited"_s);
+        QVERIFY(StoreFixture::flag(store->setText(u"studentList.unreadable.20260101T000000Z"_s, u"Not Submited"_s)));
 
         const QList<AttemptValue> attempts = QCoro::waitFor(readAttemptValues());
         QCOMPARE(attempts.size(), list.size());
         QCOMPARE(attempts.at(7).value, u"1 / 5"_s);
         QCOMPARE(attempts.at(8).value, QString());
+        // The worker's read of a snapshot gives the same values as the read on the window's thread.
+        const QList<AttemptValue> fromSnapshot = attemptValues(store->values(), list);
+        QCOMPARE(fromSnapshot.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QCOMPARE(fromSnapshot.at(i).key, attempts.at(i).key);
+            QCOMPARE(fromSnapshot.at(i).value, attempts.at(i).value);
+        }
 
-        const ResultFigures f = computeResultFigures(attempts);
+        const ResultFigures f = computeResultFigures(store->values());
         QCOMPARE(f.submitted, 6);
+        // dee (listed from an earlier test, started again), hal and ivy: each key once.
         QCOMPARE(f.notSubmitted, 3);
-        // ann (twice), bob (twice), cy, dee, eve, fay-b, gus
-        QCOMPARE(f.students, 7);
+        // ann (twice), bob (twice), cy, dee, eve, fay-b, gus, x-y
+        QCOMPARE(f.students, 8);
         QCOMPARE(f.subjects, (QStringList{u"Maths"_s, u"Science"_s, u"social-studies"_s}));
 
         QCOMPARE(f.groups.size(), 4);

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminHome.h"
+#include "AdminPage.h"
+#include "AdminQuestions.h"
+#include "AdminResult.h"
+#include "MyApp.h"
 #include "platform/PasswordHash.h"
 #include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
@@ -9,11 +13,13 @@
 #include "ui/ProgressSpinner.h"
 #include "ui/ScoreChart.h"
 #include "ui/ScreenDialog.h"
+#include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
 #include "StoreFixture.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +127,7 @@ private slots:
                        {u"2-bob-5th-Science"_s, u"1 / 5"_s},
                        {u"1-ann-5th-Maths"_s, u"Not Submited"_s},
                        {u"3-cy-8th-Maths"_s, u"10 / 10"_s}});
+        m_store->store()->setText(u"4-dee-9th-Maths"_s, u"Not Submited"_s); // started, never submitted
         m_store->store()->setText(PrefKey::subject, u"Maths"_s);
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
             PrefKey::ques, u"[[\"q\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"r\",\"a\",\"b\",\"c\",\"d\",\"b\"]]"_s)));
@@ -128,7 +135,7 @@ private slots:
         QVERIFY(page);
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"3"_s);
         QCOMPARE(valueOf(page, u"studentsValue"_s), u"3"_s);
-        QCOMPARE(valueOf(page, u"notSubmittedValue"_s), u"1"_s);
+        QCOMPARE(valueOf(page, u"notSubmittedValue"_s), u"2"_s);
         QCOMPARE(valueOf(page, u"subjectValue"_s), u"Maths"_s);
         QCOMPARE(valueOf(page, u"subjectNote"_s), u"2 questions"_s);
 
@@ -240,6 +247,75 @@ private slots:
         QCOMPARE(valueOf(page, u"subjectValue"_s), u"History"_s);
         QCOMPARE(page->groupTable()->item(0, 0)->text(), u"History"_s);
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Restored."_s));
+    }
+
+    // The whole window after a restore: the restored file's theme is shown, and every page of the
+    // admin frame reads the restored entries (the unreadable attempt list it holds included).
+    void restore_showsTheRestoredThemeAndDataOnEveryPage()
+    {
+        const QString password = PasswordHash::hash(u"teacher"_s);
+        const QString file = files().filePath(u"dark.sqlite"_s);
+        {
+            QString error;
+            auto other = PreferenceStore::open(file, &error);
+            QVERIFY2(other, qPrintable(error));
+            other->setInteger(PrefKey::theme, 1);
+            other->setText(PrefKey::admin, password);
+            other->setText(u"9-zoe-12th-History"_s, u"3 / 4"_s);
+            other->setList(PrefKey::studentList, {u"9-zoe-12th-History"_s});
+            other->setText(PrefKey::ques, u"[[\"When?\",\"a\",\"b\",\"c\",\"d\",\"a\"]]"_s);
+            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
+        }
+        QVERIFY(StoreFixture::execOnFile(file, u"INSERT INTO preferences (key, type, value) VALUES "
+                                               u"('studentList.unreadable.20260101T000000Z', 'list', '[\"cut')"_s));
+        m_store->store()->setInteger(PrefKey::theme, 0);
+        m_store->store()->setText(PrefKey::admin, password);
+        storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
+
+        m_window.reset();
+        MyApp app;
+        app.show();
+        QTRY_COMPARE(app.themeMode(), ThemeMode::Light);
+        auto* admin = new AdminPage;
+        app.screens()->push(admin);
+        QTRY_VERIFY(admin->passwordDialog() && admin->passwordDialog()->isVisible());
+        auto* edit = admin->passwordDialog()->findChild<QLineEdit*>(u"passwordField"_s);
+        QVERIFY(edit);
+        edit->setText(u"teacher"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!admin->passwordDialog() || !admin->passwordDialog()->isVisible());
+        auto* home = qobject_cast<AdminHome*>(admin->currentPage());
+        QVERIFY(home);
+        QTRY_VERIFY(home->isLoaded());
+        home->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        home->findChild<QPushButton*>(u"restoreButton"_s)->click();
+        QTRY_VERIFY(home->restoreDialog() && home->restoreDialog()->isVisible());
+        QSignalSpy shown(home, &AdminHome::figuresShown);
+        home->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
+        QTRY_COMPARE(shown.size(), 1);
+
+        QTRY_COMPARE(app.themeMode(), ThemeMode::Dark);
+        QVERIFY(Theme::isDarkShown());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::color(ColorRole::Surface, true));
+        QCOMPARE(valueOf(home, u"subjectValue"_s), u"History"_s);
+        QCOMPARE(valueOf(home, u"subjectNote"_s), u"1 question"_s);
+        QCOMPARE(valueOf(home, u"submittedValue"_s), u"1"_s);
+
+        admin->selectDestination(1);
+        auto* questions = qobject_cast<AdminQuestions*>(admin->currentPage());
+        QVERIFY(questions);
+        QTRY_COMPARE(questions->listedQuestions().size(), 1);
+        QCOMPARE(questions->listedQuestions().at(0).ques, std::optional<QString>(u"When?"_s));
+        QTRY_VERIFY2(questions->subjectLabel()->text().contains(u"History"_s),
+                     qPrintable(questions->subjectLabel()->text()));
+
+        admin->selectDestination(2);
+        auto* results = qobject_cast<AdminResults*>(admin->currentPage());
+        QVERIFY(results);
+        QTRY_VERIFY(results->isLoaded());
+        QCOMPARE(results->fullList(), QStringList{u"9-zoe-12th-History"_s});
+        QVERIFY(results->findChild<QLabel*>(u"unreadableAttemptsNote"_s)->isVisibleTo(results));
+        Theme::apply(false);
     }
 
     void restore_cancelled_changesNothing()
