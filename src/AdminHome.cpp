@@ -188,10 +188,25 @@ QWidget* AdminHome::makeCard(const QString& caption, const QString& name, QLabel
 void AdminHome::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        loadFigures(); // not waited for
-    }
+    startLoadingOnce();
+}
+
+void AdminHome::setLocked(bool locked)
+{
+    m_locked = locked;
+    for (QPushButton* b : {m_backUpButton, m_restoreButton, m_passwordButton})
+        b->setVisible(!locked);
+    m_spinner->setVisible(!locked && !m_loaded);
+    m_figures->setVisible(!locked && m_loaded);
+    startLoadingOnce();
+}
+
+void AdminHome::startLoadingOnce()
+{
+    if (m_loadStarted || m_locked || !isVisible())
+        return;
+    m_loadStarted = true;
+    loadFigures(); // not waited for
 }
 
 QCoro::Task<> AdminHome::loadFigures()

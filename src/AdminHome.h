@@ -39,8 +39,14 @@ public:
     ~AdminHome() override;
 
     // Reads the store and computes the figures off the user-interface thread, then shows them.
-    // Started when the page is first shown and again after a restore.
+    // Started when the page is first shown unlocked, and again after a restore.
     QCoro::Task<> loadFigures();
+
+    // While locked (behind the password prompt) the page shows its title alone and reads nothing:
+    // the figures and the store's tools are for the administrator only. Unlocking shows them and
+    // starts the loading if the page is on display.
+    void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
 
     QCoro::Task<> backUp();
     QCoro::Task<> restore();
@@ -75,6 +81,7 @@ private:
     void showData();
     void showBands();
     void setBusy(bool busy);
+    void startLoadingOnce();
     void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
     void refuseRestore(const QString& reason);
     QCoro::Task<> replaceStore(std::shared_ptr<RestoreCandidate> candidate);
@@ -99,6 +106,7 @@ private:
     FileChooser m_chooseFile;
     DashboardData m_data;
     bool m_loaded = false;
-    bool m_shownOnce = false;
+    bool m_loadStarted = false;
+    bool m_locked = false;
     bool m_busy = false;
 };

@@ -59,6 +59,9 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
     m_pageLayout = new QVBoxLayout;
     m_pageLayout->setContentsMargins(0, 0, 0, 0);
     m_page = m_pages.at(0)();
+    // Nothing of the store shows behind the prompt: the dashboard waits for the password.
+    if (auto* home = qobject_cast<AdminHome*>(m_page))
+        home->setLocked(true);
     m_pageLayout->addWidget(m_page);
     body->addLayout(m_pageLayout, 1);
     layout->addLayout(body, 1);
@@ -162,6 +165,8 @@ QCoro::Task<> AdminPage::submitPassword()
     self->m_passwordDialog->field(0)->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
     self->m_storedPassword.clear();
+    if (auto* home = qobject_cast<AdminHome*>(self->m_page))
+        home->setLocked(false);
     self->window()->activateWindow();
     if (RailDestination* current = self->m_rail->destination(self->m_selectedIndex))
         current->setFocus(Qt::OtherFocusReason);

@@ -43,6 +43,7 @@ private slots:
     void wrongPassword_isRefusedAndPromptStays_data();
     void wrongPassword_isRefusedAndPromptStays();
     void wrongTries_thenRightOne_opensFrame();
+    void dashboard_showsNothingOfTheStoreUntilPasswordPassed();
     void emptyStoredPassword_acceptsEmptyEntry();
     void submitTwice_closesPromptOnce();
     void frame_refusesInputWhilePromptIsShown();
@@ -268,6 +269,34 @@ void TestAdminPage::wrongTries_thenRightOne_opensFrame()
     QVERIFY(home->titleLabel()->geometry().top() < 40 && home->titleLabel()->geometry().left() < 40);
     QVERIFY(!page->isRailWide());
     QCOMPARE(page->findChild<NavigationRail*>(u"navigationRail"_s)->currentIndex(), 0);
+}
+
+void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
+{
+    storePassword(u"secret"_s);
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(u"7-ann-6th-Science"_s, u"3 / 5"_s)));
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"7-ann-6th-Science"_s})));
+    AdminPage* page = openAdmin();
+    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QVERIFY(dialog);
+    auto* home = qobject_cast<AdminHome*>(page->currentPage());
+    QVERIFY(home);
+
+    // Behind the prompt: the title alone, and no figures read, however long the prompt stays.
+    QTest::qWait(200);
+    QVERIFY(home->titleLabel()->isVisible());
+    QVERIFY(!home->isLoaded());
+    QVERIFY(!home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
+    QVERIFY(!home->findChild<QWidget*>(u"dashboardSpinner"_s)->isVisible());
+    for (const char* name : {"backUpButton", "restoreButton", "changePasswordButton"})
+        QVERIFY2(!home->findChild<QPushButton*>(QString::fromLatin1(name))->isVisible(), name);
+
+    QVERIFY(login(page, u"secret"_s));
+    QTRY_VERIFY(home->isLoaded());
+    QVERIFY(home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
+    QCOMPARE(home->findChild<QLabel*>(u"submittedValue"_s)->text(), u"1"_s);
+    for (const char* name : {"backUpButton", "restoreButton", "changePasswordButton"})
+        QVERIFY2(home->findChild<QPushButton*>(QString::fromLatin1(name))->isVisible(), name);
 }
 
 void TestAdminPage::emptyStoredPassword_acceptsEmptyEntry()
