@@ -167,6 +167,12 @@ QWidget* HomePage::makeStudentCard()
     m_classBox = new DropDown(card);
     m_classBox->setObjectName(u"classBox"_s);
     m_classBox->setAccessibleName(u"Class"_s);
+    // On Linux Qt names a drop-down by its current entry once one is chosen, and a screen reader
+    // then finds the field's name only in a label: an unseen one (never in the layout) says "Class".
+    auto* classLabel = new QLabel(u"Class"_s, card);
+    classLabel->setObjectName(u"classBoxLabel"_s);
+    classLabel->setBuddy(m_classBox);
+    classLabel->hide();
     m_classBox->addItems(classList());
     m_classBox->setCurrentIndex(-1);
     m_classMessage = new QLabel(card);

@@ -393,8 +393,17 @@ private Q_SLOTS:
         QVERIFY2(announcementProblem(from, true).isEmpty(),
                  qPrintable(u"Backtab into a field with text: "_s + announcementProblem(from, true)));
 
-        // Into the quiz: its first option, a radio button.
+        // The drop-down with a class chosen: Qt names it by the entry, and its label keeps "Class".
         child<QComboBox>(&window, "classBox")->setCurrentIndex(0);
+        QAccessibleInterface* classBox = QAccessible::queryAccessibleInterface(child(&window, "classBox"));
+        QStringList labels;
+        for (const auto& [label, relation] : classBox->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QVERIFY2(classBox->text(QAccessible::Name) == u"Class"_s || labels.contains(u"Class"_s),
+                 qPrintable(u"the drop-down is \""_s + classBox->text(QAccessible::Name) + u"\", labelled \""_s +
+                            labels.join(u", "_s) + u'"'));
+
+        // Into the quiz: its first option, a radio button.
         from = g_sentEvents.size();
         QVERIFY(activate(child(&window, "submitButton")));
         QTRY_VERIFY(child(&window, "questionHeading") && child(&window, "questionHeading")->isVisible());
