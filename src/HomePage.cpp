@@ -106,9 +106,10 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
 
 void HomePage::focusInEvent(QFocusEvent* event)
 {
-    // The focus given to the screen (the stack gives it when the screen appears) starts in the
-    // form, not on the theme button, where a stray Space would change and store the theme. Not a
-    // focus proxy: that would put the form in the tab chain ahead of the app bar's buttons.
+    // The stack puts the focus straight into "Full Name" (the first control); focus given to the
+    // screen itself goes there too, not to the theme button, where a stray Space would change and
+    // store the theme. Not a focus proxy: that would put the form in the tab chain ahead of the
+    // app bar's buttons.
     QWidget::focusInEvent(event);
     m_nameField->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
@@ -157,6 +158,7 @@ QWidget* HomePage::makeStudentCard()
 
     m_nameField = new FormField(u"Full Name"_s, u"Enter Your Name"_s, u"nameField"_s, card);
     m_nameField->setCheck([](const QString& text) { return text.isEmpty() ? u"Name is required"_s : QString(); });
+    ScreenStack::setFirstControl(this, m_nameField->lineEdit()); // not the theme button
     m_rollNumberField = new FormField(u"Rollnumber"_s, u"Enter Your Rollnumber"_s, u"rollNumberField"_s, card);
     m_rollNumberField->setCheck(
         [](const QString& text) { return text.isEmpty() ? u"Rollnumber required"_s : QString(); });
@@ -165,6 +167,12 @@ QWidget* HomePage::makeStudentCard()
     m_classBox = new DropDown(card);
     m_classBox->setObjectName(u"classBox"_s);
     m_classBox->setAccessibleName(u"Class"_s);
+    // On Linux Qt names a drop-down by its current entry once one is chosen, and a screen reader
+    // then finds the field's name only in a label: an unseen one (never in the layout) says "Class".
+    auto* classLabel = new QLabel(u"Class"_s, card);
+    classLabel->setObjectName(u"classBoxLabel"_s);
+    classLabel->setBuddy(m_classBox);
+    classLabel->hide();
     m_classBox->addItems(classList());
     m_classBox->setCurrentIndex(-1);
     m_classMessage = new QLabel(card);

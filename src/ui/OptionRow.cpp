@@ -31,7 +31,9 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent)
     m_label->setWordWrap(true);
     m_label->setFont(Theme::font(TextStyle::BodyLarge));
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_label->setBuddy(m_radio);
+    // No buddy: a screen reader reads a radio button's label (its labelled-by relation) as the
+    // name of the button's group, and would say the option twice; the radio button carries the
+    // text as its own name, and the group is named by the question's heading.
     layout->addWidget(m_label, 1);
     setCursor(Qt::PointingHandCursor);
     connect(m_radio, &QRadioButton::toggled, this, [this] { update(); });

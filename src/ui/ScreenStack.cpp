@@ -3,7 +3,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QScrollArea>
+
+namespace {
+
+const char* const firstControlProperty = "_tallyfern_firstControl";
+
+QWidget* firstControlOf(QWidget* screen)
+{
+    return screen->property(firstControlProperty).value<QPointer<QWidget>>();
+}
+
+} // namespace
 
 ScreenStack::ScreenStack(QWidget* parent) : QStackedWidget(parent)
 {
@@ -58,11 +70,20 @@ void ScreenStack::push(QWidget* screen)
     focusInto(screen);
 }
 
+void ScreenStack::setFirstControl(QWidget* screen, QWidget* control)
+{
+    screen->setProperty(firstControlProperty, QVariant::fromValue(QPointer<QWidget>(control)));
+}
+
 void ScreenStack::focusInto(QWidget* screen)
 {
-    // Keyboard users land in the screen on top, not on a widget of the one beneath: where the
-    // screen puts the focus given to it (its focus proxy, or its own focus handler), else on its
-    // first control.
+    // Keyboard users land in the screen on top, not on a widget of the one beneath: on the control
+    // the screen names, else where the screen puts the focus given to it (its focus proxy, or its
+    // own focus handler), else on its first control.
+    if (QWidget* first = firstControlOf(screen); first && first->isEnabled() && first->isVisibleTo(screen)) {
+        first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     screen->setFocus(Qt::OtherFocusReason);
     QWidget* focus = screen->focusWidget();
     if (focus && (focus == screen || screen->isAncestorOf(focus)) &&

@@ -27,6 +27,11 @@ public:
 
     // Takes ownership and shows the screen on top; focus moves into it.
     void push(QWidget* screen);
+    // The control that the focus goes to whenever `screen` comes on top (its first appearance, and
+    // each return to it). The focus goes there directly: a screen that took the focus itself and
+    // passed it on from its focus handler would be reported to a screen reader last, after the
+    // control, and the reader would announce the screen instead of the control.
+    static void setFirstControl(QWidget* screen, QWidget* control);
     // Removes and deletes the top screen with everything it owns, its dialogs included. The first
     // screen is never popped.
     void pop();

@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -205,6 +206,55 @@ template <class T = QWidget> T* child(QWidget* root, const char* objectName)
     return root->findChild<T*>(QString::fromLatin1(objectName));
 }
 
+// The accessibility events the widgets send, in order, as the platform's bridge would pass them on
+// to a screen reader: the focus, and a text field's caret and selection.
+struct SentEvent {
+    QAccessible::Event type;
+    QPointer<QObject> object;
+};
+QList<SentEvent> g_sentEvents;
+
+void recordEvent(QAccessibleEvent* event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::Focus || type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
+        g_sentEvents.append({type, event->object()});
+}
+
+// What a screen reader makes of the events since `from`: it announces the object of the last focus
+// event, and says nothing about a field whose caret move it heard of before the field's focus (it
+// takes such a field as known already; a selection first is only read out before the announcement,
+// and allowed where `selectionFirst` says so). Empty when the focused widget is announced.
+QString announcementProblem(qsizetype from, bool selectionFirst = false)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return u"nothing has the focus"_s;
+    const QList<SentEvent> events = g_sentEvents.mid(from);
+    qsizetype lastFocus = -1;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        if (events[i].type == QAccessible::Focus)
+            lastFocus = i;
+    if (lastFocus < 0)
+        return u"no focus event for "_s + describe(focus);
+    if (events[lastFocus].object != focus) {
+        QObject* told = events[lastFocus].object;
+        return u"the last focus event names "_s +
+               (told ? QString::fromLatin1(told->metaObject()->className()) + u" \""_s + told->objectName() + u'"'
+                     : u"a deleted object"_s) +
+               u", the focus is on "_s + describe(focus);
+    }
+    for (qsizetype i = 0; i < lastFocus; ++i) {
+        if (events[i].object != focus || events[i].type == QAccessible::Focus)
+            continue;
+        if (events[i].type == QAccessible::TextCaretMoved)
+            return describe(focus) + u": caret event before its focus event"_s;
+        if (!selectionFirst)
+            return describe(focus) + u": selection event before its focus event"_s;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -330,6 +380,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        QAccessible::installUpdateHandler(recordEvent);
         QStandardPaths::setTestModeEnabled(true);
         // The import dialog's upload button asks for a file; here the user cancels it.
         AdminQuestions::setFilePicker([](QWidget*) { return QString(); });
@@ -342,6 +393,93 @@ private Q_SLOTS:
                     static_cast<QDialog*>(w)->reject();
         });
         cancelSystemDialogs->start(50);
+    }
+
+    // What a screen reader hears when the keyboard arrives in a field: the home screen as it
+    // appears, Tab and Backtab between its empty fields and into one with text, the return to the
+    // home screen, and the quiz's first option.
+    void arrivalIsAnnounced()
+    {
+        StoreFixture fixture;
+        QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, PasswordHash::hash(u"pw"_s))));
+        fixture.store()->setText(u"subject"_s, u"Science"_s);
+        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(
+                                                {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
+        // The bridge turns active once it has reached the accessibility bus, which it looks for
+        // asynchronously; without a bus (the offscreen platform) no event is sent at all.
+        if (QGuiApplication::platformName() != u"offscreen"_s)
+            QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+        if (!QAccessible::isActive())
+            QSKIP("no accessibility bus: tests/test_accessible_focus.sh runs this with one");
+        qsizetype from = g_sentEvents.size();
+        MyApp window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
+        QVERIFY2(announcementProblem(from).isEmpty(), qPrintable(u"home screen shown: "_s + announcementProblem(from)));
+
+        const struct {
+            Qt::Key key;
+            const char* arrivesIn;
+            const char* what;
+        } moves[] = {
+            {Qt::Key_Tab, "rollNumberField", "Tab into an empty field"},
+            {Qt::Key_Backtab, "nameField", "Backtab into an empty field"},
+        };
+        for (const auto& move : moves) {
+            from = g_sentEvents.size();
+            QTest::keyClick(QApplication::focusWidget(), move.key);
+            QCOMPARE(QApplication::focusWidget(), child(&window, move.arrivesIn));
+            QVERIFY2(announcementProblem(from).isEmpty(),
+                     qPrintable(QString::fromLatin1(move.what) + u": "_s + announcementProblem(from)));
+        }
+        QTest::keyClicks(child(&window, "nameField"), u"Ann"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(child(&window, "rollNumberField"), u"1"_s);
+        from = g_sentEvents.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab); // selects "Ann"
+        QCOMPARE(QApplication::focusWidget(), child(&window, "nameField"));
+        QCOMPARE(child<QLineEdit>(&window, "nameField")->selectedText(), u"Ann"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->role(), QAccessible::EditableText);
+        QVERIFY2(announcementProblem(from, true).isEmpty(),
+                 qPrintable(u"Backtab into a field with text: "_s + announcementProblem(from, true)));
+
+        // The drop-down with a class chosen: Qt names it by the entry, and its label keeps "Class".
+        child<QComboBox>(&window, "classBox")->setCurrentIndex(0);
+        QAccessibleInterface* classBox = QAccessible::queryAccessibleInterface(child(&window, "classBox"));
+        QStringList labels;
+        for (const auto& [label, relation] : classBox->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QVERIFY2(classBox->text(QAccessible::Name) == u"Class"_s || labels.contains(u"Class"_s),
+                 qPrintable(u"the drop-down is \""_s + classBox->text(QAccessible::Name) + u"\", labelled \""_s +
+                            labels.join(u", "_s) + u'"'));
+
+        // Into the quiz: its first option, a radio button.
+        from = g_sentEvents.size();
+        QVERIFY(activate(child(&window, "submitButton")));
+        QTRY_VERIFY(child(&window, "questionHeading") && child(&window, "questionHeading")->isVisible());
+        QTRY_VERIFY(qobject_cast<QRadioButton*>(QApplication::focusWidget()));
+        QAccessibleInterface* option = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QCOMPARE(option->role(), QAccessible::RadioButton);
+        QCOMPARE(option->text(QAccessible::Name), u"3"_s);
+        QVERIFY2(announcementProblem(from).isEmpty(), qPrintable(u"quiz shown: "_s + announcementProblem(from)));
+        // Orca reads a radio button's label (labelled-by relation) as the name of its group; the
+        // group is the question, named by its heading.
+        for (const auto& [label, relation] : option->relations(QAccessible::Label))
+            QVERIFY2(label->text(QAccessible::Name) != option->text(QAccessible::Name),
+                     "the option's label repeats its name as the group's");
+        QAccessibleInterface* group = option->parent();
+        while (group && group->role() != QAccessible::Grouping)
+            group = group->parent();
+        QVERIFY2(group, "the options are in no group");
+        QCOMPARE(group->text(QAccessible::Name), child<QLabel>(&window, "questionHeading")->text());
+
+        // Back on the home screen, in "Full Name" again.
+        from = g_sentEvents.size();
+        window.screens()->popToFirst();
+        QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
+        QVERIFY2(announcementProblem(from).isEmpty(), qPrintable(u"home screen again: "_s + announcementProblem(from)));
     }
 
     // At the usual size, and on a 1366 × 768 laptop screen scaled to 150 % (a logical 910 × 512):
