@@ -206,7 +206,9 @@ int main(int argc, char** argv)
         std::printf("(papaparse and csv-parse not installed: run bench/setup)\n");
 
     const QStringList files = {u"questions-1MB.csv"_s, u"questions-10MB.csv"_s, u"questions-100MB.csv"_s};
-    for (const QString& name : files)
+    const QStringList shapes = {u"questions-100MB.csv"_s,  u"questions-100MB-lf.csv"_s, u"one-letter-cells-52MB.csv"_s,
+                                u"empty-cells-52MB.csv"_s, u"short-rows-52MB.csv"_s,    u"one-long-cell-200MB.csv"_s};
+    for (const QString& name : files + shapes)
         if (!QFileInfo::exists(dataDir + u'/' + name)) {
             std::printf("generating the question files in %s\n", qPrintable(dataDir));
             QProcess::execute(python, {benchDir + u"/gen_questions.py"_s, dataDir});
@@ -252,8 +254,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    const QStringList shapes = {u"questions-100MB.csv"_s,  u"questions-100MB-lf.csv"_s, u"one-letter-cells-52MB.csv"_s,
-                                u"empty-cells-52MB.csv"_s, u"short-rows-52MB.csv"_s,    u"one-long-cell-200MB.csv"_s};
     std::printf("\n%-26s %9s %9s %11s %13s %9s %15s\n", "file (CsvReader)", "MB/s", "seconds", "peak MiB",
                 "baseline MiB", "peak/file", "(peak-base)/file");
     for (const QString& name : shapes) {
