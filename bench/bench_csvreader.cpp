@@ -3,7 +3,10 @@
 // CsvReader (through readQuestionFile, 64 KiB pieces), reading the file alone in 64 KiB pieces,
 // a plain character loop over QString::fromUtf8(readAll()), Python's csv module and the npm
 // packages papaparse and csv-parse. Every measurement runs in a process of its own, so that its
-// peak memory (VmHWM) is its own; times are the best of a few runs.
+// peak memory (VmHWM) is its own; times are the best of a few runs. A second table gives the
+// reader's peak on the files that cost most per byte (gen_questions.py writes them): the peak as a
+// whole, and less the process's own baseline (the peak of reading the same file alone in 64 KiB
+// pieces: the program, Qt and one piece).
 //
 // usage: bench_csvreader [DATA_DIR]      (default: bench/data beside this file)
 //        bench_csvreader --measure MODE FILE   (one measurement; prints "seconds rows peak_kib")
@@ -203,7 +206,9 @@ int main(int argc, char** argv)
         std::printf("(papaparse and csv-parse not installed: run bench/setup)\n");
 
     const QStringList files = {u"questions-1MB.csv"_s, u"questions-10MB.csv"_s, u"questions-100MB.csv"_s};
-    for (const QString& name : files)
+    const QStringList shapes = {u"questions-100MB.csv"_s,  u"questions-100MB-lf.csv"_s, u"one-letter-cells-52MB.csv"_s,
+                                u"empty-cells-52MB.csv"_s, u"short-rows-52MB.csv"_s,    u"one-long-cell-200MB.csv"_s};
+    for (const QString& name : files + shapes)
         if (!QFileInfo::exists(dataDir + u'/' + name)) {
             std::printf("generating the question files in %s\n", qPrintable(dataDir));
             QProcess::execute(python, {benchDir + u"/gen_questions.py"_s, dataDir});
@@ -246,6 +251,27 @@ int main(int argc, char** argv)
                 std::printf("   CsvReader %.1fx faster", ours / rate);
             std::printf("\n");
         }
+        std::fflush(stdout);
+    }
+
+    std::printf("\n%-26s %9s %9s %11s %13s %9s %15s\n", "file (CsvReader)", "MB/s", "seconds", "peak MiB",
+                "baseline MiB", "peak/file", "(peak-base)/file");
+    for (const QString& name : shapes) {
+        const QString path = dataDir + u'/' + name;
+        if (!QFileInfo::exists(path)) {
+            std::printf("%-26s missing: run bench/gen_questions.py\n", qPrintable(name));
+            continue;
+        }
+        const double bytes = double(QFileInfo(path).size());
+        const Result r = best(1, self, {u"--measure"_s, u"reader"_s, path});
+        const Result base = best(1, self, {u"--measure"_s, u"read"_s, path});
+        if (!r.ok || !base.ok) {
+            std::printf("%-26s failed\n", qPrintable(name));
+            continue;
+        }
+        std::printf("%-26s %9.1f %9.3f %11.1f %13.1f %8.2fx %14.2fx\n", qPrintable(name), bytes / 1e6 / r.seconds,
+                    r.seconds, r.peakKiB / 1024.0, base.peakKiB / 1024.0, r.peakKiB * 1024.0 / bytes,
+                    (r.peakKiB - base.peakKiB) * 1024.0 / bytes);
         std::fflush(stdout);
     }
     return 0;

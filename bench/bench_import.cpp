@@ -112,7 +112,7 @@ int measureImport(const QString& path, const QString& storeDir)
     }
     // As uploadCSV does: the records made on another core while the set is stored.
     QFuture<QList<Questions>> madeRecords =
-        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, prepared.questions);
+        QtConcurrent::run([](PackedRows r) { return questionsFromRows(r); }, prepared.questions);
     const QuestionSetStore::Written written = s.step("store ques, subject", [&] {
         return QCoro::waitFor(QuestionSetStore::store(prepared.questions, [] { return u"Bench"_s; }));
     });

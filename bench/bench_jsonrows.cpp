@@ -108,6 +108,16 @@ int main(int argc, char* argv[])
     });
     bench::report("write 100,000 question rows", encode, "QJsonDocument", qtEncode);
 
+    // The import writes from the packed rows the reader makes: the same bytes.
+    const PackedRows packed = PackedRows::fromRows(rows);
+    if (JsonRows::encodeRowsUtf8(packed) != json)
+        qFatal("the packed rows give other JSON");
+    const double packedEncode = bench::medianMs(5, [&] {
+        if (JsonRows::encodeRowsUtf8(packed).isEmpty())
+            qFatal("encode failed");
+    });
+    bench::report("write them from packed rows", packedEncode, "from QuestionRows", encode);
+
     // The attempt list from the UTF-8 text the store's file holds, by each reader.
     QStringList keys;
     for (int i = 0; i < rowCount; ++i)

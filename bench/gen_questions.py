@@ -7,6 +7,10 @@ of the cells are quoted; quoted cells hold commas, CR LF line breaks and doubled
 then; some text is not ASCII (accents, Greek, Devanagari, CJK, emoji). Rows end with CR LF.
 The files are the same on every run (fixed seed).
 
+For the reader's memory it also writes files of the shapes that cost most per byte: one-letter
+cells, empty cells, rows of one short cell, one cell of 200 MB, and the 100 MB file with LF line
+ends (read twice: once by the dialect, then with LF).
+
 usage: gen_questions.py [DIR]   (default: bench/data next to this script)
 """
 import os
@@ -98,6 +102,26 @@ def write(path, size, rng):
         f.write("".join(lines))
 
 
+# name -> (the first row, the row repeated after it, size)
+SHAPES = {
+    "one-letter-cells-52MB.csv": (b"", b"a,b,c,d,e,f\r\n", 52 * 1000 * 1000),
+    "empty-cells-52MB.csv": (b"", b",,,,,\r\n", 52 * 1000 * 1000),
+    "short-rows-52MB.csv": (b"", b"x\r\n", 52 * 1000 * 1000),
+    "one-long-cell-200MB.csv": (b"Q,A\r\n", "abc \u00e9\u65e5\U0001F600 ".encode("utf-8"), 200 * 1000 * 1000),
+}
+
+
+def write_shape(path, first, row, size):
+    chunk = row * max(1, (1 << 20) // len(row))
+    with open(path, "wb") as f:
+        f.write(first)
+        written = len(first)
+        while written + len(chunk) <= size:
+            f.write(chunk)
+            written += len(chunk)
+        f.write(row * ((size - written) // len(row)))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
     os.makedirs(out, exist_ok=True)
@@ -107,6 +131,19 @@ def main():
             continue
         write(path, size, random.Random(name))
         print("wrote", path, os.path.getsize(path), "bytes")
+    for name, (first, row, size) in SHAPES.items():
+        path = os.path.join(out, name)
+        if os.path.exists(path) and os.path.getsize(path) >= size - len(row):
+            continue
+        write_shape(path, first, row, size)
+        print("wrote", path, os.path.getsize(path), "bytes")
+    lf = os.path.join(out, "questions-100MB-lf.csv")
+    if not os.path.exists(lf):
+        with open(os.path.join(out, "questions-100MB.csv"), "rb") as f:
+            data = f.read()
+        with open(lf, "wb") as f:
+            f.write(data.replace(b"\r\n", b"\n"))
+        print("wrote", lf, os.path.getsize(lf), "bytes")
 
 
 if __name__ == "__main__":

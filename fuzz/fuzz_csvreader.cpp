@@ -3,9 +3,11 @@
 // readings (rows ending with CR LF, and with LF), and aborts unless each outcome equals that of the
 // same bytes fed whole and that of the plain character-by-character reading, and unless the CR LF
 // reading's two flags (a row ended with CR LF; the LF reading would end a row) say what the plain
-// readings count.
+// readings count. The packed rows must also give the JSON of the same rows as QStrings, byte for
+// byte, and be what packing those QStrings gives.
 
 #include "platform/CsvReader.h"
+#include "platform/JsonRows.h"
 
 #include "csv_reference.h"
 
@@ -26,7 +28,8 @@ struct Outcome {
 
 Outcome outcome(const CsvReader& reader)
 {
-    return {reader.rows(), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(), reader.errorLine()};
+    return {reader.rows().toRows(), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(),
+            reader.errorLine()};
 }
 
 Outcome readWhole(QByteArrayView bytes, CsvReader::RowEnd rowEnd)
@@ -73,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const CsvReader::RowEnd rowEnd : {CsvReader::RowEnd::CrLf, CsvReader::RowEnd::Lf}) {
         const bool lf = rowEnd == CsvReader::RowEnd::Lf;
         const Outcome whole = readWhole(bytes, rowEnd);
+        {
+            CsvReader reader(rowEnd);
+            reader.feed(bytes);
+            reader.finish();
+            if (JsonRows::encodeRowsUtf8(reader.rows()) != JsonRows::encodeRowsUtf8(whole.rows))
+                fault("the JSON of the packed rows differs from that of the rows");
+            if (PackedRows::fromRows(whole.rows) != reader.rows())
+                fault("the packed rows differ from the rows packed again");
+        }
         if (readInPieces(bytes, seed, rowEnd) != whole)
             fault("pieces differ from the whole");
         if (readInPieces(bytes, seed ^ 0x5a5a, rowEnd) != whole)

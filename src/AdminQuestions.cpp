@@ -257,7 +257,7 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     // The records (step 8) need only the rows in memory: they are made on another core while the
     // rows are encoded and written, and used only once both writes have succeeded.
     QFuture<QList<Questions>> records =
-        QtConcurrent::run([](QuestionRows r) { return questionsFromRows(r); }, prepared.questions);
+        QtConcurrent::run([](PackedRows r) { return questionsFromRows(r); }, prepared.questions);
 
     // 3, 5, 6. "ques", then the subject as it is once that write is done, trimmed.
     // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).

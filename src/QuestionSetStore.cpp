@@ -11,14 +11,14 @@
 
 namespace QuestionSetStore {
 
-QCoro::Task<Written> store(QuestionRows rows, std::function<QString()> subjectNow)
+QCoro::Task<Written> store(PackedRows rows, std::function<QString()> subjectNow)
 {
     Written written;
     if (!co_await getPreferenceStore())
         co_return written;
     // Encoding a large set takes a while: off the calling thread, straight to UTF-8, stored so.
     const QByteArray json =
-        co_await QtConcurrent::run([](QuestionRows r) { return JsonRows::encodeRowsUtf8(r); }, std::move(rows));
+        co_await QtConcurrent::run([](PackedRows r) { return JsonRows::encodeRowsUtf8(r); }, std::move(rows));
     // The store is obtained anew after each wait, as the access routines do.
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/QuestionRows.h"
+#include "models/PackedRows.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,7 +22,7 @@ struct Written {
 // subject, as `subjectNow` gives it at that moment with white space removed at both ends, under
 // "subject", and waits again. Both writes are always made, "ques" first; a failed one is not undone.
 // Without a store both flags are false and nothing is written.
-QCoro::Task<Written> store(QuestionRows rows, std::function<QString()> subjectNow);
+QCoro::Task<Written> store(PackedRows rows, std::function<QString()> subjectNow);
 
 // Starts the removal of "ques", then of "subject", and waits for neither: what an import that
 // cannot be shown leaves behind.

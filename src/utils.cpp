@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "utils.h"
 
+#include "platform/StringArena.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -147,6 +149,27 @@ QList<Questions> questionsFromRows(const QuestionRows& rows)
                                    .c = cell(row, 3),
                                    .d = cell(row, 4),
                                    .ans = cell(row, 5),
+                                   .marks = 1});
+    }
+    return questions;
+}
+
+QList<Questions> questionsFromRows(const PackedRows& rows)
+{
+    QList<Questions> questions;
+    questions.reserve(rows.size());
+    StringArena strings;
+    for (const PackedRows::Row& row : rows) {
+        std::optional<QString> cells[6];
+        auto it = row.begin();
+        for (qsizetype i = 0; i < std::min<qsizetype>(6, row.size()); ++i, ++it)
+            cells[i] = strings.fromValidUtf8((*it).data(), (*it).size());
+        questions.append(Questions{.ques = std::move(cells[0]),
+                                   .a = std::move(cells[1]),
+                                   .b = std::move(cells[2]),
+                                   .c = std::move(cells[3]),
+                                   .d = std::move(cells[4]),
+                                   .ans = std::move(cells[5]),
                                    .marks = 1});
     }
     return questions;

@@ -20,6 +20,8 @@ QCoro::Task<QList<Questions>> converToListOfQuestions(std::optional<QuestionRows
 // the missing fields absent (the import never stores such rows), and so does a null QString cell,
 // which is how a JSON null in the stored list reads; an empty cell gives an empty field.
 QList<Questions> questionsFromRows(const QuestionRows& rows);
+// The same records from packed rows (the import's), their texts decoded into shared blocks.
+QList<Questions> questionsFromRows(const PackedRows& rows);
 
 // Lower-cased by Unicode's case rules whatever the locale: QString::toLower, which maps each
 // character on its own, and the one rule of context it leaves out: a capital sigma at the end of a

@@ -83,8 +83,8 @@ int main(int argc, char* argv[])
         }
 
         if (round % 50 == 0) {
-            const QuestionSetStore::Written written = QCoro::waitFor(
-                QuestionSetStore::store(questionSet(round), [round] { return u" Set %1 "_s.arg(round); }));
+            const QuestionSetStore::Written written = QCoro::waitFor(QuestionSetStore::store(
+                PackedRows::fromRows(questionSet(round)), [round] { return u" Set %1 "_s.arg(round); }));
             report(written.questions ? u"OK ques"_s : failure(u"ques"_s));
             report(written.subject ? u"OK subject"_s : failure(u"subject"_s));
         }

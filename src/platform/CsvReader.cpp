@@ -4,16 +4,14 @@
 #include "platform/Simd.h"
 #include "platform/Utf8.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace {
 
-// A cell's bytes beyond this are decoded as they come, so a long cell is never held twice.
-constexpr qsizetype kWideAfter = 1024 * 1024;
+// The first room for rows when the input's size is not known; it doubles as needed.
+constexpr qsizetype kFirstRoom = 64 * 1024;
 
 // First byte in [p, end) that is a comma, a double quote or `rowEnd` (CR or LF); end when there is
 // none.
@@ -41,41 +39,30 @@ inline const char* findSpecial(const char* p, const char* end, char rowEnd)
     return end;
 }
 
-// How many bytes at the end of valid UTF-8 `s` belong to a sequence that the next bytes complete.
-qsizetype unfinishedTail(const QByteArray& s)
-{
-    const qsizetype n = s.size();
-    for (qsizetype back = 1; back <= std::min<qsizetype>(3, n); ++back) {
-        const auto b = static_cast<unsigned char>(s.at(n - back));
-        if (b < 0x80)
-            return 0;
-        if (b >= 0xC0) { // a lead byte: 2, 3 or 4 bytes long
-            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-            return length > back ? back : 0;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 CsvReader::CsvReader(RowEnd rowEnd) : m_rowEnd(rowEnd), m_rowEndByte(rowEnd == RowEnd::CrLf ? '\r' : '\n') {}
 
 CsvReader::~CsvReader() = default;
 
-QuestionRows CsvReader::takeRows()
+PackedRows CsvReader::takeRows()
 {
     return std::exchange(m_rows, {});
+}
+
+void CsvReader::dropKept()
+{
+    m_rows = {};
+    m_buffer = QByteArray();
+    m_out = m_limit = m_lastHeader = nullptr;
+    m_rowCount = 0;
+    m_pending = -1;
 }
 
 void CsvReader::fail(qint64 offset)
 {
     m_errorOffset = offset;
-    m_rows.clear();
-    m_row.clear();
-    m_cell.clear();
-    m_wide.clear();
-    m_strings.release();
+    dropKept();
 }
 
 // Every row end holds one line feed, and the cells keep every other one.
@@ -85,14 +72,19 @@ void CsvReader::notePosition()
         m_headDone = true;
         parse(m_head.constData(), m_head.constData() + m_head.size());
     }
-    qsizetype line = 1 + m_rows.size();
-    for (const QStringList& row : std::as_const(m_rows))
-        for (const QString& cell : row)
-            line += cell.count(u'\n');
-    for (const QString& cell : m_row)
-        line += cell.count(u'\n');
-    line += m_cell.count('\n') + m_wide.count(u'\n');
-    m_errorRow = m_rows.size();
+    const auto lineFeeds = [](const char* p, qsizetype n) { return QByteArrayView(p, n).count('\n'); };
+    qsizetype line = 1 + m_rowCount;
+    for (const char* p = m_out ? m_buffer.constData() : nullptr;
+         p != m_out;) { // the rows and the unfinished row's cells
+        qsizetype n = 0;
+        bool last = false;
+        p = PackedRows::readHeader(p, &n, &last);
+        line += lineFeeds(p, n);
+        p += n;
+    }
+    if (m_pending > 0)
+        line += lineFeeds(m_out + PackedRows::maxHeaderSize, m_pending);
+    m_errorRow = m_rowCount;
     m_errorLine = line;
 }
 
@@ -176,7 +168,7 @@ bool CsvReader::finish()
     }
     switch (m_state) {
     case State::CellStart:
-        if (!m_row.empty()) { // the row ended with a comma
+        if (m_lastHeader) { // the row ended with a comma
             endCell(nullptr, nullptr);
             endRow();
         }
@@ -189,53 +181,81 @@ bool CsvReader::finish()
         break;
     case State::UnquotedCr:
     case State::AfterQuoteCr:
-        m_cell.append('\r');
+        appendByte('\r');
         endCell(nullptr, nullptr);
         endRow();
         break;
     }
     m_state = State::CellStart;
-    m_strings.release();
+    if (m_keeping) {
+        m_buffer.truncate(m_out ? m_out - m_buffer.constData() : 0);
+        // Room not taken is handed back (a large buffer shrinks in place).
+        if (m_buffer.capacity() - m_buffer.size() > m_buffer.size() / 8)
+            m_buffer.squeeze();
+        m_rows.m_bytes = std::exchange(m_buffer, QByteArray());
+        m_rows.m_rows = m_rowCount;
+        m_out = m_limit = m_lastHeader = nullptr;
+        m_rowCount = 0;
+    }
     return true;
+}
+
+inline void CsvReader::ensureRoom(qsizetype bytes)
+{
+    if (m_limit - m_out < bytes) [[unlikely]]
+        grow(bytes);
+}
+
+void CsvReader::grow(qsizetype bytes)
+{
+    const char* const oldBase = m_buffer.constData();
+    const qsizetype used = m_out ? m_out - oldBase : 0;
+    const qsizetype lastHeader = m_lastHeader ? m_lastHeader - oldBase : -1;
+    qsizetype room = m_buffer.size() * 2;
+    if (m_buffer.isEmpty()) {
+        // The packed rows never take more than the input and one byte in 64, and a few bytes: each
+        // cell's header is no larger than the separator after it, but for one byte more on a cell
+        // of 64 bytes or more, and more only on far longer cells.
+        room = m_sizeHint > 0 ? qsizetype(m_sizeHint + m_sizeHint / 64) + 64 : kFirstRoom;
+    }
+    // Pages of the room that are never written are never taken from the system.
+    m_buffer.resize(std::max(room, used + bytes));
+    char* const base = m_buffer.data();
+    m_out = base + used;
+    m_limit = base + m_buffer.size();
+    m_lastHeader = lastHeader >= 0 ? base + lastHeader : nullptr;
 }
 
 inline void CsvReader::append(const char* begin, const char* end)
 {
-    if (begin != end && m_keeping)
-        m_cell.append(begin, end - begin);
+    if (begin == end || !m_keeping)
+        return;
+    const qsizetype n = end - begin;
+    const qsizetype pending = std::max<qsizetype>(0, m_pending);
+    ensureRoom(PackedRows::maxHeaderSize + pending + n);
+    std::memcpy(m_out + PackedRows::maxHeaderSize + pending, begin, std::size_t(n));
+    m_pending = pending + n;
+}
+
+inline void CsvReader::appendByte(char c)
+{
+    append(&c, &c + 1);
 }
 
 inline void CsvReader::endCell(const char* begin, const char* end)
 {
-    if (m_cell.isEmpty() && m_wide.isEmpty()) {
+    if (m_pending < 0) {
         addCell(begin, end);
-    } else if (m_wide.isEmpty()) {
-        append(begin, end);
-        addCell(m_cell.constData(), m_cell.constData() + m_cell.size());
-        m_cell.resize(0);
-    } else {
-        append(begin, end);
-        spillWide();
-        // Room given for the rest of the input and not taken is handed back.
-        if (m_wide.capacity() - m_wide.size() > m_wide.size() / 4)
-            m_wide.squeeze();
-        m_row.push_back(std::exchange(m_wide, QString()));
+        return;
     }
-}
-
-// Decodes the complete sequences of the pending bytes onto the end of m_wide.
-void CsvReader::spillWide()
-{
-    const qsizetype tail = unfinishedTail(m_cell);
-    const qsizetype n = m_cell.size() - tail;
-    if (m_wide.isEmpty() && m_sizeHint > 0) // n bytes never take more than n code units
-        m_wide.reserve(n + std::max<qint64>(0, m_sizeHint - m_offset));
-    const qsizetype old = m_wide.size();
-    m_wide.resize(old + n);
-    auto* const out = reinterpret_cast<char16_t*>(m_wide.data()) + old;
-    const auto* const in = reinterpret_cast<const unsigned char*>(m_cell.constData());
-    m_wide.resize(Utf8::decodeValid(in, in + n, out) - reinterpret_cast<char16_t*>(m_wide.data()));
-    m_cell.remove(0, n);
+    append(begin, end);
+    // The collected bytes move next to their header.
+    const qsizetype n = m_pending;
+    const int header = PackedRows::headerSize(n);
+    std::memmove(m_out + header, m_out + PackedRows::maxHeaderSize, std::size_t(n));
+    m_lastHeader = m_out;
+    m_out = PackedRows::writeHeader(m_out, n) + n;
+    m_pending = -1;
 }
 
 // The quote before `p` is dropped and the cell stays quoted; `p` is read as its text.
@@ -252,10 +272,7 @@ void CsvReader::watchLf(const char* p, const char* end)
         m_lfWouldEndRow = true;
         if (m_stopKeepingOnLf) {
             m_keeping = false;
-            m_rows.clear();
-            m_row.clear();
-            m_cell.clear();
-            m_wide.clear();
+            dropKept();
         }
     }
 }
@@ -264,7 +281,13 @@ inline void CsvReader::addCell(const char* begin, const char* end)
 {
     if (!m_keeping)
         return;
-    m_row.push_back(m_strings.fromValidUtf8(begin, end - begin));
+    const qsizetype n = end - begin;
+    ensureRoom(PackedRows::maxHeaderSize + n);
+    m_lastHeader = m_out;
+    m_out = PackedRows::writeHeader(m_out, n);
+    if (n > 0) // begin may be null
+        std::memcpy(m_out, begin, std::size_t(n));
+    m_out += n;
 }
 
 void CsvReader::endRowAtCrLf()
@@ -277,14 +300,14 @@ void CsvReader::endRow()
 {
     if (!m_keeping)
         return;
-    // QList's range constructor allocates exactly the row's cells.
-    m_rows.emplaceBack(std::make_move_iterator(m_row.begin()), std::make_move_iterator(m_row.end()));
-    m_row.clear();
+    *m_lastHeader = char(*m_lastHeader | 1); // the row's last cell
+    m_lastHeader = nullptr;
+    ++m_rowCount;
 }
 
 void CsvReader::parse(const char* p, const char* const end)
 {
-    // The pending bytes of a cell that began in an earlier piece are in m_cell already.
+    // The bytes of a cell that began in an earlier piece are collected already.
     if (m_state == State::Unquoted || m_state == State::Quoted)
         m_runBegin = p;
 
@@ -351,7 +374,7 @@ void CsvReader::parse(const char* p, const char* const end)
                 m_state = State::CellStart;
                 ++p;
             } else {
-                m_cell.append('\r');
+                appendByte('\r');
                 m_state = State::Unquoted;
                 m_runBegin = p;
             }
@@ -373,7 +396,7 @@ void CsvReader::parse(const char* p, const char* const end)
             switch (*p) {
             case '"': // "" stands for one quote
                 append(m_runBegin, m_runEnd);
-                m_cell.append('"');
+                appendByte('"');
                 m_state = State::Quoted;
                 m_runBegin = ++p;
                 break;
@@ -415,7 +438,7 @@ void CsvReader::parse(const char* p, const char* const end)
                 ++p;
             } else { // the quote is dropped, the CR is text
                 append(m_runBegin, m_runEnd);
-                m_cell.append('\r');
+                appendByte('\r');
                 m_state = State::Quoted;
                 m_runBegin = p;
             }
@@ -438,6 +461,4 @@ void CsvReader::parse(const char* p, const char* const end)
         break;
     }
     m_runBegin = m_runEnd = nullptr;
-    if (m_cell.size() >= kWideAfter)
-        spillWide();
 }

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/JsonRows.h"
-#include "platform/StringArena.h"
+#include "models/PackedRows.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QStringList>
 
 #include <cstdint>
-#include <vector>
 
 // Reads the question file's dialect from UTF-8 bytes handed over in pieces of any size:
 //   - a byte-order mark at the very start is skipped;
@@ -22,7 +19,8 @@
 //     and a quote followed by anything else is dropped while the cell stays quoted;
 //   - a double quote inside an unquoted cell is dropped;
 //   - nothing is trimmed or converted; a file ending with CR LF has no further row.
-// Every way of cutting the same bytes into pieces gives the same rows.
+// Every way of cutting the same bytes into pieces gives the same rows. The cells' bytes are kept as
+// they are (they are UTF-8), packed one after the other into one buffer.
 class CsvReader {
 public:
     enum class RowEnd : std::uint8_t { CrLf, Lf };
@@ -41,9 +39,9 @@ public:
     // byte of the sequence that is not UTF-8; -1 while the input is fine.
     qint64 errorOffset() const { return m_errorOffset; }
 
-    // The rows read so far; complete after finish(). Empty once the input has failed.
-    const QuestionRows& rows() const { return m_rows; }
-    QuestionRows takeRows();
+    // The rows read, once finish() has returned true; empty before, and once the input has failed.
+    const PackedRows& rows() const { return m_rows; }
+    PackedRows takeRows();
 
     // The CR LF reading only: whether some row ended with CR LF, and whether a line feed stood
     // where the line-feed reading of the same bytes would end a row, before any CR LF row end.
@@ -63,8 +61,9 @@ public:
     void setStopKeepingOnLf(bool on) { m_stopKeepingOnLf = on; }
     bool keptAll() const { return m_keeping; }
 
-    // The size of the whole input, when known: a cell that grows large is then given all the room
-    // it can take at once, instead of growing by doubling (which holds twice the text at its peak).
+    // The size of the whole input, when known: the rows then get all the room they can take at
+    // once (a little over the input's size), of which only what they fill is ever touched, instead
+    // of room that grows by doubling.
     void setSizeHint(qint64 bytes) { m_sizeHint = bytes; }
 
 private:
@@ -84,17 +83,26 @@ private:
     void parse(const char* p, const char* end);
     void watchLf(const char* p, const char* end);
     void dropQuote(const char* p);
-    void spillWide();
     void append(const char* begin, const char* end);
+    void appendByte(char c);
     void endCell(const char* begin, const char* end);
     void endRow();
     void endRowAtCrLf();
     void addCell(const char* begin, const char* end);
+    void ensureRoom(qsizetype bytes);
+    void grow(qsizetype bytes);
+    void dropKept();
 
-    QuestionRows m_rows;
-    std::vector<QString> m_row;       // the cells of the unfinished row
-    QByteArray m_cell;                // a cell's bytes when it crosses a piece or loses quotes
-    QString m_wide;                   // the decoded start of a cell too long to keep as bytes
+    PackedRows m_rows; // filled by finish()
+    // The packed rows while they are read: [m_buffer.data(), m_out) is written, up to m_limit is
+    // room. A cell that crosses a piece or loses quotes is collected after room for its header
+    // (m_pending bytes at m_out + PackedRows::maxHeaderSize) and moved next to it when it ends.
+    QByteArray m_buffer;
+    char* m_out = nullptr;
+    char* m_limit = nullptr;
+    char* m_lastHeader = nullptr; // the header of the unfinished row's last cell
+    qsizetype m_rowCount = 0;
+    qsizetype m_pending = -1;         // bytes collected of the current cell; -1 when none are
     QByteArray m_head;                // the first bytes, until it is known whether they are a byte-order mark
     const char* m_runBegin = nullptr; // start of the current cell's pending bytes in this piece
     const char* m_runEnd = nullptr;   // their end, in the states that wait for one more byte
@@ -117,7 +125,4 @@ private:
     qint64 m_errorOffset = -1;
     int m_need = 0;                         // continuation bytes still due
     unsigned char m_lo = 0x80, m_hi = 0xBF; // allowed range of the next one
-
-    // Cells' UTF-16 text goes into large shared blocks, equal short cells share one text.
-    StringArena m_strings;
 };

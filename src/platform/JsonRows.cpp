@@ -163,6 +163,71 @@ inline const unsigned char* findStringSpecial(const unsigned char* p, const unsi
     return end;
 }
 
+// The bytes a JSON string of valid UTF-8 text takes: as writeStringUtf8 writes that text.
+qsizetype encodedSize(QByteArrayView text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    qsizetype size = 2 + text.size();
+    while ((p = findStringSpecial(p, end)) != end) {
+        const unsigned char c = *p++;
+        const bool shortEscape = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f';
+        size += shortEscape ? 1 : 5;
+    }
+    return size;
+}
+
+// Writes one JSON string for valid UTF-8 text, the same bytes as writeStringUtf8 for its UTF-16.
+char* writeUtf8String(char* out, QByteArrayView text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    *out++ = '"';
+    for (;;) {
+        const unsigned char* const special = findStringSpecial(p, end);
+        if (special != p) { // UTF-8 beyond ASCII is written as it is
+            std::memcpy(out, p, std::size_t(special - p));
+            out += special - p;
+        }
+        if (special == end)
+            break;
+        const unsigned char c = *special;
+        p = special + 1;
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+            *out++ = '"';
+            break;
+        case '\\':
+            *out++ = '\\';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        default:
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = hexDigits[c >> 4];
+            *out++ = hexDigits[c & 0xF];
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
 // A reader over UTF-8 that has been checked to be strict UTF-8 as a whole, so that any run of bytes
 // between ASCII delimiters is itself valid UTF-8.
 class Utf8Reader {
@@ -375,6 +440,37 @@ QByteArray encodeRowsUtf8(const QuestionRows& rows)
     out.truncate(o - out.constData());
     if (out.capacity() - out.size() > out.size() / 16)
         out.squeeze();
+    return out;
+}
+
+QByteArray encodeRowsUtf8(const PackedRows& rows)
+{
+    // Measured first, so that the text is written into exactly its room.
+    qsizetype size = 2 + std::max<qsizetype>(0, rows.size() - 1);
+    for (const PackedRows::Row& row : rows) {
+        size += 2 + row.size() - 1;
+        for (QByteArrayView cell : row)
+            size += encodedSize(cell);
+    }
+    QByteArray out;
+    out.resize(size);
+    char* o = out.data();
+    *o++ = '[';
+    bool firstRow = true;
+    for (const PackedRows::Row& row : rows) {
+        if (!std::exchange(firstRow, false))
+            *o++ = ',';
+        *o++ = '[';
+        bool firstCell = true;
+        for (QByteArrayView cell : row) {
+            if (!std::exchange(firstCell, false))
+                *o++ = ',';
+            o = writeUtf8String(o, cell);
+        }
+        *o++ = ']';
+    }
+    *o++ = ']';
+    Q_ASSERT(o == out.constData() + size);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/PackedRows.h"
 #include "models/QuestionRows.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ namespace JsonRows {
 QByteArray encodeListUtf8(const QStringList& list);
 // A null QString cell is written as "", like the empty one: the stored rows hold strings only.
 QByteArray encodeRowsUtf8(const QuestionRows& rows);
+// The same bytes as encodeRowsUtf8(rows.toRows()), written straight from the packed UTF-8.
+QByteArray encodeRowsUtf8(const PackedRows& rows);
 
 // nullopt when the bytes are not strict UTF-8 holding exactly such an array (whitespace around
 // tokens allowed). The strings' text lies in large shared blocks.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/QuestionImport.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace QuestionImport {
@@ -9,9 +11,11 @@ namespace {
 
 const QString nothingImported = u" Nothing was imported."_s;
 
-bool hasText(const QStringList& row)
+using Row = PackedRows::Row;
+
+bool hasText(const Row& row)
 {
-    return std::any_of(row.cbegin(), row.cend(), [](const QString& cell) { return !cell.isEmpty(); });
+    return std::any_of(row.begin(), row.end(), [](QByteArrayView cell) { return !cell.isEmpty(); });
 }
 
 // "3", "3 and 4", "3, 4 and 5".
@@ -27,17 +31,18 @@ QString joined(const QList<qsizetype>& numbers)
 }
 
 // The file's cells are separated by something else than commas: each row with text is one cell.
-QString separatorProblem(const QuestionRows& rows)
+QString separatorProblem(const PackedRows& rows)
 {
     bool semicolon = false;
     bool tab = false;
-    for (const QStringList& row : rows) {
+    for (const Row& row : rows) {
         if (!hasText(row))
             continue;
         if (row.size() != 1)
             return {};
-        semicolon = semicolon || row.constFirst().contains(u';');
-        tab = tab || row.constFirst().contains(u'\t');
+        const QByteArrayView cell = *row.begin();
+        semicolon = semicolon || cell.contains(';');
+        tab = tab || cell.contains('\t');
     }
     if (semicolon)
         return u"The cells of this file are separated by semicolons; they must be separated by commas."_s +
@@ -47,7 +52,7 @@ QString separatorProblem(const QuestionRows& rows)
     return {};
 }
 
-QString shortRow(const QStringList& row, Place place)
+QString shortRow(const Row& row, Place place)
 {
     QString where = u"Row %1"_s.arg(place.row);
     if (place.line != place.row)
@@ -59,15 +64,20 @@ QString shortRow(const QStringList& row, Place place)
            nothingImported;
 }
 
-bool answerMatchesAnOption(const QStringList& row)
+// The row has at least six cells.
+bool answerMatchesAnOption(const Row& row)
 {
-    const QString& answer = row.at(5);
-    return answer == row.at(1) || answer == row.at(2) || answer == row.at(3) || answer == row.at(4);
+    QByteArrayView cells[cellsPerQuestion];
+    auto it = row.begin();
+    for (QByteArrayView& cell : cells)
+        cell = *it++;
+    const QByteArrayView answer = cells[5];
+    return answer == cells[1] || answer == cells[2] || answer == cells[3] || answer == cells[4];
 }
 
 } // namespace
 
-Prepared prepare(QuestionRows rows)
+Prepared prepare(PackedRows rows)
 {
     Prepared prepared;
     if (rows.isEmpty()) {
@@ -79,27 +89,27 @@ Prepared prepare(QuestionRows rows)
         return prepared;
     }
 
-    // Every row ends with one line feed; the cells keep the others.
-    qsizetype line = 1;
-    const auto linesIn = [](const QStringList& row) {
+    // Every row ends with one line feed; the cells keep the others. (A header byte of a packed cell
+    // may be a line feed too: the cells are counted one by one.)
+    const auto linesIn = [](const Row& row) {
         qsizetype n = 0;
-        for (const QString& cell : row)
-            n += cell.count(u'\n');
+        for (QByteArrayView cell : row)
+            n += std::count(cell.begin(), cell.end(), '\n');
         return n;
     };
-    line += 1 + linesIn(rows.constFirst());
-    prepared.questions.reserve(rows.size() - 1);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        QStringList& row = rows[i];
+    qsizetype line = 1;
+    qsizetype i = 0;
+    for (const Row& row : std::as_const(rows)) {
         const Place place{i + 1, line};
         line += 1 + linesIn(row);
+        if (i++ == 0) // the header
+            continue;
         if (!hasText(row)) {
             ++prepared.skippedEmpty;
             continue;
         }
         if (row.size() < cellsPerQuestion) {
             prepared.problem = shortRow(row, place);
-            prepared.questions.clear();
             return prepared;
         }
         if (!answerMatchesAnOption(row)) {
@@ -107,8 +117,9 @@ Prepared prepare(QuestionRows rows)
                 prepared.noMatchingAnswer.append(place);
             ++prepared.noMatchingAnswerCount;
         }
-        prepared.questions.append(std::move(row));
     }
+    rows.retain([](qsizetype index, const Row& row) { return index > 0 && hasText(row); });
+    prepared.questions = std::move(rows);
     return prepared;
 }
 

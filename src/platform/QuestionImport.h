@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/JsonRows.h"
+#include "models/PackedRows.h"
 
 #include <QList>
 #include <QString>
@@ -27,8 +27,8 @@ struct Place {
 
 // The rows of a file made ready to store.
 struct Prepared {
-    QString problem;        // why nothing may be imported; empty when the questions can be
-    QuestionRows questions; // the rows after the header, those with no text in any cell left out
+    QString problem;      // why nothing may be imported; empty when the questions can be
+    PackedRows questions; // the rows after the header, those with no text in any cell left out
     qsizetype skippedEmpty = 0;
     QList<Place> noMatchingAnswer; // the first namedRows such questions
     qsizetype noMatchingAnswerCount = 0;
@@ -43,9 +43,10 @@ struct Prepared {
 //     separated by that character instead of commas;
 //   - a row with some text but fewer than six cells: the first such row, by row and line.
 // A row whose cells are all empty (an empty line, a line of commas) is no question: it is skipped.
-// A question whose answer is none of its four options (compared exactly, as the scoring does) is
-// kept, and noted.
-Prepared prepare(QuestionRows rows);
+// A question whose answer is none of its four options (compared exactly, as the scoring does: the
+// same UTF-8 bytes are the same text) is kept, and noted. The rows left out are taken out of the
+// buffer in place.
+Prepared prepare(PackedRows rows);
 
 // "Imported 120 questions." and, when there were any, how many empty rows were skipped.
 QString importedMessage(const Prepared& prepared);

@@ -52,7 +52,7 @@ Outcome readCut(const QByteArray& bytes, const QList<qsizetype>& cuts, RowEnd ro
     }
     reader.feed(QByteArrayView(bytes).sliced(from));
     reader.finish();
-    return {reader.rows(), reader.errorOffset()};
+    return {reader.rows().toRows(), reader.errorOffset()};
 }
 
 // The bytes whole, cut once at every position, cut into single bytes, and for short input cut
@@ -183,6 +183,14 @@ void TestCsvReader::dialect_data()
                                QString::fromUcs4(U"\U00010000\U0001F600\U0010FFFF"), u"\u0939\u093F\u0902"_s})};
     QTest::newRow("NUL is an ordinary character")
         << QByteArray("a\0b,\"\0\"", 7) << QuestionRows{cells({u"a"_s + QChar(0) + u"b"_s, QString(QChar(0))})};
+    // Packed, a cell of up to 63 bytes has a header of one byte, a longer one of two: both, collected
+    // across cuts and shortened by a doubled quote.
+    QTest::newRow("cells of 63 and 64 bytes")
+        << "\"" + QByteArray(30, 'a') + "\"\"" + QByteArray(32, 'b') + "\",\"" + QByteArray(31, 'a') + "\"\"" +
+               QByteArray(32, 'b') + "\"\r\n" + QByteArray(64, 'c')
+        << QuestionRows{
+               cells({QString(30, u'a') + u'"' + QString(32, u'b'), QString(31, u'a') + u'"' + QString(32, u'b')}),
+               cells({QString(64, u'c')})};
     QTest::newRow("long cells around the special bytes")
         << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789,\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\"abcdefghijklmnop\",\r\n"
                       "0123456789abcdef\"0123456789abcdef\r0123456789abcdef\r\n")
@@ -297,8 +305,8 @@ void TestCsvReader::questionFile()
 
     const CsvReadResult fine = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"fine.csv"_s)));
     QVERIFY2(fine.ok(), qPrintable(fine.error));
-    QCOMPARE(fine.rows, (QuestionRows{cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s}),
-                                      cells({u"1, 2 or 3"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s})}));
+    QCOMPARE(fine.rows.toRows(), (QuestionRows{cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s}),
+                                               cells({u"1, 2 or 3"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s})}));
 
     const CsvReadResult empty = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"empty.csv"_s)));
     QVERIFY(empty.ok());
@@ -368,7 +376,7 @@ void TestCsvReader::questionFileAcrossPieces()
     const CsvReadResult result = QCoro::waitFor(getPlatFormDependentCSVData(f.fileName()));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.rows.size(), expected.size());
-    QCOMPARE(result.rows, expected);
+    QCOMPARE(result.rows.toRows(), expected);
 }
 
 // The reader in its line-feed reading: LF ends a row where the dialect would need CR LF.
@@ -445,7 +453,7 @@ void TestCsvReader::questionFile_lineEndRule()
     QFETCH(QuestionRows, rows);
     const CsvReadResult fromBytes = readQuestionBytes(bytes, u"q.csv"_s);
     QVERIFY2(fromBytes.ok(), qPrintable(fromBytes.error));
-    QCOMPARE(fromBytes.rows, rows);
+    QCOMPARE(fromBytes.rows.toRows(), rows);
     QCOMPARE(fromBytes.lineFeedRows, lineFeedRows);
     QCOMPARE(CsvReference::readQuestionFile(bytes), std::optional<QuestionRows>(rows));
 
@@ -456,7 +464,7 @@ void TestCsvReader::questionFile_lineEndRule()
     QCOMPARE(f.write(bytes), bytes.size());
     f.close();
     const CsvReadResult fromFile = readQuestionFile(f.fileName());
-    QCOMPARE(fromFile.rows, rows);
+    QCOMPARE(fromFile.rows.toRows(), rows);
     QCOMPARE(fromFile.lineFeedRows, lineFeedRows);
 }
 
@@ -474,8 +482,8 @@ void TestCsvReader::questionFile_ruleMatchesPlainReadings()
         const CsvReadResult got = readQuestionBytes(bytes, u"q.csv"_s);
         const std::optional<QuestionRows> plain = CsvReference::readQuestionFile(bytes);
         QVERIFY(plain);
-        QVERIFY2(got.ok() && got.rows == *plain,
-                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s + show({got.rows, -1}) +
+        QVERIFY2(got.ok() && got.rows.toRows() == *plain,
+                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s + show({got.rows.toRows(), -1}) +
                             u"\nexpected: "_s + show({*plain, -1})));
     }
 }
@@ -489,6 +497,9 @@ void TestCsvReader::notUtf8_namesRowAndLine_data()
         << QByteArray("Q,A\r\n\"x\r\ny\",b\r\nz,\xFF") << u"at byte 17 (row 3, line 4)"_s;
     QTest::newRow("LF rows") << QByteArray("Q,A\nx,y\nz,\xC3(") << u"at byte 10 (row 3, line 3)"_s;
     QTest::newRow("first byte") << QByteArray("\x80") << u"at byte 0 (row 1, line 1)"_s;
+    // Packed, a cell of five bytes has a header that is the byte of a line feed.
+    QTest::newRow("after cells of five bytes")
+        << QByteArray("abcde,fghij\r\nklmno,\xFF") << u"at byte 19 (row 2, line 2)"_s;
     QTest::newRow("cut off at the end") << QByteArray("Q\r\n\r\nab\xE2\x82") << u"at byte 7 (row 3, line 3)"_s;
 }
 
@@ -574,12 +585,13 @@ void TestCsvReader::questionFile_longCellAcrossManyPieces()
         const QByteArray bytes = "Q,A" + QByteArray(end) + longText + ",\"" + quoted + "\"" + end + "x,y" + end;
         const CsvReadResult result = readQuestionBytes(bytes, u"long.csv"_s);
         QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.rows.size(), 3);
-        QCOMPARE(result.rows.at(1).size(), 2);
-        QVERIFY(result.rows.at(1).at(0) == text);
-        QVERIFY(result.rows.at(1).at(1) == quotedText);
-        QCOMPARE(result.rows.at(2), cells({u"x"_s, u"y"_s}));
-        QCOMPARE(CsvReference::readQuestionFile(bytes), std::optional<QuestionRows>(result.rows));
+        const QuestionRows rows = result.rows.toRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1).size(), 2);
+        QVERIFY(rows.at(1).at(0) == text);
+        QVERIFY(rows.at(1).at(1) == quotedText);
+        QCOMPARE(rows.at(2), cells({u"x"_s, u"y"_s}));
+        QCOMPARE(CsvReference::readQuestionFile(bytes), std::optional<QuestionRows>(rows));
     }
 }
 

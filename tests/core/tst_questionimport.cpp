@@ -67,6 +67,11 @@ void TestQuestionImport::prepare_keepsQuestionsSkipsEmptyRowsRefusesShortOnes_da
         << u"Row 4 (line 5 of the file) has 3 cells; every question needs 6 (question, options A to D, answer). "
            "Nothing was imported."_s
         << QuestionRows{} << qsizetype(0);
+    // Packed, a cell of five bytes has a header that is the byte of a line feed: no line for it.
+    QTest::newRow("short row after cells of five bytes")
+        << QuestionRows{header, question(u"Five?"_s, u"abcde"_s), cells(2, u"x"_s)}
+        << u"Row 3 has 2 cells; every question needs 6 (question, options A to D, answer). Nothing was imported."_s
+        << QuestionRows{} << qsizetype(0);
     QTest::newRow("empty file") << QuestionRows{}
                                 << u"The file is empty: it holds no header and no questions. Nothing was imported."_s
                                 << QuestionRows{} << qsizetype(0);
@@ -90,10 +95,10 @@ void TestQuestionImport::prepare_keepsQuestionsSkipsEmptyRowsRefusesShortOnes()
     QFETCH(QString, problem);
     QFETCH(QuestionRows, questions);
     QFETCH(qsizetype, skipped);
-    const QuestionImport::Prepared prepared = QuestionImport::prepare(rows);
+    const QuestionImport::Prepared prepared = QuestionImport::prepare(PackedRows::fromRows(rows));
     QCOMPARE(prepared.problem, problem);
     QCOMPARE(prepared.ok(), problem.isEmpty());
-    QCOMPARE(prepared.questions, questions);
+    QCOMPARE(prepared.questions.toRows(), questions);
     if (prepared.ok())
         QCOMPARE(prepared.skippedEmpty, skipped);
 }
@@ -127,7 +132,7 @@ void TestQuestionImport::prepare_notesAnswersThatMatchNoOption()
     QFETCH(QuestionRows, rows);
     QFETCH(QList<Place>, named);
     QFETCH(QString, message);
-    const QuestionImport::Prepared prepared = QuestionImport::prepare(rows);
+    const QuestionImport::Prepared prepared = QuestionImport::prepare(PackedRows::fromRows(rows));
     QVERIFY(prepared.ok());
     QCOMPARE(prepared.noMatchingAnswer, named);
     QCOMPARE(QuestionImport::answersMessage(prepared), message);
@@ -157,7 +162,7 @@ void TestQuestionImport::importedMessage_countsQuestionsAndSkippedRows()
         rows.append(question(u"Q%1"_s.arg(i)));
     for (int i = 0; i < empty; ++i)
         rows.insert(1 + i * 2 % rows.size(), cells(6));
-    QCOMPARE(QuestionImport::importedMessage(QuestionImport::prepare(rows)), message);
+    QCOMPARE(QuestionImport::importedMessage(QuestionImport::prepare(PackedRows::fromRows(rows))), message);
 }
 
 QTEST_GUILESS_MAIN(TestQuestionImport)

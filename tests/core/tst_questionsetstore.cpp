@@ -34,10 +34,11 @@ private Q_SLOTS:
         // The subject is taken only once "ques" is written: the import dialog's field may change
         // while the set is being encoded and written.
         std::optional<QString> quesWhenAsked;
-        const QuestionSetStore::Written written = QCoro::waitFor(QuestionSetStore::store(rows, [&] {
-            quesWhenAsked = store->text(ques);
-            return u"  Physics \t"_s;
-        }));
+        const QuestionSetStore::Written written =
+            QCoro::waitFor(QuestionSetStore::store(PackedRows::fromRows(rows), [&] {
+                quesWhenAsked = store->text(ques);
+                return u"  Physics \t"_s;
+            }));
         QVERIFY(written.questions);
         QVERIFY(written.subject);
         QVERIFY(written.ok());
@@ -63,10 +64,11 @@ private Q_SLOTS:
         QVERIFY(StoreFixture::flag(fixture.store()->setText(subject, u"History"_s)));
         PreferenceStore* store = fixture.makeCommitsFail();
         int asked = 0;
-        const QuestionSetStore::Written written = QCoro::waitFor(QuestionSetStore::store(rows, [&] {
-            ++asked;
-            return u"Physics"_s;
-        }));
+        const QuestionSetStore::Written written =
+            QCoro::waitFor(QuestionSetStore::store(PackedRows::fromRows(rows), [&] {
+                ++asked;
+                return u"Physics"_s;
+            }));
         QVERIFY(!written.questions);
         QVERIFY(!written.subject);
         QCOMPARE(asked, 1);
@@ -78,10 +80,11 @@ private Q_SLOTS:
     {
         PreferenceStore::setShared(nullptr);
         bool asked = false;
-        const QuestionSetStore::Written written = QCoro::waitFor(QuestionSetStore::store(rows, [&] {
-            asked = true;
-            return QString();
-        }));
+        const QuestionSetStore::Written written =
+            QCoro::waitFor(QuestionSetStore::store(PackedRows::fromRows(rows), [&] {
+                asked = true;
+                return QString();
+            }));
         QVERIFY(!written.questions && !written.subject);
         QVERIFY(!asked);
     }
@@ -89,7 +92,7 @@ private Q_SLOTS:
     void discard_removesBothKeys()
     {
         StoreFixture fixture;
-        QVERIFY(QCoro::waitFor(QuestionSetStore::store(rows, [] { return u"Physics"_s; })).ok());
+        QVERIFY(QCoro::waitFor(QuestionSetStore::store(PackedRows::fromRows(rows), [] { return u"Physics"_s; })).ok());
         QCoro::waitFor(QuestionSetStore::discard());
         QVERIFY(!fixture.store()->contains(ques)); // at once, without waiting for the commits
         QVERIFY(!fixture.store()->contains(subject));
