@@ -4,6 +4,7 @@
 // and a small question set of the subject "Science", stored as the import stores one. Keys already
 // in the file are kept, these three are replaced.
 #include "QuestionSetStore.h"
+#include "models/PackedRows.h"
 #include "platform/PasswordHash.h"
 #include "platform/PreferenceStore.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char* argv[])
         {u"How many legs does an insect have?"_s, u"Four"_s, u"Six"_s, u"Eight"_s, u"Ten"_s, u"Six"_s},
     };
     const QuestionSetStore::Written written =
-        QCoro::waitFor(QuestionSetStore::store(rows, [] { return u"Science"_s; }));
+        QCoro::waitFor(QuestionSetStore::store(PackedRows::fromRows(rows), [] { return u"Science"_s; }));
     store->flush();
     if (hashed.isEmpty() || !admin.result() || !written.ok()) {
         std::fprintf(stderr, "store-seed: %s: a write failed: %s\n", argv[1], qPrintable(store->lastError()));
