@@ -100,8 +100,8 @@ private slots:
         QTest::newRow("quote in a non-ASCII name")
             << u"2-zoë \"z\"-6th-Géographie"_s << u"a,\"b\""_s << notScored + QStringList{u"a,\"b\""_s};
         QTest::newRow("formula roll number") << u"=1+1-x-8th-y"_s << u"@x"_s << notScored + QStringList{u"@x"_s};
-        QTest::newRow("lone surrogate") << QString(u"3-a\xd800"
-                                                   u"b-9th-s")
+        QTest::newRow("lone surrogate") << QString::fromUtf16(u"3-a\xd800"
+                                                              u"b-9th-s")
                                         << u"\xdc00"_s << notScored + QStringList{u"\xdc00"_s};
         QTest::newRow("pair of surrogates")
             << u"4-\U0001F600-10th-s"_s << QString() << notScored + QStringList{QString()};
