@@ -103,7 +103,7 @@ public:
         lines.append(entries == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(entries));
         for (const QString& line : lines) {
             m_y += 6 * m_point;
-            for (const QString& part : breakCell(line, m_bodyFont, m_bodyMetrics, m_device, m_body.width(), 4).lines)
+            for (const QString& part : breakCell(line, m_bodyFont, m_bodyMetrics, m_device, m_body.width(), 10).lines)
                 textLine(part, m_bodyMetrics);
         }
         m_y += 12 * m_point;

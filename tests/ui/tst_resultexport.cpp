@@ -92,11 +92,12 @@ private:
     QTemporaryDir& files() { return *m_dir; }
 
     // The report of these entries as an A4 PDF, printed on 2026-05-06 at 07:08.
-    QString printReport(const QList<AttemptValue>& attempts, const QString& search)
+    QString printReport(const QList<AttemptValue>& attempts, const QString& search, qreal marginMm = 0)
     {
         const QString pdf = files().filePath(u"report.pdf"_s);
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
         writer.setResolution(300);
         ResultReport::print(attempts, search, QDateTime(QDate(2026, 5, 6), QTime(7, 8)), &writer);
         return pdf;
@@ -354,6 +355,38 @@ private slots:
         }
         QCOMPARE(bobs, 1);
         QCOMPARE(classes, 2);
+    }
+
+    // The page layout's margins are kept, and the text never comes nearer the paper's edge than 20 mm.
+    void report_keepsThePageMargins_data()
+    {
+        QTest::addColumn<qreal>("marginMm");
+        QTest::addColumn<qreal>("expectedMm");
+        QTest::newRow("none") << 0.0 << 20.0;
+        QTest::newRow("narrow") << 8.0 << 20.0;
+        QTest::newRow("wide") << 35.0 << 35.0;
+    }
+
+    void report_keepsThePageMargins()
+    {
+        QFETCH(qreal, marginMm);
+        QFETCH(qreal, expectedMm);
+        QList<AttemptValue> attempts;
+        for (int i = 0; i < 80; ++i)
+            attempts.append({u"%1-pupil %1-5th-Science"_s.arg(i), u"Not Submited"_s});
+        const QList<PdfWord> words = pdfWords(printReport(attempts, u"pupil"_s, marginMm));
+        if (words.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const qreal margin = (expectedMm - 0.5) * 72 / 25.4; // points
+        const QSizeF paper = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        QRectF used;
+        for (const PdfWord& word : words)
+            used = used.united(word.box);
+        QVERIFY2(used.left() >= margin && used.top() >= margin,
+                 qPrintable(u"%1 %2"_s.arg(used.left()).arg(used.top())));
+        QVERIFY2(used.right() <= paper.width() - margin && used.bottom() <= paper.height() - margin,
+                 qPrintable(u"%1 %2"_s.arg(used.right()).arg(used.bottom())));
+        QVERIFY(words.last().page >= 1); // a second page, whose margins count as well
     }
 };
 
