@@ -33,28 +33,24 @@ QFont reportFont(qreal pointSize, bool bold = false)
 // A cell's text broken into the lines its column allows. Most cells fit on one line and cost one
 // measurement; a longer one wraps at word boundaries (anywhere inside a word wider than the column),
 // as many lines as a page can hold, the last of them elided with "…" when even that is too few.
-struct CellLines {
-    QStringList lines;
-};
-
-CellLines breakCell(const QString& text, const QFont& font, const QFontMetricsF& metrics, QPaintDevice* device,
-                    qreal width, int maxLines)
+QStringList breakCell(const QString& text, const QFont& font, const QFontMetricsF& metrics, QPaintDevice* device,
+                      qreal width, int maxLines)
 {
     if (metrics.horizontalAdvance(text) <= width)
-        return {{text}};
+        return {text};
     QTextLayout layout(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    CellLines cell;
+    QStringList cell;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (cell.lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size()) {
-            cell.lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+        if (cell.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size()) {
+            cell.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
             break;
         }
-        cell.lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        cell.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return cell;
@@ -103,7 +99,7 @@ public:
         lines.append(entries == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(entries));
         for (const QString& line : lines) {
             m_y += 6 * m_point;
-            for (const QString& part : breakCell(line, m_bodyFont, m_bodyMetrics, m_device, m_body.width(), 10).lines)
+            for (const QString& part : breakCell(line, m_bodyFont, m_bodyMetrics, m_device, m_body.width(), 10))
                 textLine(part, m_bodyMetrics);
         }
         m_y += 12 * m_point;
@@ -112,19 +108,19 @@ public:
 
     void row(const QStringList& cells)
     {
-        std::array<CellLines, columnCount> broken;
+        std::array<QStringList, columnCount> broken;
         int lines = 1;
         for (int column = 0; column < columnCount; ++column) {
             broken[column] =
                 breakCell(cells.at(column), m_bodyFont, m_bodyMetrics, m_device, cellWidth(column), maxLinesInRow());
-            lines = std::max(lines, int(broken[column].lines.size()));
+            lines = std::max(lines, int(broken[column].size()));
         }
         const qreal height = lines * m_lineHeight + 2 * m_padding;
         if (m_y + height > tableBottom()) {
             nextPage();
             tableHeader();
         }
-        paintCells(broken, height);
+        paintCells(broken, height, m_bodyMetrics);
     }
 
     void finish()
@@ -152,12 +148,12 @@ private:
     void tableHeader()
     {
         static const QStringList header = {u"Roll number"_s, u"Name"_s, u"Class"_s, u"Subject"_s, u"Score"_s};
-        std::array<CellLines, columnCount> broken;
+        std::array<QStringList, columnCount> broken;
         int lines = 1;
         for (int column = 0; column < columnCount; ++column) {
             broken[column] =
                 breakCell(header.at(column), m_headerFont, m_headerMetrics, m_device, cellWidth(column), 3);
-            lines = std::max(lines, int(broken[column].lines.size()));
+            lines = std::max(lines, int(broken[column].size()));
         }
         m_headerHeight = lines * m_headerMetrics.height() + 2 * m_padding;
         m_tableTop = m_y;
@@ -167,16 +163,11 @@ private:
         m_painter.setFont(m_bodyFont);
     }
 
-    void paintCells(const std::array<CellLines, columnCount>& broken, qreal height)
-    {
-        paintCells(broken, height, m_bodyMetrics);
-    }
-
-    void paintCells(const std::array<CellLines, columnCount>& broken, qreal height, const QFontMetricsF& metrics)
+    void paintCells(const std::array<QStringList, columnCount>& broken, qreal height, const QFontMetricsF& metrics)
     {
         for (int column = 0; column < columnCount; ++column) {
             qreal baseline = m_y + m_padding + metrics.ascent();
-            for (const QString& line : broken[column].lines) {
+            for (const QString& line : broken[column]) {
                 m_painter.drawText(QPointF(m_columnLeft[column] + m_padding, baseline), line);
                 baseline += metrics.height();
             }
