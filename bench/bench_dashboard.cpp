@@ -39,7 +39,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -249,29 +248,20 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
                 median(cpu[0]), median(cpu[1]), median(wall[2]), median(wall[3]));
 }
 
-// The printed report: building the document and laying it out and painting it (to a PDF), then the
-// longest gap in the window's event loop while the results page prints a search's entries.
+// The printed report: painted page by page to a PDF, then the longest gap in the window's event loop
+// while the results page prints a search's entries.
 void benchReport(const QList<AttemptValue>& all)
 {
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     const QString pdf = dir.filePath(u"report.pdf"_s);
-    double lastMs = 0;
     for (const qsizetype n : {qsizetype(1000), qsizetype(10000), all.size()}) {
-        if (lastMs > 5000) {
-            std::printf("printed report, %lld entries: skipped (%lld took %.0f s)\n", qlonglong(n), qlonglong(n / 10),
-                        lastMs / 1000);
-            break;
-        }
         const QList<AttemptValue> some = all.first(n);
-        std::unique_ptr<QTextDocument> document;
-        const double buildMs = bench::millisecondsOf(
-            [&] { document = ResultReport::build(some, QString(), QDateTime::currentDateTime()); });
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        const double printMs = bench::millisecondsOf([&] { ResultReport::print(*document, &writer); });
-        lastMs = buildMs + printMs;
-        std::printf("printed report, %6lld entries: build %10.2f ms, lay out + paint %10.2f ms (%.1f MB of PDF)\n",
-                    qlonglong(n), buildMs, printMs, QFileInfo(pdf).size() / 1e6);
+        const double printMs =
+            bench::millisecondsOf([&] { ResultReport::print(some, QString(), QDateTime::currentDateTime(), &writer); });
+        std::printf("printed report, %6lld entries: painted %10.2f ms, %.2f ms per 1,000 (%.1f MB of PDF)\n",
+                    qlonglong(n), printMs, printMs * 1000 / n, QFileInfo(pdf).size() / 1e6);
         std::fflush(stdout);
     }
     AdminResults page;

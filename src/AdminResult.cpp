@@ -24,7 +24,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -212,13 +211,12 @@ QCoro::Task<> AdminResults::printResults()
 
 namespace {
 
-// Reads the values, builds the report, lays it out and paints it: seconds for a long list, all of
-// it on a worker thread (QTextDocument and painting on a printer or PDF writer need no GUI thread).
+// Reads the values and paints the report page by page, all of it on a worker thread (a QPainter on
+// a printer or a PDF writer needs no GUI thread).
 void printReport(const StoreValues& values, const QStringList& keys, const QString& search, const QDateTime& when,
                  QPagedPaintDevice* device)
 {
-    const std::unique_ptr<QTextDocument> report = ResultReport::build(attemptValues(values, keys), search, when);
-    ResultReport::print(*report, device);
+    ResultReport::print(attemptValues(values, keys), search, when, device);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
+#include "utils.h"
 
 #include "StoreFixture.h"
 
@@ -13,15 +14,18 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(QList<AttemptValue>)
 
 namespace {
 
@@ -40,6 +44,42 @@ QStringList pdfPages(const QString& pdf)
     return pages;
 }
 
+// A word of a PDF with its box in points, through pdftotext -bbox; empty when it is not installed.
+struct PdfWord {
+    int page;
+    QRectF box;
+    QString text;
+};
+
+QList<PdfWord> pdfWords(const QString& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (tool.isEmpty())
+        return {};
+    QProcess process;
+    process.start(tool, {u"-bbox"_s, pdf, u"-"_s});
+    process.waitForFinished(30000);
+    static const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)</word>)re"_s);
+    QList<PdfWord> words;
+    int page = -1;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.contains(u"<page "_s))
+            ++page;
+        const QRegularExpressionMatch match = word.match(line);
+        if (!match.hasMatch())
+            continue;
+        QString text = match.captured(5);
+        text.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+        text.replace(u"&amp;"_s, u"&"_s);
+        words.append({page,
+                      QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                             QPointF(match.captured(3).toDouble(), match.captured(4).toDouble())),
+                      text});
+    }
+    return words;
+}
+
 } // namespace
 
 class TestResultExport : public QObject {
@@ -50,6 +90,18 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir& files() { return *m_dir; }
+
+    // The report of these entries as an A4 PDF, printed on 2026-05-06 at 07:08.
+    QString printReport(const QList<AttemptValue>& attempts, const QString& search, qreal marginMm = 0)
+    {
+        const QString pdf = files().filePath(u"report.pdf"_s);
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        ResultReport::print(attempts, search, QDateTime(QDate(2026, 5, 6), QTime(7, 8)), &writer);
+        return pdf;
+    }
 
     AdminResults* openLoadedPage()
     {
@@ -185,23 +237,156 @@ private slots:
                      qPrintable(text));
         }
         QVERIFY(pages.last().contains(u"PUPIL 149"_s));
-        int entries = 0;
-        for (const QString& text : pages)
-            entries += text.count(u"PUPIL "_s);
-        QCOMPARE(entries, 150);
+
+        // Every entry once, in the order of the list shown, whatever page it falls on.
+        QStringList printed;
+        static const QRegularExpression pupil(u"PUPIL \\d+"_s);
+        for (const QString& text : pages) {
+            for (const QRegularExpressionMatch& match : pupil.globalMatch(text))
+                printed.append(match.captured());
+        }
+        QStringList shown;
+        for (const QString& key : page->shownList())
+            shown.append(studentKeyParts(key).name.toUpper());
+        QCOMPARE(shown.size(), 150);
+        QCOMPARE(printed, shown);
+        // Numbered pages: the last line of each page is its number.
+        for (int i = 0; i < pages.size(); ++i)
+            QCOMPARE(pages.at(i).trimmed().split(u'\n').last().trimmed(), QString::number(i + 1));
     }
 
-    void report_holdsEachEntryAsShown()
+    void report_heading_data()
     {
-        const std::unique_ptr<QTextDocument> doc = ResultReport::build(
-            {{u"12a-anne marie-7th-Science"_s, u"3 / 5"_s}, {u"7-bob-5th-Maths"_s, u"Not Submited"_s}}, QString(),
-            QDateTime(QDate(2026, 5, 6), QTime(7, 8)));
-        const QString text = doc->toPlainText();
-        QVERIFY(text.contains(u"Printed 2026-05-06 07:08"_s));
-        QVERIFY(!text.contains(u"Search:"_s));
-        QVERIFY(text.contains(u"2 entries"_s));
-        for (const QString& cell : {u"12a"_s, u"ANNE MARIE"_s, u"7th"_s, u"Science"_s, u"3 / 5"_s, u"Not Submited"_s})
-            QVERIFY2(text.contains(cell), qPrintable(cell));
+        QTest::addColumn<QList<AttemptValue>>("attempts");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("absent");
+        const QList<AttemptValue> two = {{u"12a-anne marie-7th-Science"_s, u"3 / 5"_s},
+                                         {u"7-bob-5th-Maths"_s, u"Not Submited"_s}};
+        const QStringList cells = {u"12a"_s, u"ANNE MARIE"_s, u"7th"_s, u"Science"_s, u"3 / 5"_s, u"Not Submited"_s};
+        QTest::newRow("no search") << two << QString() << (QStringList{u"2 entries"_s} + cells) << u"Search:"_s;
+        QTest::newRow("a search") << two << u"anne"_s << (QStringList{u"Search: anne"_s, u"2 entries"_s} + cells)
+                                  << QString();
+        QTest::newRow("one entry") << two.first(1) << u"7th"_s << QStringList{u"Search: 7th"_s, u"1 entry"_s}
+                                   << u"BOB"_s;
+        QTest::newRow("nothing found") << QList<AttemptValue>() << u"zzz"_s
+                                       << QStringList{u"Search: zzz"_s, u"0 entries"_s, u"Roll number"_s}
+                                       << u"Submited"_s;
+    }
+
+    void report_heading()
+    {
+        QFETCH(QList<AttemptValue>, attempts);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, absent);
+        const QStringList pages = pdfPages(printReport(attempts, search));
+        if (pages.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QCOMPARE(pages.size(), 1);
+        // pdftotext may drop a narrow space ("3 / 5" read as "3/5"): the texts are compared without them.
+        const QString text = QString(pages.first()).remove(QRegularExpression(u"\\s"_s));
+        QVERIFY2(text.contains(u"Tallyfernresults"_s), qPrintable(pages.first()));
+        QVERIFY2(text.contains(u"Printed2026-05-0607:08"_s), qPrintable(pages.first()));
+        for (const QString& line : expected)
+            QVERIFY2(text.contains(QString(line).remove(u' ')), qPrintable(line + u" in\n"_s + pages.first()));
+        if (!absent.isEmpty())
+            QVERIFY2(!text.contains(QString(absent).remove(u' ')), qPrintable(absent + u" in\n"_s + pages.first()));
+    }
+
+    // A name wider than its column wraps inside it: every letter printed, none under the next column;
+    // one too long for a whole page is cut with "…", and the rows after it are there as usual.
+    void report_longName_staysInItsColumn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("many words") << u"anne marie "_s.repeated(9).trimmed() << true;
+        QTest::newRow("one long word") << u"Wolfeschlegelsteinhausenbergerdorffwelchevoralternwarengewissenhaft"_s
+                                       << true;
+        QTest::newRow("longer than a page") << u"name "_s.repeated(4000).trimmed() << false;
+    }
+
+    void report_longName_staysInItsColumn()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        const QString pdf =
+            printReport({{u"1-%1-7th-Science"_s.arg(name), u"3 / 5"_s}, {u"2-bob-5th-Maths"_s, u"4 / 5"_s}}, QString());
+        const QList<PdfWord> words = pdfWords(pdf);
+        if (words.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const auto header = [&](const QString& text) {
+            for (const PdfWord& word : words) {
+                if (word.page == 0 && word.text == text)
+                    return word.box;
+            }
+            return QRectF();
+        };
+        const qreal tableTop = header(u"Name"_s).top();
+        const qreal nameLeft = header(u"Name"_s).left();
+        const qreal classLeft = header(u"Class"_s).left();
+        QVERIFY(nameLeft > 0 && classLeft > nameLeft);
+
+        QList<PdfWord> column;
+        for (const PdfWord& word : words) {
+            const bool inTable = word.page > 0 || word.box.top() > tableTop;
+            if (inTable && word.box.left() >= nameLeft - 1 && word.box.left() < classLeft && word.text != u"Name"_s)
+                column.append(word);
+            QVERIFY2(word.box.left() >= classLeft || word.box.right() <= classLeft,
+                     qPrintable(word.text + u" crosses into the Class column"_s));
+        }
+        std::stable_sort(column.begin(), column.end(), [](const PdfWord& a, const PdfWord& b) {
+            return a.page != b.page ? a.page < b.page : a.box.top() < b.box.top() - 1;
+        });
+        QString letters;
+        for (const PdfWord& word : column)
+            letters += word.text;
+        const QString expected = name.toUpper().remove(u' ') + u"BOB"_s;
+        if (whole) {
+            QCOMPARE(letters, expected);
+        } else {
+            QVERIFY2(letters.endsWith(u"…BOB"_s), qPrintable(letters));
+            QVERIFY2(letters.size() > 100 && expected.startsWith(letters.chopped(4)), qPrintable(letters));
+        }
+        int bobs = 0, classes = 0;
+        for (const PdfWord& word : words) {
+            bobs += word.text == u"BOB"_s;
+            classes += word.text == u"7th"_s || word.text == u"5th"_s;
+        }
+        QCOMPARE(bobs, 1);
+        QCOMPARE(classes, 2);
+    }
+
+    // The page layout's margins are kept, and the text never comes nearer the paper's edge than 20 mm.
+    void report_keepsThePageMargins_data()
+    {
+        QTest::addColumn<qreal>("marginMm");
+        QTest::addColumn<qreal>("expectedMm");
+        QTest::newRow("none") << 0.0 << 20.0;
+        QTest::newRow("narrow") << 8.0 << 20.0;
+        QTest::newRow("wide") << 35.0 << 35.0;
+    }
+
+    void report_keepsThePageMargins()
+    {
+        QFETCH(qreal, marginMm);
+        QFETCH(qreal, expectedMm);
+        QList<AttemptValue> attempts;
+        for (int i = 0; i < 80; ++i)
+            attempts.append({u"%1-pupil %1-5th-Science"_s.arg(i), u"Not Submited"_s});
+        const QList<PdfWord> words = pdfWords(printReport(attempts, u"pupil"_s, marginMm));
+        if (words.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const qreal margin = (expectedMm - 0.5) * 72 / 25.4; // points
+        const QSizeF paper = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        QRectF used;
+        for (const PdfWord& word : words)
+            used = used.united(word.box);
+        QVERIFY2(used.left() >= margin && used.top() >= margin,
+                 qPrintable(u"%1 %2"_s.arg(used.left()).arg(used.top())));
+        QVERIFY2(used.right() <= paper.width() - margin && used.bottom() <= paper.height() - margin,
+                 qPrintable(u"%1 %2"_s.arg(used.right()).arg(used.bottom())));
+        QVERIFY(words.last().page >= 1); // a second page, whose margins count as well
     }
 };
 
