@@ -408,7 +408,7 @@ private Q_SLOTS:
         // The bridge turns active once it has reached the accessibility bus, which it looks for
         // asynchronously; without a bus (the offscreen platform) no event is sent at all.
         if (QGuiApplication::platformName() != u"offscreen"_s)
-            QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
         if (!QAccessible::isActive())
             QSKIP("no accessibility bus: tests/test_accessible_focus.sh runs this with one");
         qsizetype from = g_sentEvents.size();
@@ -593,6 +593,9 @@ private Q_SLOTS:
         leaveBy(prompt, "submitButton");
         QTRY_VERIFY_WITH_TIMEOUT(!openDialog("passwordDialog"), 30000); // Argon2id under the sanitizers
         QTRY_VERIFY(child(&window, "adminHome"));
+        // The figures come once the password is given; the walk covers them too.
+        QTRY_VERIFY(child(&window, "dashboardFigures") && child(&window, "dashboardFigures")->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         focusIn(&window, child(&window, "menuButton"));
         if (QTest::currentTestFailed())
             return;
