@@ -29,16 +29,25 @@ Q_DECLARE_METATYPE(QList<AttemptValue>)
 
 namespace {
 
-// The text of each page of a PDF, through poppler's pdftotext; empty when it is not installed.
-QStringList pdfPages(const QString& pdf)
+// What poppler's pdftotext prints for the PDF with these options; null when it is not installed.
+QString pdftotext(const QString& option, const QString& pdf)
 {
     const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
     if (tool.isEmpty())
         return {};
     QProcess process;
-    process.start(tool, {u"-layout"_s, pdf, u"-"_s});
+    process.start(tool, {option, pdf, u"-"_s});
     process.waitForFinished(30000);
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of each page of a PDF; empty when pdftotext is not installed.
+QStringList pdfPages(const QString& pdf)
+{
+    const QString text = pdftotext(u"-layout"_s, pdf);
+    if (text.isNull())
+        return {};
+    QStringList pages = text.split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -53,17 +62,12 @@ struct PdfWord {
 
 QList<PdfWord> pdfWords(const QString& pdf)
 {
-    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
-    if (tool.isEmpty())
-        return {};
-    QProcess process;
-    process.start(tool, {u"-bbox"_s, pdf, u"-"_s});
-    process.waitForFinished(30000);
+    const QString text = pdftotext(u"-bbox"_s, pdf);
     static const QRegularExpression word(
         uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)</word>)re"_s);
     QList<PdfWord> words;
     int page = -1;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+    for (const QString& line : text.split(u'\n')) {
         if (line.contains(u"<page "_s))
             ++page;
         const QRegularExpressionMatch match = word.match(line);
