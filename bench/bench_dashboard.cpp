@@ -4,11 +4,13 @@
 //   bench_dashboard               the figures below, each beside its peer
 //   bench_dashboard --shots DIR   screenshots of the dashboard (light, dark) and a printed page as
 //                                 PDF (light, dark) in DIR
+//   bench_dashboard --export [N]  the whole export alone, N rounds (15), e.g. under a profiler
 //
 // Dashboard: 100,000 attempts stored; the time from making the page until its figures are shown,
 // and the longest the window's event loop went unserved meanwhile (a 2 ms timer's largest gap).
-// Export: the CSV of 100,000 attempts (encode + write through a temporary file and rename) beside
-// writing the same bytes with one buffered fwrite. Back-up: a 100 MB store copied with the online
+// Export: the CSV of 100,000 attempts (read from the snapshot, encoded, written through a temporary
+// file, fsync and rename) beside writing the same bytes with one buffered fwrite (and fwrite +
+// fsync), on tmpfs and on the disk of the current folder. Back-up: a 100 MB store copied with the online
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
 #include "AdminHome.h"
@@ -298,6 +300,11 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                 if (sum == 42)
                     std::printf("\n");
             },
+            [&] {
+                // The earlier way: every value copied into a list first, then the list encoded.
+                if (!ResultCsv::writeFile(csv, ResultCsv::encode(attemptValues(snapshot, keys)), &error))
+                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            },
         };
         std::vector<std::vector<double>> wall(ways.size()), cpu(ways.size());
         for (int round = 0; round < rounds; ++round) {
@@ -319,6 +326,8 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                     "", bytes.size() / 1e6, median(wall[2]), median(wall[3]), median(cpu[0]), median(cpu[1]), rounds);
         std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
                     median(wall[4]), median(wall[5]));
+        std::printf("%-44s the values copied into a list first, then encoded and written: %.2f ms\n", "",
+                    median(wall[6]));
     }
 }
 
