@@ -4,11 +4,13 @@
 //   bench_dashboard               the figures below, each beside its peer
 //   bench_dashboard --shots DIR   screenshots of the dashboard (light, dark) and a printed page as
 //                                 PDF (light, dark) in DIR
+//   bench_dashboard --export [N]  the whole export alone, N rounds (15), e.g. under a profiler
 //
 // Dashboard: 100,000 attempts stored; the time from making the page until its figures are shown,
 // and the longest the window's event loop went unserved meanwhile (a 2 ms timer's largest gap).
-// Export: the CSV of 100,000 attempts (encode + write through a temporary file and rename) beside
-// writing the same bytes with one buffered fwrite. Back-up: a 100 MB store copied with the online
+// Export: the CSV of 100,000 attempts (read from the snapshot, encoded, written through a temporary
+// file, fsync and rename) beside writing the same bytes with one buffered fwrite (and fwrite +
+// fsync), on tmpfs and on the disk of the current folder. Back-up: a 100 MB store copied with the online
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
 #include "AdminHome.h"
@@ -27,6 +29,7 @@
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
+#include "utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -248,6 +251,85 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
                 median(cpu[0]), median(cpu[1]), median(wall[2]), median(wall[3]));
 }
 
+// The whole export as the results page runs it on its worker (values read from the snapshot,
+// encoded, written through a temporary file, fsync and rename) beside writing the same bytes with
+// one buffered fwrite, and with fwrite + fsync; on tmpfs and on the disk of the current folder.
+// The ways take turns in each round; median of `rounds`.
+void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int rounds)
+{
+    const QByteArray bytes = ResultCsv::encode(snapshot, keys);
+    if (bytes != ResultCsv::encode(attemptValues(snapshot, keys)))
+        std::fprintf(stderr, "the export from the snapshot differs from the values read first\n");
+    QTemporaryDir shm(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
+    QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
+    for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
+        const QString csv = folder + u"/export.csv"_s;
+        const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
+        const auto plain = [&](bool sync) {
+            std::FILE* f = std::fopen(plainPath.constData(), "wb");
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+            std::fflush(f);
+            if (sync)
+                ::fsync(fileno(f));
+            std::fclose(f);
+        };
+        QString error;
+        const std::vector<std::function<void()>> ways = {
+            [&] {
+                if (!ResultCsv::writeFile(csv, ResultCsv::encode(snapshot, keys), &error))
+                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            },
+            [&] { plain(false); },
+            [&] { plain(true); },
+            [&] { ResultCsv::encode(snapshot, keys); },
+            [&] {
+                qsizetype sum = 0;
+                for (const QString& key : keys) {
+                    const auto it = snapshot.constFind(key);
+                    if (it != snapshot.cend())
+                        sum += qsizetype(it->index());
+                }
+                if (sum == 42)
+                    std::printf("\n");
+            },
+            [&] {
+                qsizetype sum = 0;
+                for (const QString& key : keys)
+                    sum += studentKeyViews(key).name.size();
+                if (sum == 42)
+                    std::printf("\n");
+            },
+            [&] {
+                // The earlier way: every value copied into a list first, then the list encoded.
+                if (!ResultCsv::writeFile(csv, ResultCsv::encode(attemptValues(snapshot, keys)), &error))
+                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            },
+        };
+        std::vector<std::vector<double>> wall(ways.size()), cpu(ways.size());
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t i = 0; i < ways.size(); ++i) {
+                const double c0 = threadCpuMs();
+                wall[i].push_back(bench::millisecondsOf(ways[i]));
+                cpu[i].push_back(threadCpuMs() - c0);
+            }
+        }
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        char what[96];
+        std::snprintf(what, sizeof what, "export: read + encode + write, 100,000 (%s)", where);
+        bench::report(what, median(wall[0]), "fwrite of the same bytes", median(wall[1]));
+        std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms; read + encode alone %.2f ms; CPU %.2f ms vs fwrite %.2f "
+                    "ms (median of %d)\n",
+                    "", bytes.size() / 1e6, median(wall[2]), median(wall[3]), median(cpu[0]), median(cpu[1]), rounds);
+        std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
+                    median(wall[4]), median(wall[5]));
+        std::printf("%-44s the values copied into a list first, then encoded and written: %.2f ms\n", "",
+                    median(wall[6]));
+    }
+}
+
 // The printed report: painted page by page to a PDF, then the longest gap in the window's event loop
 // while the results page prints a search's entries.
 void benchReport(const QList<AttemptValue>& all)
@@ -328,18 +410,9 @@ void benchDashboard()
     benchExport(dir.path(), "/dev/shm", bytes);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     benchExport(disk.path(), "disk", bytes);
-    QString error;
-    const double wholeMs = bench::medianMs(5, [&] {
-        ResultCsv::writeFile(disk.filePath(u"whole.csv"_s), ResultCsv::encode(attemptValues(snapshot, keys)), &error);
-    });
-    const double plain = bench::medianMs(5, [&] {
-        std::FILE* f = std::fopen(QFile::encodeName(disk.filePath(u"plain2.csv"_s)).constData(), "wb");
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-        std::fclose(f);
-    });
-    bench::report("export: read + encode + write, 100,000 (disk)", wholeMs, "fwrite of the same bytes", plain);
-    std::printf("%-44s %.1f MB; read %.2f ms, encode %.2f ms (worker); on the window's thread: %.3f ms\n", "",
-                bytes.size() / 1e6, readMs, encodeMs, uiMs);
+    benchWholeExport(snapshot, keys, 15);
+    std::printf("%-44s read %.2f ms, encode %.2f ms as two steps (worker); on the window's thread: %.3f ms\n",
+                "  export", readMs, encodeMs, uiMs);
 
     benchReport(attempts);
     PreferenceStore::setShared(nullptr);
@@ -499,6 +572,16 @@ int main(int argc, char** argv)
         });
         std::printf("%-44s %10.2f ms\n", "  a write while a snapshot is held (detach)", detachMs);
         store->flush();
+        PreferenceStore::setShared(nullptr);
+        return 0;
+    }
+    if (args.size() >= 2 && args.at(1) == u"--export") {
+        // The whole export alone (also what a profiler runs): read + encode + write, many rounds.
+        QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
+        std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
+        fill(*store, 100000);
+        const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
+        benchWholeExport(store->values(), keys, args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
         return 0;
     }

@@ -170,7 +170,7 @@ struct ExportOutcome {
 ExportOutcome writeCsv(const StoreValues& values, const QStringList& keys, const QString& path)
 {
     ExportOutcome outcome{keys.size(), QString()};
-    ResultCsv::writeFile(path, ResultCsv::encode(attemptValues(values, keys)), &outcome.error);
+    ResultCsv::writeFile(path, ResultCsv::encode(values, keys), &outcome.error);
     return outcome;
 }
 

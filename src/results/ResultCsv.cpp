@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,15 +34,24 @@ bool startsFormula(QStringView text)
     return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
 }
 
-// The file's bytes, written straight as UTF-8: no QString per cell or row, and ASCII copied a
-// character at a time into room made once per cell.
+// The file's bytes, written straight as UTF-8 into one buffer: no QString per cell or row, ASCII
+// copied a character at a time, and room checked once per cell rather than once per byte.
 class Writer {
 public:
-    explicit Writer(qsizetype expected) { m_out.reserve(expected); }
+    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized) {}
 
-    void raw(const char* text, qsizetype size) { m_out.append(text, size); }
-    void raw(const QByteArray& bytes) { m_out.append(bytes); }
-    void raw(char c) { m_out.append(c); }
+    void raw(const char* text, qsizetype size)
+    {
+        char* p = room(size);
+        std::memcpy(p, text, size_t(size));
+        m_size += size;
+    }
+    void raw(const QByteArray& bytes) { raw(bytes.constData(), bytes.size()); }
+    void raw(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
 
     // The cell as ResultCsv::cell writes it.
     void cell(QStringView text)
@@ -57,41 +70,64 @@ public:
         }
         quote = quote || quotes > 0;
         const bool guard = startsFormula(text);
-        if (quote)
-            m_out.append('"');
-        if (guard)
-            m_out.append('\'');
         if (ascii) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + text.size() + quotes);
-            char* p = m_out.data() + at;
-            for (const QChar c : text) {
-                *p++ = char(c.unicode());
-                if (c == u'"')
-                    *p++ = '"';
-            }
-        } else {
-            // The same conversion as QString::toUtf8 of the whole text; a '"' byte is never part
-            // of a longer sequence, so quotes are doubled on the bytes.
-            const QByteArray utf8 = text.toUtf8();
+            char* const begin = room(text.size() + quotes + 3);
+            char* p = begin;
+            if (quote)
+                *p++ = '"';
+            if (guard)
+                *p++ = '\'';
             if (quotes == 0) {
-                m_out.append(utf8);
+                for (const QChar c : text)
+                    *p++ = char(c.unicode());
             } else {
-                for (const char b : utf8) {
-                    m_out.append(b);
-                    if (b == '"')
-                        m_out.append('"');
+                for (const QChar c : text) {
+                    *p++ = char(c.unicode());
+                    if (c == u'"')
+                        *p++ = '"';
                 }
             }
+            if (quote)
+                *p++ = '"';
+            m_size += p - begin;
+            return;
+        }
+        // The same conversion as QString::toUtf8 of the whole text; a '"' byte is never part of a
+        // longer sequence, so quotes are doubled on the bytes.
+        const QByteArray utf8 = text.toUtf8();
+        char* const begin = room(utf8.size() + quotes + 3);
+        char* p = begin;
+        if (quote)
+            *p++ = '"';
+        if (guard)
+            *p++ = '\'';
+        for (const char b : utf8) {
+            *p++ = b;
+            if (b == '"')
+                *p++ = '"';
         }
         if (quote)
-            m_out.append('"');
+            *p++ = '"';
+        m_size += p - begin;
     }
 
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take()
+    {
+        m_out.truncate(m_size);
+        return std::move(m_out);
+    }
 
 private:
+    // Where the next `size` bytes go, the buffer grown (doubled) only when they do not fit.
+    char* room(qsizetype size)
+    {
+        if (m_size + size > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_size + size));
+        return m_out.data() + m_size;
+    }
+
     QByteArray m_out;
+    qsizetype m_size = 0;
 };
 
 // The name as the results page shows it: upper-cased by the full Unicode rules ("ß" becomes "SS").
@@ -142,34 +178,94 @@ QString ResultCsv::cell(const QString& text)
     return u'"' + value + u'"';
 }
 
-QByteArray ResultCsv::encode(const QList<AttemptValue>& attempts)
-{
-    Writer out(64 + attempts.size() * 56);
-    out.raw(QByteArrayLiteral("\xEF\xBB\xBF"
-                              "Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n"));
-    // The last four cells of a scored row, made once for each score text (a class has a few).
-    QHash<quint64, QByteArray> scoreCells;
-    for (const AttemptValue& attempt : attempts) {
-        const StudentKeyViews parts = studentKeyViews(attempt.key);
-        out.cell(parts.rollNumber);
-        out.raw(',');
-        appendUpper(out, parts.name);
-        out.raw(',');
-        out.cell(parts.className);
-        out.raw(',');
-        out.cell(parts.subject);
-        out.raw(',');
-        if (const std::optional<Score> score = parseScore(attempt.value)) {
-            QByteArray& cells = scoreCells[(quint64(quint32(score->correct)) << 32) | quint32(score->outOf)];
+namespace {
+
+constexpr char header[] = "\xEF\xBB\xBF"
+                          "Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n";
+
+// A row is about 50 bytes for the usual keys; the buffer grows if the rows are longer.
+constexpr qsizetype expectedRowSize = 56;
+
+// Writes the rows of one file; the last four cells of a scored row are made once for each score
+// text (a class has a few).
+class RowWriter {
+public:
+    explicit RowWriter(qsizetype rows) : m_out(qsizetype(sizeof header) + rows * expectedRowSize)
+    {
+        m_out.raw(header, qsizetype(sizeof header) - 1);
+    }
+
+    void row(QStringView key, QStringView value)
+    {
+        const StudentKeyViews parts = studentKeyViews(key);
+        m_out.cell(parts.rollNumber);
+        m_out.raw(',');
+        appendUpper(m_out, parts.name);
+        m_out.raw(',');
+        m_out.cell(parts.className);
+        m_out.raw(',');
+        m_out.cell(parts.subject);
+        m_out.raw(',');
+        if (const std::optional<Score> score = parseScore(value)) {
+            QByteArray& cells = m_scoreCells[(quint64(quint32(score->correct)) << 32) | quint32(score->outOf)];
             if (cells.isEmpty())
                 cells = QByteArray::number(score->correct) + ',' + QByteArray::number(score->outOf) + ',' +
                         percentText(score->percent()).toLatin1() + ",Submitted";
-            out.raw(cells);
+            m_out.raw(cells);
         } else {
-            out.raw(",,,", 3);
-            out.cell(attempt.value);
+            m_out.raw(",,,", 3);
+            m_out.cell(value);
         }
-        out.raw("\r\n", 2);
+        m_out.raw("\r\n", 2);
+    }
+
+    QByteArray take() { return m_out.take(); }
+
+private:
+    Writer m_out;
+    QHash<quint64, QByteArray> m_scoreCells;
+};
+
+} // namespace
+
+QByteArray ResultCsv::encode(const QList<AttemptValue>& attempts)
+{
+    RowWriter out(attempts.size());
+    for (const AttemptValue& attempt : attempts)
+        out.row(attempt.key, attempt.value);
+    return out.take();
+}
+
+QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
+{
+    // The lookups are cache misses in a large hash (its node, the value's text). Made in a loop of
+    // their own, a block of keys at a time, with no reference count touched, the processor runs
+    // several at once, which it cannot while each is followed by a row's writing; the block's
+    // keys and values are still in the cache when its rows are written.
+    constexpr qsizetype block = 256;
+    std::array<QStringView, block> found;
+    QStringList decoded; // values stored as UTF-8 bytes, as QString::fromUtf8 reads them
+    RowWriter out(keys.size());
+    for (qsizetype first = 0; first < keys.size(); first += block) {
+        const qsizetype count = std::min(block, keys.size() - first);
+        for (qsizetype i = 0; i < count; ++i) {
+            // The value as attemptValues() reads it: a text, UTF-8 bytes decoded, else nothing.
+            QStringView view;
+            const auto it = values.constFind(keys[first + i]);
+            if (it != values.cend()) {
+                if (const auto* text = std::get_if<QString>(&*it))
+                    view = *text;
+                else if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+                    view = decoded.emplace_back(QString::fromUtf8(*utf8));
+            }
+#if defined(__GNUC__) || defined(__clang__)
+            __builtin_prefetch(view.data());
+#endif
+            found[size_t(i)] = view;
+        }
+        for (qsizetype i = 0; i < count; ++i)
+            out.row(keys[first + i], found[size_t(i)]);
+        decoded.clear();
     }
     return out.take();
 }

@@ -25,6 +25,10 @@ QString cell(const QString& text);
 // The whole file. Pure and thread-safe.
 QByteArray encode(const QList<AttemptValue>& attempts);
 
+// The same file for the given keys (duplicates kept), each value read from the snapshot as
+// attemptValues() reads it, without a list of copies in between. Pure and thread-safe.
+QByteArray encode(const StoreValues& values, const QStringList& keys);
+
 // Writes the bytes to a temporary file beside `path` and renames it over `path` only once every
 // byte is on disk: a failure leaves no half file and `path` as it was. On failure returns false
 // and sets *error to a sentence that names the reason.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 #include "utils.h"
 
@@ -108,6 +109,9 @@ private slots:
         QTest::newRow("few pieces") << u"lonely"_s << u"1 / 2"_s
                                     << QStringList{u"1"_s, u"2"_s, u"50"_s, u"Submitted"_s};
         QTest::newRow("line breaks") << u"5-a\r\nb-11th-s\tt"_s << u"\rx"_s << notScored + QStringList{u"\rx"_s};
+        // Far longer than the room made for a row: the buffer grows in the middle of a cell.
+        QTest::newRow("long cells") << u"6-"_s + u"ab\"c,"_s.repeated(200) + u"é-7th-"_s + u"x"_s.repeated(300)
+                                    << u"ü\""_s.repeated(150) << notScored + QStringList{u"ü\""_s.repeated(150)};
     }
     void encode_matchesTheCellsOfEachRow()
     {
@@ -123,6 +127,53 @@ private slots:
         const QString expected = written.join(u',');
         const QByteArray header = "\xEF\xBB\xBFRoll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n";
         QCOMPARE(ResultCsv::encode({{key, value}}), header + (expected + u"\r\n"_s).toUtf8());
+    }
+
+    // The worker encodes straight from a snapshot of the store, a block of keys at a time: the same
+    // bytes as the values read first, for every kind of stored value, duplicates, missing keys,
+    // and lists shorter than a block or running over several.
+    void encode_fromSnapshotMatchesTheValuesRead_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("none") << 0;
+        QTest::newRow("a few") << 7;
+        QTest::newRow("about a block") << 240;
+        QTest::newRow("several blocks") << 700;
+    }
+    void encode_fromSnapshotMatchesTheValuesRead()
+    {
+        QFETCH(int, rows);
+        StoreValues values;
+        QStringList keys;
+        for (int i = 0; i < rows; ++i) {
+            const QString key = u"%1-name %2-%3th-Géographie"_s.arg(i).arg(i % 13).arg(5 + i % 5);
+            switch (i % 7) {
+            case 0:
+                values.insert(key, u"%1 / 9"_s.arg(i % 10));
+                break;
+            case 1:
+                values.insert(key, u"Not Submited"_s);
+                break;
+            case 2:
+                values.insert(key, QByteArray("7 / 8"));
+                break;
+            case 3:
+                values.insert(key, QByteArray("caf\xC3\xA9, \"x\""));
+                break;
+            case 4:
+                values.insert(key, qint64(i));
+                break;
+            case 5:
+                values.insert(key, QStringList{u"3 / 4"_s});
+                break;
+            default:
+                break; // nothing stored under it
+            }
+            keys.append(key);
+            if (i % 11 == 3)
+                keys.append(key); // listed twice
+        }
+        QCOMPARE(ResultCsv::encode(values, keys), ResultCsv::encode(attemptValues(values, keys)));
     }
 
     // The file as a spreadsheet program reads it: Python's csv module stands in for one.
