@@ -202,10 +202,14 @@ QCoro::Task<> AdminResults::printResults()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(u"Tallyfern results"_s);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(u"Print"_s);
-    if (dialog.exec() != QDialog::Accepted)
-        co_return;
+    {
+        // Gone before the printing starts: a child of this page, it must not outlive it in this
+        // frame, which the page's deletion during the printing does not end.
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(u"Print"_s);
+        if (dialog.exec() != QDialog::Accepted)
+            co_return;
+    }
     co_await printTo(&printer);
 }
 
