@@ -44,13 +44,6 @@ namespace {
 
 const QString benchDir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
 
-// The writer thread needs no event loop of ours.
-bool flag(QFuture<bool> future)
-{
-    future.waitForFinished();
-    return future.result();
-}
-
 void resetPeak()
 {
     QFile f(u"/proc/self/clear_refs"_s);
