@@ -111,6 +111,34 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Each way timed `rounds` times, the ways taking turns in each round so that a change of the
+// machine's load hits them alike; the median wall and CPU time of each.
+struct Timings {
+    std::vector<double> wall, cpu;
+};
+
+Timings timeInTurns(const std::vector<std::function<void()>>& ways, int rounds)
+{
+    std::vector<std::vector<double>> wall(ways.size()), cpu(ways.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < ways.size(); ++i) {
+            const double c0 = threadCpuMs();
+            wall[i].push_back(bench::millisecondsOf(ways[i]));
+            cpu[i].push_back(threadCpuMs() - c0);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    Timings t;
+    for (size_t i = 0; i < ways.size(); ++i) {
+        t.wall.push_back(median(wall[i]));
+        t.cpu.push_back(median(cpu[i]));
+    }
+    return t;
+}
+
 struct DashboardTimes {
     double readyMs = 0;
     double longestStallMs = 0; // from making the page on: its construction and first paint count
@@ -232,23 +260,12 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
         [&] { writeAndRename(renamedPath, bytes, false); },
         [&] { writeAndRename(renamedPath, bytes, true); },
     };
-    std::vector<std::vector<double>> wall(ways.size()), cpu(ways.size());
-    for (int round = 0; round < 15; ++round) {
-        for (size_t i = 0; i < ways.size(); ++i) {
-            const double c0 = threadCpuMs();
-            wall[i].push_back(bench::millisecondsOf(ways[i]));
-            cpu[i].push_back(threadCpuMs() - c0);
-        }
-    }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    const Timings t = timeInTurns(ways, 15);
     char what[96];
     std::snprintf(what, sizeof what, "export: write + fsync + rename (%s)", where);
-    bench::report(what, median(wall[0]), "fwrite of the same bytes", median(wall[1]));
+    bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
     std::printf("%-44s CPU time %.2f ms vs %.2f ms; write + rename, no fsync: %.2f ms; with fsync: %.2f ms\n", "",
-                median(cpu[0]), median(cpu[1]), median(wall[2]), median(wall[3]));
+                t.cpu[0], t.cpu[1], t.wall[2], t.wall[3]);
 }
 
 // The whole export as the results page runs it on its worker (values read from the snapshot,
@@ -305,28 +322,16 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                     std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
             },
         };
-        std::vector<std::vector<double>> wall(ways.size()), cpu(ways.size());
-        for (int round = 0; round < rounds; ++round) {
-            for (size_t i = 0; i < ways.size(); ++i) {
-                const double c0 = threadCpuMs();
-                wall[i].push_back(bench::millisecondsOf(ways[i]));
-                cpu[i].push_back(threadCpuMs() - c0);
-            }
-        }
-        const auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
+        const Timings t = timeInTurns(ways, rounds);
         char what[96];
         std::snprintf(what, sizeof what, "export: read + encode + write, 100,000 (%s)", where);
-        bench::report(what, median(wall[0]), "fwrite of the same bytes", median(wall[1]));
+        bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
         std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms; read + encode alone %.2f ms; CPU %.2f ms vs fwrite %.2f "
                     "ms (median of %d)\n",
-                    "", bytes.size() / 1e6, median(wall[2]), median(wall[3]), median(cpu[0]), median(cpu[1]), rounds);
+                    "", bytes.size() / 1e6, t.wall[2], t.wall[3], t.cpu[0], t.cpu[1], rounds);
         std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
-                    median(wall[4]), median(wall[5]));
-        std::printf("%-44s the values copied into a list first, then encoded and written: %.2f ms\n", "",
-                    median(wall[6]));
+                    t.wall[4], t.wall[5]);
+        std::printf("%-44s the values copied into a list first, then encoded and written: %.2f ms\n", "", t.wall[6]);
     }
 }
 
