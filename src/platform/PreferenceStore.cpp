@@ -363,15 +363,25 @@ PreferenceStore::~PreferenceStore()
     m_checkpointThread->wait();
 }
 
+const QString* PreferenceStore::textOf(const Value& value, QString& converted)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return text;
+    if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
+        converted = QString::fromUtf8(*utf8);
+        return &converted;
+    }
+    return nullptr;
+}
+
 std::optional<QString> PreferenceStore::text(const QString& key) const
 {
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
-    if (const auto* text = std::get_if<QString>(&*it))
+    QString converted;
+    if (const QString* text = textOf(*it, converted))
         return *text;
-    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
-        return QString::fromUtf8(*utf8);
     return std::nullopt;
 }
 

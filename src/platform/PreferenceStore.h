@@ -48,6 +48,10 @@ public:
     // A text of at least this many bytes in the file is loaded as UTF-8 bytes, unconverted.
     static constexpr qsizetype largeTextBytes = 64 * 1024;
 
+    // A text value however it is held: the QString itself, or its UTF-8 bytes decoded into
+    // `converted` (which the result then points at); nullptr for a value of another kind.
+    static const QString* textOf(const Value& value, QString& converted);
+
     // Opens (or creates) the store file and loads every entry. On failure returns nullptr and sets
     // *error to a sentence naming the reason; the file is then left exactly as it was, with its
     // -wal, -shm and -journal. Refused: an empty file, one that is not a store of this layout or a

@@ -35,12 +35,10 @@ QList<AttemptValue> attemptValues(const StoreValues& values, const QStringList& 
     attempts.reserve(keys.size());
     for (const QString& key : keys) {
         QString value;
-        const auto it = values.constFind(key);
-        if (it != values.cend()) {
-            if (const auto* text = std::get_if<QString>(&*it))
+        if (const auto it = values.constFind(key); it != values.cend()) {
+            QString converted;
+            if (const QString* text = PreferenceStore::textOf(*it, converted))
                 value = *text;
-            else if (const auto* utf8 = std::get_if<QByteArray>(&*it))
-                value = QString::fromUtf8(*utf8);
         }
         attempts.append({key, std::move(value)});
     }

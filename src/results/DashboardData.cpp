@@ -14,10 +14,9 @@ DashboardData computeDashboardData(const StoreValues& values)
     data.figures = computeResultFigures(values);
     const auto subject = values.constFind(PrefKey::subject);
     if (subject != values.cend()) {
-        if (const auto* text = std::get_if<QString>(&*subject))
+        QString converted;
+        if (const QString* text = PreferenceStore::textOf(*subject, converted))
             data.subject = *text;
-        else if (const auto* utf8 = std::get_if<QByteArray>(&*subject))
-            data.subject = QString::fromUtf8(*utf8);
     }
     const auto ques = values.constFind(PrefKey::ques);
     if (ques != values.cend()) {

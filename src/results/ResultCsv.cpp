@@ -157,11 +157,7 @@ QString ResultCsv::defaultFileName(QDate date)
 
 QString ResultCsv::cell(const QString& text)
 {
-    bool guard = false;
-    if (!text.isEmpty()) {
-        const QChar first = text.front();
-        guard = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
-    }
+    const bool guard = startsFormula(text);
     bool quote = false;
     for (const QChar c : text) {
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
@@ -251,12 +247,10 @@ QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
         for (qsizetype i = 0; i < count; ++i) {
             // The value as attemptValues() reads it: a text, UTF-8 bytes decoded, else nothing.
             QStringView view;
-            const auto it = values.constFind(keys[first + i]);
-            if (it != values.cend()) {
-                if (const auto* text = std::get_if<QString>(&*it))
-                    view = *text;
-                else if (const auto* utf8 = std::get_if<QByteArray>(&*it))
-                    view = decoded.emplace_back(QString::fromUtf8(*utf8));
+            if (const auto it = values.constFind(keys[first + i]); it != values.cend()) {
+                QString converted;
+                if (const QString* text = PreferenceStore::textOf(*it, converted))
+                    view = text == &converted ? decoded.emplace_back(std::move(converted)) : *text;
             }
 #if defined(__GNUC__) || defined(__clang__)
             __builtin_prefetch(view.data());

@@ -54,20 +54,6 @@ struct SubjectGroups {
     ScoreBands bands{};
 };
 
-const QString* textOf(const PreferenceStore::Value* value, QString& converted)
-{
-    if (!value)
-        return nullptr;
-    if (const auto* text = std::get_if<QString>(value))
-        return text;
-    // Large texts are held as UTF-8 (never a score in practice, but read as the others are).
-    if (const auto* utf8 = std::get_if<QByteArray>(value)) {
-        converted = QString::fromUtf8(*utf8);
-        return &converted;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<Score> parseScore(QStringView text)
@@ -123,7 +109,7 @@ ResultFigures computeResultFigures(const StoreValues& values)
             students.insert(madeStudents.back());
         }
         const auto found = values.constFind(key);
-        const QString* text = textOf(found == values.cend() ? nullptr : &*found, converted);
+        const QString* text = found == values.cend() ? nullptr : PreferenceStore::textOf(*found, converted);
         const std::optional<Score> score = text ? parseScore(*text) : std::nullopt;
         if (!score)
             continue;
