@@ -4,13 +4,14 @@
 //   bench_dashboard               the figures below, each beside its peer
 //   bench_dashboard --shots DIR   screenshots of the dashboard (light, dark) and a printed page as
 //                                 PDF (light, dark) in DIR
-//   bench_dashboard --export [N]  the whole export alone, N rounds (15), e.g. under a profiler
+//   bench_dashboard --export [N]  the whole export alone, then clicked on the page, N rounds (15)
 //
 // Dashboard: 100,000 attempts stored; the time from making the page until its figures are shown,
 // and the longest the window's event loop went unserved meanwhile (a 2 ms timer's largest gap).
 // Export: the CSV of 100,000 attempts (read from the snapshot, encoded, written through a temporary
 // file, fsync and rename) beside writing the same bytes with one buffered fwrite (and fwrite +
-// fsync), on tmpfs and on the disk of the current folder. Back-up: a 100 MB store copied with the online
+// fsync), on tmpfs and on the disk of the current folder; then the same clicked on the results
+// page, which made the rows of its list when it read the list. Back-up: a 100 MB store copied with the online
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
 #include "AdminHome.h"
@@ -40,6 +41,7 @@
 #include <QMainWindow>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -335,6 +337,87 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
     }
 }
 
+// The export as the administrator makes it: the results page open (its list read and, on its
+// worker, the rows of that list made), Export clicked, until the page says the file is written;
+// beside one buffered fwrite of the same bytes, and fwrite + fsync. For the whole list and for a
+// search of one subject, on tmpfs and on the disk of the current folder; the ways take turns.
+void benchPageExport(int rounds)
+{
+    QTemporaryDir shm(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
+    QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
+    for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
+        for (const QString& search : {QString(), u"Maths"_s}) {
+            QMainWindow window;
+            auto* page = new AdminResults;
+            window.setCentralWidget(page);
+            window.resize(1280, 800);
+            QElapsedTimer opened;
+            opened.start();
+            window.show();
+            while (!page->isLoaded() || !page->exportRows().isFinished())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const double rowsMs = opened.nsecsElapsed() / 1e6;
+            if (!search.isEmpty()) {
+                page->searchEdit()->setText(search);
+                page->search();
+            }
+            const QString csv = folder + u"/export.csv"_s;
+            page->setSaveFileChooser([&](const QString&) { return csv; });
+            bool done = false;
+            QString error;
+            QObject::connect(page, &AdminResults::exportFinished, page, [&](const QString&, const QString& why) {
+                done = true;
+                error = why;
+            });
+            const auto click = [&] {
+                done = false;
+                page->exportButton()->click();
+                while (!done)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (!error.isEmpty())
+                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            };
+            click();
+            QFile written(csv);
+            written.open(QIODevice::ReadOnly);
+            const QByteArray bytes = written.readAll();
+            written.close();
+            if (bytes != ResultCsv::encode(PreferenceStore::shared()->values(), page->shownList()))
+                std::fprintf(stderr, "the page's export differs from the file of its entries\n");
+            const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
+            const auto plain = [&](bool sync) {
+                std::FILE* f = std::fopen(plainPath.constData(), "wb");
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+                std::fflush(f);
+                if (sync)
+                    ::fsync(fileno(f));
+                std::fclose(f);
+            };
+            const ResultCsv::EncodedRows rows = page->exportRows().result();
+            std::optional<QList<qsizetype>> positions;
+            if (!search.isEmpty()) {
+                positions.emplace();
+                for (qsizetype i = 0; i < page->fullList().size(); ++i)
+                    if (page->fullList().at(i).contains(search))
+                        positions->append(i);
+            }
+            const auto direct = [&] {
+                if (!ResultCsv::writeFile(csv, rows, positions, &error))
+                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            };
+            const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }, direct}, rounds);
+            char what[96];
+            std::snprintf(what, sizeof what, "export clicked, %s, %lld entries (%s)",
+                          search.isEmpty() ? "all" : "a search", qlonglong(page->shownList().size()), where);
+            bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
+            std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the page's rows made %.0f ms after "
+                        "show() (median of %d)\n",
+                        "", bytes.size() / 1e6, t.wall[2], t.wall[0] / t.wall[2], rowsMs, rounds);
+            std::printf("%-44s the rows written, called directly: %.2f ms\n", "", t.wall[3]);
+        }
+    }
+}
+
 // The printed report: painted page by page to a PDF, then the longest gap in the window's event loop
 // while the results page prints a search's entries.
 void benchReport(const QList<AttemptValue>& all)
@@ -416,6 +499,7 @@ void benchDashboard()
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     benchExport(disk.path(), "disk", bytes);
     benchWholeExport(snapshot, keys, 15);
+    benchPageExport(15);
     std::printf("%-44s read %.2f ms, encode %.2f ms as two steps (worker); on the window's thread: %.3f ms\n",
                 "  export", readMs, encodeMs, uiMs);
 
@@ -587,6 +671,7 @@ int main(int argc, char** argv)
         fill(*store, 100000);
         const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
         benchWholeExport(store->values(), keys, args.size() >= 3 ? args.at(2).toInt() : 15);
+        benchPageExport(args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
         return 0;
     }

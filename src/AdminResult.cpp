@@ -120,7 +120,21 @@ QCoro::Task<> AdminResults::getStudents()
     self->m_fullList = std::move(keys);
     self->m_lowerKeys.clear();
     self->m_loaded = true;
-    self->showList(self->m_fullList);
+    self->showList(self->m_fullList, std::nullopt);
+    self->prepareExportRows(); // not waited for
+}
+
+QCoro::Task<> AdminResults::prepareExportRows()
+{
+    // The snapshot is held only while the rows are made; the page keeps the rows, not the store.
+    QPointer<AdminResults> self(this);
+    RevisedSnapshot snapshot = co_await revisedStoreSnapshot();
+    if (!self)
+        co_return;
+    self->m_fullRowsRevision = snapshot.revision;
+    self->m_fullRows = QtConcurrent::run(
+        [](const StoreValues& values, const QStringList& keys) { return ResultCsv::EncodedRows::encode(values, keys); },
+        std::move(snapshot.values), self->m_fullList);
 }
 
 void AdminResults::search()
@@ -134,12 +148,15 @@ void AdminResults::search()
             m_lowerKeys.append(key.toLower());
     }
     QStringList matches;
+    QList<qsizetype> positions;
     for (qsizetype i = 0; i < m_fullList.size(); ++i) {
-        if (m_lowerKeys.at(i).contains(needle))
+        if (m_lowerKeys.at(i).contains(needle)) {
             matches.append(m_fullList.at(i));
+            positions.append(i);
+        }
     }
     m_shownSearch = m_search->text();
-    showList(std::move(matches));
+    showList(std::move(matches), std::move(positions));
 }
 
 void AdminResults::clearSearch()
@@ -147,12 +164,13 @@ void AdminResults::clearSearch()
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
     m_shownSearch.clear();
-    showList(m_fullList);
+    showList(m_fullList, std::nullopt);
 }
 
-void AdminResults::showList(QStringList keys)
+void AdminResults::showList(QStringList keys, std::optional<QList<qsizetype>> positions)
 {
     m_shownList = std::move(keys);
+    m_shownPositions = std::move(positions);
     // A reset drops every cached value: the entries on screen read theirs again.
     m_model->setKeys(m_shownList);
     // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
@@ -174,6 +192,15 @@ ExportOutcome writeCsv(const StoreValues& values, const QStringList& keys, const
     return outcome;
 }
 
+// Writes rows already made (all, or those at `positions`), on a worker thread.
+ExportOutcome writeEncodedCsv(const ResultCsv::EncodedRows& rows, const std::optional<QList<qsizetype>>& positions,
+                              const QString& path)
+{
+    ExportOutcome outcome{positions ? positions->size() : rows.size(), QString()};
+    ResultCsv::writeFile(path, rows, positions, &outcome.error);
+    return outcome;
+}
+
 } // namespace
 
 QCoro::Task<> AdminResults::exportResults()
@@ -184,8 +211,24 @@ QCoro::Task<> AdminResults::exportResults()
     QPointer<AdminResults> self(this);
     m_exportButton->setEnabled(false);
     const QStringList keys = m_shownList;
-    StoreValues values = co_await storeSnapshot();
-    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, std::move(values), keys, path);
+    const std::optional<QList<qsizetype>> positions = m_shownPositions;
+    const std::optional<quint64> rowsRevision = m_fullRowsRevision;
+    QFuture<ResultCsv::EncodedRows> rows = m_fullRows;
+    // The rows made when the list was read, if they are still what the store holds.
+    std::optional<ResultCsv::EncodedRows> ready;
+    if (rowsRevision && !rows.isCanceled()) {
+        ResultCsv::EncodedRows made = co_await rows;
+        const std::optional<quint64> revisionNow = co_await storeRevision();
+        if (revisionNow == rowsRevision)
+            ready = std::move(made);
+    }
+    QFuture<ExportOutcome> work;
+    if (ready) {
+        work = QtConcurrent::run(writeEncodedCsv, std::move(*ready), positions, path);
+    } else {
+        StoreValues values = co_await storeSnapshot();
+        work = QtConcurrent::run(writeCsv, std::move(values), keys, path);
+    }
     const ExportOutcome outcome = co_await work;
     if (!self)
         co_return;

@@ -451,6 +451,7 @@ QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStri
 {
     const Value old = m_values.value(key);
     m_values.insert(key, value);
+    ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();
@@ -463,6 +464,7 @@ QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStri
                 m_unreadable.remove(key);
                 m_unreadable.insert(keptKey);
                 m_values.insert(keptKey, old);
+                ++m_revision;
             });
         promise->addResult(moved);
         promise->finish();
@@ -474,6 +476,7 @@ QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 {
     m_unreadable.remove(key);
     m_values.insert(key, value);
+    ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();
@@ -489,6 +492,7 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
 {
     m_unreadable.remove(key);
     m_values.remove(key);
+    ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();

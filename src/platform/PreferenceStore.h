@@ -78,6 +78,9 @@ public:
     std::optional<QStringList> list(const QString& key) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }
+    // Counts the changes made to the in-memory copy (writes, removals, a restore): while it stays
+    // the same, so does every entry, and what was made from a snapshot still holds.
+    quint64 revision() const { return m_revision; }
 
     QFuture<bool> setText(const QString& key, const QString& value);
     // The same for a text already in UTF-8 (the bytes must be UTF-8); they are stored unconverted.
@@ -131,6 +134,7 @@ private:
     QString m_filePath;
     QHash<QString, Value> m_values;
     QSet<QString> m_unreadable;
+    quint64 m_revision = 0;
     QThread* m_thread = nullptr;
     QThread* m_checkpointThread = nullptr;
     StoreCheckpointer* m_checkpointer = nullptr;

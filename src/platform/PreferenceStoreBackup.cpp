@@ -60,6 +60,7 @@ QCoro::Task<QString> PreferenceStore::replaceWith(QString checkedFile, QHash<QSt
     if (error.isEmpty()) {
         m_values = std::move(values);
         m_unreadable = std::move(unreadable);
+        ++m_revision;
         emit replaced();
     }
     co_return error;

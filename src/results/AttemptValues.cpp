@@ -29,6 +29,20 @@ QCoro::Task<StoreValues> storeSnapshot()
     co_return store ? store->values() : StoreValues{};
 }
 
+QCoro::Task<RevisedSnapshot> revisedStoreSnapshot()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return RevisedSnapshot{};
+    co_return RevisedSnapshot{store->values(), store->revision()};
+}
+
+QCoro::Task<std::optional<quint64>> storeRevision()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    co_return store ? std::optional<quint64>(store->revision()) : std::nullopt;
+}
+
 QList<AttemptValue> attemptValues(const StoreValues& values, const QStringList& keys)
 {
     QList<AttemptValue> attempts;

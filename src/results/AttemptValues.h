@@ -18,5 +18,14 @@ QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> ke
 // report hand to their worker thread, so that the window reads no value itself.
 QCoro::Task<StoreValues> storeSnapshot();
 
+// A snapshot with the store's revision when it was taken; no revision when there is no store.
+struct RevisedSnapshot {
+    StoreValues values;
+    std::optional<quint64> revision;
+};
+QCoro::Task<RevisedSnapshot> revisedStoreSnapshot();
+// The store's revision now (PreferenceStore::revision); none when there is no store.
+QCoro::Task<std::optional<quint64>> storeRevision();
+
 // The same as readAttemptValues, from a snapshot: pure and thread-safe.
 QList<AttemptValue> attemptValues(const StoreValues& values, const QStringList& keys);

@@ -3,6 +3,7 @@
 
 #include "utils.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +113,8 @@ public:
         m_size += p - begin;
     }
 
+    qsizetype size() const { return m_size; }
+
     QByteArray take()
     {
         m_out.truncate(m_size);
@@ -184,11 +188,17 @@ constexpr qsizetype expectedRowSize = 56;
 
 // Writes the rows of one file; the last four cells of a scored row are made once for each score
 // text (a class has a few).
+constexpr QByteArrayView headerBytes(header, qsizetype(sizeof header) - 1);
+
 class RowWriter {
 public:
-    explicit RowWriter(qsizetype rows) : m_out(qsizetype(sizeof header) + rows * expectedRowSize)
+    enum class Header { Written, Left };
+
+    explicit RowWriter(qsizetype rows, Header first = Header::Written)
+        : m_out(qsizetype(sizeof header) + rows * expectedRowSize)
     {
-        m_out.raw(header, qsizetype(sizeof header) - 1);
+        if (first == Header::Written)
+            m_out.raw(headerBytes.data(), headerBytes.size());
     }
 
     void row(QStringView key, QStringView value)
@@ -215,6 +225,7 @@ public:
         m_out.raw("\r\n", 2);
     }
 
+    qsizetype size() const { return m_out.size(); }
     QByteArray take() { return m_out.take(); }
 
 private:
@@ -232,7 +243,11 @@ QByteArray ResultCsv::encode(const QList<AttemptValue>& attempts)
     return out.take();
 }
 
-QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
+namespace {
+
+// Each key's row, from the snapshot, written by `out`; `rowDone` is called after each.
+template <typename RowDone>
+void writeRows(RowWriter& out, const StoreValues& values, const QStringList& keys, RowDone rowDone)
 {
     // The lookups are cache misses in a large hash (its node, the value's text). Made in a loop of
     // their own, a block of keys at a time, with no reference count touched, the processor runs
@@ -241,7 +256,6 @@ QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
     constexpr qsizetype block = 256;
     std::array<QStringView, block> found;
     QStringList decoded; // values stored as UTF-8 bytes, as QString::fromUtf8 reads them
-    RowWriter out(keys.size());
     for (qsizetype first = 0; first < keys.size(); first += block) {
         const qsizetype count = std::min(block, keys.size() - first);
         for (qsizetype i = 0; i < count; ++i) {
@@ -257,14 +271,65 @@ QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
 #endif
             found[size_t(i)] = view;
         }
-        for (qsizetype i = 0; i < count; ++i)
+        for (qsizetype i = 0; i < count; ++i) {
             out.row(keys[first + i], found[size_t(i)]);
+            rowDone();
+        }
         decoded.clear();
     }
+}
+
+} // namespace
+
+QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
+{
+    RowWriter out(keys.size());
+    writeRows(out, values, keys, [] {});
     return out.take();
 }
 
-bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString* error)
+ResultCsv::EncodedRows ResultCsv::EncodedRows::encode(const StoreValues& values, const QStringList& keys)
+{
+    EncodedRows rows;
+    rows.m_ends.reserve(keys.size());
+    RowWriter out(keys.size(), RowWriter::Header::Left);
+    writeRows(out, values, keys, [&] { rows.m_ends.append(out.size()); });
+    rows.m_bytes = out.take();
+    return rows;
+}
+
+QByteArrayView ResultCsv::EncodedRows::row(qsizetype position) const
+{
+    const qsizetype begin = position == 0 ? 0 : m_ends.at(position - 1);
+    return QByteArrayView(m_bytes).sliced(begin, m_ends.at(position) - begin);
+}
+
+QByteArray ResultCsv::EncodedRows::rows(const QList<qsizetype>& positions) const
+{
+    qsizetype size = 0;
+    for (const qsizetype position : positions)
+        size += row(position).size();
+    QByteArray out(size, Qt::Uninitialized);
+    char* p = out.data();
+    for (const qsizetype position : positions) {
+        const QByteArrayView bytes = row(position);
+        std::memcpy(p, bytes.data(), size_t(bytes.size()));
+        p += bytes.size();
+    }
+    return out;
+}
+
+QByteArray ResultCsv::file(const EncodedRows& rows, const std::optional<QList<qsizetype>>& positions)
+{
+    QByteArray body = positions ? rows.rows(*positions) : rows.all().toByteArray();
+    return body.prepend(headerBytes);
+}
+
+namespace {
+
+// Writes the parts one after the other to a temporary file beside `path`, renamed over it once
+// every byte is on disk.
+bool writeParts(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error)
 {
     const auto fail = [&](const QString& why) {
         if (error)
@@ -279,12 +344,30 @@ bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString*
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(u"%1 cannot be written: %2"_s.arg(shown, why));
+    for (const QByteArrayView part : parts) {
+        if (file.write(part.data(), part.size()) != part.size()) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            return fail(u"%1 cannot be written: %2"_s.arg(shown, why));
+        }
     }
     if (!file.commit())
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
     return true;
+}
+
+} // namespace
+
+bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeParts(path, {QByteArrayView(bytes)}, error);
+}
+
+bool ResultCsv::writeFile(const QString& path, const EncodedRows& rows,
+                          const std::optional<QList<qsizetype>>& positions, QString* error)
+{
+    if (!positions)
+        return writeParts(path, {headerBytes, rows.all()}, error);
+    const QByteArray chosen = rows.rows(*positions);
+    return writeParts(path, {headerBytes, QByteArrayView(chosen)}, error);
 }

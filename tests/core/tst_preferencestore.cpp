@@ -206,6 +206,54 @@ private Q_SLOTS:
         QVERIFY(!fixture.reopen()->contains(u"ques"_s));
     }
 
+    // The revision tells whether anything made from a snapshot is still what the store holds:
+    // every change of the copy moves it, a read never does.
+    void revision_movesWithEveryChangeOfTheCopy_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("text") << 0;
+        QTest::newRow("UTF-8 text") << 1;
+        QTest::newRow("integer") << 2;
+        QTest::newRow("list") << 3;
+        QTest::newRow("removal") << 4;
+        QTest::newRow("list keeping the old row") << 5;
+    }
+    void revision_movesWithEveryChangeOfTheCopy()
+    {
+        QFETCH(int, operation);
+        StoreFixture fixture;
+        PreferenceStore* store = fixture.store();
+        QVERIFY(await(store->setText(u"k"_s, u"3 / 5"_s)));
+        const quint64 before = store->revision();
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"3 / 5"_s));
+        QVERIFY(store->contains(u"k"_s));
+        QCOMPARE(store->revision(), before);
+
+        QFuture<bool> change;
+        switch (operation) {
+        case 0:
+            change = store->setText(u"k"_s, u"4 / 5"_s);
+            break;
+        case 1:
+            change = store->setTextUtf8(u"k"_s, "4 / 5");
+            break;
+        case 2:
+            change = store->setInteger(u"k"_s, 4);
+            break;
+        case 3:
+            change = store->setList(u"k"_s, {u"a"_s});
+            break;
+        case 4:
+            change = store->remove(u"k"_s);
+            break;
+        default:
+            change = store->setListKeepingOld(u"k"_s, {u"a"_s}, u"k-kept"_s);
+            break;
+        }
+        QVERIFY(store->revision() != before);
+        QVERIFY(await(std::move(change)));
+    }
+
     void kindMismatch_readsAsAbsent()
     {
         StoreFixture fixture;

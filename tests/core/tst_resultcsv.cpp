@@ -49,6 +49,39 @@ QList<QStringList> readWithPython(const QString& path, QString* failure)
 class TestResultCsv : public QObject {
     Q_OBJECT
 
+    // Every kind of stored value, keys listed twice and keys with nothing stored under them.
+    static void mixedSnapshot(int rows, StoreValues& values, QStringList& keys)
+    {
+        for (int i = 0; i < rows; ++i) {
+            const QString key = u"%1-name %2-%3th-Géographie"_s.arg(i).arg(i % 13).arg(5 + i % 5);
+            switch (i % 7) {
+            case 0:
+                values.insert(key, u"%1 / 9"_s.arg(i % 10));
+                break;
+            case 1:
+                values.insert(key, u"Not Submited"_s);
+                break;
+            case 2:
+                values.insert(key, QByteArray("7 / 8"));
+                break;
+            case 3:
+                values.insert(key, QByteArray("caf\xC3\xA9, \"x\""));
+                break;
+            case 4:
+                values.insert(key, qint64(i));
+                break;
+            case 5:
+                values.insert(key, QStringList{u"3 / 4"_s});
+                break;
+            default:
+                break; // nothing stored under it
+            }
+            keys.append(key);
+            if (i % 11 == 3)
+                keys.append(key); // listed twice
+        }
+    }
+
 private slots:
     void cell_guardsFormulasAndQuotes_data()
     {
@@ -145,35 +178,50 @@ private slots:
         QFETCH(int, rows);
         StoreValues values;
         QStringList keys;
-        for (int i = 0; i < rows; ++i) {
-            const QString key = u"%1-name %2-%3th-Géographie"_s.arg(i).arg(i % 13).arg(5 + i % 5);
-            switch (i % 7) {
-            case 0:
-                values.insert(key, u"%1 / 9"_s.arg(i % 10));
-                break;
-            case 1:
-                values.insert(key, u"Not Submited"_s);
-                break;
-            case 2:
-                values.insert(key, QByteArray("7 / 8"));
-                break;
-            case 3:
-                values.insert(key, QByteArray("caf\xC3\xA9, \"x\""));
-                break;
-            case 4:
-                values.insert(key, qint64(i));
-                break;
-            case 5:
-                values.insert(key, QStringList{u"3 / 4"_s});
-                break;
-            default:
-                break; // nothing stored under it
-            }
-            keys.append(key);
-            if (i % 11 == 3)
-                keys.append(key); // listed twice
-        }
+        mixedSnapshot(rows, values, keys);
         QCOMPARE(ResultCsv::encode(values, keys), ResultCsv::encode(attemptValues(values, keys)));
+    }
+
+    // The results page makes the rows of its whole list once and exports any search of it from
+    // them: the rows at chosen positions must be the file of the keys at those positions.
+    void encodedRows_makeTheFileOfTheKeysAtTheirPositions_data() { encode_fromSnapshotMatchesTheValuesRead_data(); }
+    void encodedRows_makeTheFileOfTheKeysAtTheirPositions()
+    {
+        QFETCH(int, rows);
+        StoreValues values;
+        QStringList keys;
+        mixedSnapshot(rows, values, keys);
+        const ResultCsv::EncodedRows encoded = ResultCsv::EncodedRows::encode(values, keys);
+        QCOMPARE(encoded.size(), keys.size());
+        QCOMPARE(ResultCsv::file(encoded), ResultCsv::encode(values, keys));
+
+        // Every third row, then the last ones backwards with one repeated, as a search never
+        // orders them but nothing here may rely on.
+        QList<qsizetype> positions;
+        for (qsizetype i = 0; i < keys.size(); i += 3)
+            positions.append(i);
+        for (qsizetype i = keys.size() - 1; i >= 0 && i >= keys.size() - 4; --i)
+            positions.append(i);
+        if (!keys.isEmpty())
+            positions.append(keys.size() - 1);
+        QStringList chosen;
+        for (const qsizetype i : positions)
+            chosen.append(keys.at(i));
+        const QByteArray expected = ResultCsv::encode(values, chosen);
+        QCOMPARE(ResultCsv::file(encoded, positions), expected);
+        QCOMPARE(ResultCsv::file(encoded, QList<qsizetype>{}), ResultCsv::encode(values, QStringList{}));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.csv"_s);
+        QString error;
+        QVERIFY2(ResultCsv::writeFile(path, encoded, positions, &error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        file.close();
+        QVERIFY2(ResultCsv::writeFile(path, encoded, std::nullopt, &error), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), ResultCsv::encode(values, keys));
     }
 
     // The file as a spreadsheet program reads it: Python's csv module stands in for one.

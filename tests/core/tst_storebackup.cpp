@@ -201,8 +201,11 @@ private slots:
         QCOMPARE(check.summary.questions, 3);
         QCOMPARE(fileDigest(file), before);
 
+        // What was made from the old entries (the results page's export rows) is stale from here.
+        const quint64 revisionBefore = store()->revision();
         const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QVERIFY(store()->revision() != revisionBefore);
         QVERIFY(outcome.safetyCopy.startsWith(m_fixture->filePath() + u".before-restore-"_s));
 
         // Shown at once, through the access routines the screens use.
@@ -248,8 +251,10 @@ private slots:
             QVERIFY(other.exec("BEGIN IMMEDIATE"));
         }
         const QString safetyCopy = lockStore ? path(u"safety.sqlite"_s) : path(u"plain/safety.sqlite"_s);
+        const quint64 revisionBefore = store()->revision();
         error = QCoro::waitFor(store()->replaceWith(file, candidate->values(), safetyCopy));
         QVERIFY(!error.isEmpty());
+        QCOMPARE(store()->revision(), revisionBefore);
         if (lockStore) {
             QVERIFY2(error.contains(u"locked"_s), qPrintable(error));
             QVERIFY(other.exec("ROLLBACK"));

@@ -187,6 +187,49 @@ private slots:
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Exported 4 entries to"_s));
     }
 
+    // The page makes the rows of its list once it is read; an export made after the store changed
+    // must still write what the store holds at that moment, for the whole list and for a search.
+    void export_writesWhatTheStoreHoldsNow_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("changedAfterListRead");
+        QTest::newRow("all, unchanged") << QString() << false;
+        QTest::newRow("all, a score changed") << QString() << true;
+        QTest::newRow("search, unchanged") << u"science"_s << false;
+        QTest::newRow("search, a score changed") << u"science"_s << true;
+    }
+    void export_writesWhatTheStoreHoldsNow()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, changedAfterListRead);
+        storeAttempts(9);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        QTRY_VERIFY(page->exportRows().isFinished());
+        if (!search.isEmpty()) {
+            QTest::keyClicks(page->searchEdit(), search);
+            QTest::keyClick(page->searchEdit(), Qt::Key_Return);
+            QCOMPARE(page->shownList().size(), 6);
+        }
+        const QString changedKey = page->shownList().at(1);
+        if (changedAfterListRead)
+            QVERIFY(StoreFixture::flag(m_store->store()->setText(changedKey, u"Not Submited"_s)));
+
+        const QString target = files().filePath(u"out.csv"_s);
+        page->setSaveFileChooser([&](const QString&) { return target; });
+        QSignalSpy finished(page, &AdminResults::exportFinished);
+        page->exportButton()->click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(1).toString(), QString());
+
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes, ResultCsv::encode(m_store->store()->values(), page->shownList()));
+        const QByteArray changedRow = bytes.split('\n').at(2);
+        QCOMPARE(changedRow.endsWith(",,,Not Submited\r"), changedAfterListRead);
+    }
+
     void export_failure_saysWhy()
     {
         storeAttempts(2);
