@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -327,9 +326,14 @@ QByteArray ResultCsv::file(const EncodedRows& rows, const std::optional<QList<qs
 
 namespace {
 
-// Writes the parts one after the other to a temporary file beside `path`, renamed over it once
-// every byte is on disk.
-bool writeParts(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error)
+bool writeAll(QSaveFile& file, QByteArrayView bytes)
+{
+    return file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// Writes a temporary file beside `path` with `fill` (false once a write failed) and renames it
+// over `path` once every byte is on disk.
+template <typename Fill> bool saveFile(const QString& path, Fill fill, QString* error)
 {
     const auto fail = [&](const QString& why) {
         if (error)
@@ -344,12 +348,10 @@ bool writeParts(const QString& path, std::initializer_list<QByteArrayView> parts
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
-    for (const QByteArrayView part : parts) {
-        if (file.write(part.data(), part.size()) != part.size()) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return fail(u"%1 cannot be written: %2"_s.arg(shown, why));
-        }
+    if (!fill(file)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(u"%1 cannot be written: %2"_s.arg(shown, why));
     }
     if (!file.commit())
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
@@ -360,14 +362,41 @@ bool writeParts(const QString& path, std::initializer_list<QByteArrayView> parts
 
 bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    return writeParts(path, {QByteArrayView(bytes)}, error);
+    return saveFile(
+        path, [&](QSaveFile& file) { return writeAll(file, bytes); }, error);
 }
 
 bool ResultCsv::writeFile(const QString& path, const EncodedRows& rows,
                           const std::optional<QList<qsizetype>>& positions, QString* error)
 {
-    if (!positions)
-        return writeParts(path, {headerBytes, rows.all()}, error);
-    const QByteArray chosen = rows.rows(*positions);
-    return writeParts(path, {headerBytes, QByteArrayView(chosen)}, error);
+    return saveFile(
+        path,
+        [&](QSaveFile& file) {
+            if (!writeAll(file, headerBytes))
+                return false;
+            if (!positions)
+                return writeAll(file, rows.all());
+            // The chosen rows a piece at a time through one small buffer that stays in the cache,
+            // rather than copied whole into new memory first.
+            constexpr qsizetype pieceSize = 64 * 1024;
+            QByteArray piece(pieceSize, Qt::Uninitialized);
+            qsizetype used = 0;
+            for (const qsizetype position : *positions) {
+                const QByteArrayView row = rows.row(position);
+                if (used + row.size() > pieceSize) {
+                    if (!writeAll(file, QByteArrayView(piece.constData(), used)))
+                        return false;
+                    used = 0;
+                }
+                if (row.size() > pieceSize) {
+                    if (!writeAll(file, row))
+                        return false;
+                    continue;
+                }
+                std::memcpy(piece.data() + used, row.data(), size_t(row.size()));
+                used += row.size();
+            }
+            return writeAll(file, QByteArrayView(piece.constData(), used));
+        },
+        error);
 }

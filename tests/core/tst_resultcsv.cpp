@@ -184,22 +184,41 @@ private slots:
 
     // The results page makes the rows of its whole list once and exports any search of it from
     // them: the rows at chosen positions must be the file of the keys at those positions.
-    void encodedRows_makeTheFileOfTheKeysAtTheirPositions_data() { encode_fromSnapshotMatchesTheValuesRead_data(); }
+    // The chosen rows are written through a buffer of 64 KiB: files larger than it, and a row
+    // larger than it (a pasted name), cross its edges.
+    void encodedRows_makeTheFileOfTheKeysAtTheirPositions_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("longNameAt"); // where a 70,000-letter name is listed; -1: nowhere
+        QTest::newRow("none") << 0 << -1;
+        QTest::newRow("a few") << 7 << -1;
+        QTest::newRow("several blocks") << 700 << -1;
+        QTest::newRow("past the buffer") << 4000 << -1;
+        QTest::newRow("past the buffer, a row larger than it") << 4000 << 1500;
+        QTest::newRow("a row larger than the buffer first") << 40 << 0;
+    }
     void encodedRows_makeTheFileOfTheKeysAtTheirPositions()
     {
         QFETCH(int, rows);
+        QFETCH(int, longNameAt);
         StoreValues values;
         QStringList keys;
         mixedSnapshot(rows, values, keys);
+        if (longNameAt >= 0) {
+            const QString key = u"1-"_s + QString(70000, u'n') + u"-5th-Maths"_s;
+            values.insert(key, u"2 / 4"_s);
+            keys.insert(longNameAt, key);
+        }
         const ResultCsv::EncodedRows encoded = ResultCsv::EncodedRows::encode(values, keys);
         QCOMPARE(encoded.size(), keys.size());
         QCOMPARE(ResultCsv::file(encoded), ResultCsv::encode(values, keys));
 
-        // Every third row, then the last ones backwards with one repeated, as a search never
-        // orders them but nothing here may rely on.
+        // Every third row (and the long one), then the last ones backwards with one repeated, as a
+        // search never orders them but nothing here may rely on.
         QList<qsizetype> positions;
-        for (qsizetype i = 0; i < keys.size(); i += 3)
-            positions.append(i);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (i % 3 == 0 || i == longNameAt)
+                positions.append(i);
         for (qsizetype i = keys.size() - 1; i >= 0 && i >= keys.size() - 4; --i)
             positions.append(i);
         if (!keys.isEmpty())
