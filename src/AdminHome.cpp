@@ -253,14 +253,15 @@ void AdminHome::showData()
         height += m_table->rowHeight(row);
     m_table->setFixedHeight(height);
 
-    const QString chosen = m_subjectBox->currentData().toString();
+    // "All subjects" holds no subject at all; "(no subject)" holds the empty one.
+    const QVariant chosen = m_subjectBox->currentData();
     {
         const QSignalBlocker blocker(m_subjectBox);
         m_subjectBox->clear();
-        m_subjectBox->addItem(u"All subjects"_s, QString());
+        m_subjectBox->addItem(u"All subjects"_s);
         for (const QString& subject : f.subjects)
             m_subjectBox->addItem(subject.isEmpty() ? u"(no subject)"_s : subject, subject);
-        const int again = m_subjectBox->findData(chosen);
+        const int again = chosen.isValid() ? m_subjectBox->findData(chosen) : 0;
         m_subjectBox->setCurrentIndex(again < 0 ? 0 : again);
     }
     showBands();
@@ -271,7 +272,8 @@ void AdminHome::showData()
 
 void AdminHome::showBands()
 {
-    m_chart->setBands(m_data.figures.bands(m_subjectBox->currentData().toString()));
+    const QVariant subject = m_subjectBox->currentData();
+    m_chart->setBands(subject.isValid() ? m_data.figures.bands(subject.toString()) : m_data.figures.allBands);
 }
 
 void AdminHome::setBusy(bool busy)

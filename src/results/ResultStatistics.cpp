@@ -77,8 +77,6 @@ bool isStudentKey(QStringView key)
 
 ScoreBands ResultFigures::bands(const QString& subject) const
 {
-    if (subject.isEmpty())
-        return allBands;
     return bandsBySubject.value(subject, ScoreBands{});
 }
 

@@ -61,7 +61,8 @@ struct ResultFigures {
     ScoreBands allBands{};
     QHash<QString, ScoreBands> bandsBySubject;
 
-    // The bands of one subject; an empty text means every subject.
+    // The bands of one subject; an empty text is the attempts whose key names no subject (every
+    // subject's are allBands).
     ScoreBands bands(const QString& subject) const;
 };
 

@@ -152,7 +152,8 @@ private slots:
         QCOMPARE(f.groups.at(3).subject, u"social-studies"_s);
         QCOMPARE(f.groups.at(3).className, u"7th"_s);
 
-        QCOMPARE(f.bands(QString()), (ScoreBands{0, 0, 2, 0, 0, 2, 0, 0, 1, 1}));
+        QCOMPARE(f.allBands, (ScoreBands{0, 0, 2, 0, 0, 2, 0, 0, 1, 1}));
+        QCOMPARE(f.bands(QString()), ScoreBands{}); // every key here names its subject
         QCOMPARE(f.bands(u"Science"_s), (ScoreBands{0, 0, 2, 0, 0, 0, 0, 0, 1, 1}));
         QCOMPARE(f.bands(u"Maths"_s), (ScoreBands{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
         QCOMPARE(f.bands(u"unknown"_s), ScoreBands{});
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(f.notSubmitted, 0);
         QCOMPARE(f.students, 0);
         QVERIFY(f.groups.isEmpty());
-        QCOMPARE(f.bands(QString()), ScoreBands{});
+        QCOMPARE(f.allBands, ScoreBands{});
     }
 };
 

@@ -155,19 +155,23 @@ private slots:
     {
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s},
                        {u"2-b-5th-Science"_s, u"1 / 5"_s},
-                       {u"3-c-8th-Maths"_s, u"10 / 10"_s}});
+                       {u"3-c-8th-Maths"_s, u"10 / 10"_s},
+                       {u"4-d-6th"_s, u"2 / 4"_s}}); // a key that names no subject
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         DropDown* box = page->subjectBox();
-        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->count(), 4);
         QCOMPARE(box->currentText(), u"All subjects"_s);
-        QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 1, 0, 0, 0, 0, 0, 1, 1}));
+        QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 1, 0, 0, 1, 0, 0, 1, 1}));
         const QString all = page->chart()->view()->accessibleDescription();
         QVERIFY2(all.contains(u"20–30 %: 1 test;"_s), qPrintable(all));
         QVERIFY2(all.contains(u"90–100 %: 1 test"_s), qPrintable(all));
         QVERIFY2(all.contains(u"0–10 %: 0 tests"_s), qPrintable(all));
 
         box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down); // the empty subject sorts first
+        QCOMPARE(box->currentText(), u"(no subject)"_s);
+        QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
         QTest::keyClick(box, Qt::Key_Down); // Maths (subjects in order)
         QCOMPARE(box->currentText(), u"Maths"_s);
         QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
