@@ -233,7 +233,8 @@ void AdminHome::showData()
     m_table->setRowCount(int(f.groups.size()));
     for (int row = 0; row < f.groups.size(); ++row) {
         const GroupFigures& g = f.groups.at(row);
-        const QStringList cells = {g.subject,
+        // Named as in the subject drop-down, not an empty cell a screen reader skips.
+        const QStringList cells = {g.subject.isEmpty() ? u"(no subject)"_s : g.subject,
                                    g.className,
                                    QString::number(g.tests),
                                    percentText(g.averagePercent),

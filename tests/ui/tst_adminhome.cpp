@@ -162,6 +162,7 @@ private slots:
         DropDown* box = page->subjectBox();
         QCOMPARE(box->count(), 4);
         QCOMPARE(box->currentText(), u"All subjects"_s);
+        QCOMPARE(page->groupTable()->item(0, 0)->text(), u"(no subject)"_s);
         QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 1, 0, 0, 1, 0, 0, 1, 1}));
         const QString all = page->chart()->view()->accessibleDescription();
         QVERIFY2(all.contains(u"20–30 %: 1 test;"_s), qPrintable(all));
