@@ -229,6 +229,17 @@ Medians openDashboardTimes(int runs)
 }
 
 // Opens a file, writes the bytes in one call, optionally syncs, closes and renames it over `path`.
+// The peer of every export figure: one buffered fwrite of the bytes, optionally synced.
+void plainWrite(const QByteArray& path, const QByteArray& bytes, bool sync)
+{
+    std::FILE* f = std::fopen(path.constData(), "wb");
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+    std::fflush(f);
+    if (sync)
+        ::fsync(fileno(f));
+    std::fclose(f);
+}
+
 void writeAndRename(const QByteArray& path, const QByteArray& bytes, bool sync)
 {
     const QByteArray part = path + ".part";
@@ -254,11 +265,7 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
             if (!ResultCsv::writeFile(csv, bytes, &error))
                 std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
         },
-        [&] {
-            std::FILE* f = std::fopen(plainPath.constData(), "wb");
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-            std::fclose(f);
-        },
+        [&] { plainWrite(plainPath, bytes, false); },
         [&] { writeAndRename(renamedPath, bytes, false); },
         [&] { writeAndRename(renamedPath, bytes, true); },
     };
@@ -284,14 +291,7 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
     for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
         const QString csv = folder + u"/export.csv"_s;
         const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
-        const auto plain = [&](bool sync) {
-            std::FILE* f = std::fopen(plainPath.constData(), "wb");
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-            std::fflush(f);
-            if (sync)
-                ::fsync(fileno(f));
-            std::fclose(f);
-        };
+        const auto plain = [&](bool sync) { plainWrite(plainPath, bytes, sync); };
         QString error;
         const std::vector<std::function<void()>> ways = {
             [&] {
@@ -385,14 +385,7 @@ void benchPageExport(int rounds)
             if (bytes != ResultCsv::encode(PreferenceStore::shared()->values(), page->shownList()))
                 std::fprintf(stderr, "the page's export differs from the file of its entries\n");
             const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
-            const auto plain = [&](bool sync) {
-                std::FILE* f = std::fopen(plainPath.constData(), "wb");
-                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-                std::fflush(f);
-                if (sync)
-                    ::fsync(fileno(f));
-                std::fclose(f);
-            };
+            const auto plain = [&](bool sync) { plainWrite(plainPath, bytes, sync); };
             const ResultCsv::EncodedRows rows = page->exportRows().result();
             std::optional<QList<qsizetype>> positions;
             if (!search.isEmpty()) {
