@@ -303,25 +303,14 @@ QByteArrayView ResultCsv::EncodedRows::row(qsizetype position) const
     return QByteArrayView(m_bytes).sliced(begin, m_ends.at(position) - begin);
 }
 
-QByteArray ResultCsv::EncodedRows::rows(const QList<qsizetype>& positions) const
-{
-    qsizetype size = 0;
-    for (const qsizetype position : positions)
-        size += row(position).size();
-    QByteArray out(size, Qt::Uninitialized);
-    char* p = out.data();
-    for (const qsizetype position : positions) {
-        const QByteArrayView bytes = row(position);
-        std::memcpy(p, bytes.data(), size_t(bytes.size()));
-        p += bytes.size();
-    }
-    return out;
-}
-
 QByteArray ResultCsv::file(const EncodedRows& rows, const std::optional<QList<qsizetype>>& positions)
 {
-    QByteArray body = positions ? rows.rows(*positions) : rows.all().toByteArray();
-    return body.prepend(headerBytes);
+    QByteArray out = headerBytes.toByteArray();
+    if (!positions)
+        return out.append(rows.all());
+    for (const qsizetype position : *positions)
+        out.append(rows.row(position));
+    return out;
 }
 
 namespace {

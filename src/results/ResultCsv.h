@@ -45,8 +45,6 @@ public:
     QByteArrayView row(qsizetype position) const;
     // Every row, in order.
     QByteArrayView all() const { return QByteArrayView(m_bytes); }
-    // The rows at these positions, in their order (repeats kept), one after the other.
-    QByteArray rows(const QList<qsizetype>& positions) const;
 
 private:
     QByteArray m_bytes;
