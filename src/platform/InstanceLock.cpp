@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/InstanceLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,19 @@ InstanceLock::InstanceLock(const QString& storeFilePath) : m_lockFile(storeFileP
     m_lockFile.setStaleLockTime(0);
 }
 
+// QLockFile takes a lock for stale when its process is gone, but a killed copy's process number
+// may already belong to another process, and on Windows (Wine most of all) often to this very one:
+// the lock then names a live process of the program's own name. This process holds no lock of
+// its own, so a lock in its name was left by an earlier run.
+bool InstanceLock::isLeftByAnEarlierRunOfThisNumber() const
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    return m_lockFile.getLockInfo(&pid, &hostName, &appName) && pid == QCoreApplication::applicationPid() &&
+           hostName.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0; // "VM" on Windows is "vm"
+}
+
 InstanceLock::Result InstanceLock::acquire()
 {
     m_error.clear();
@@ -48,6 +63,11 @@ InstanceLock::Result InstanceLock::acquire()
     }
     if (m_lockFile.tryLock(100))
         return Result::Acquired;
+    if (m_lockFile.error() == QLockFile::LockFailedError && isLeftByAnEarlierRunOfThisNumber()) {
+        m_lockFile.removeStaleLockFile();
+        if (m_lockFile.tryLock(100))
+            return Result::Acquired;
+    }
     switch (m_lockFile.error()) {
     case QLockFile::LockFailedError:
         return Result::HeldByAnotherCopy;
