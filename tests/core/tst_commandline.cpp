@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built program itself: what the command line prints, its exit status, and that nothing
 // is written to the user's data folder unless the program really starts.
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
