@@ -89,8 +89,11 @@ done
 export DISPLAY=:$(<"$work/display")
 store=$WINEPREFIX/drive_c/users/$account/AppData/Local/Tallyfern/preferences.sqlite
 
-# Starts the installed program; it must make (or find) its store and keep running.
+# Starts the installed program in a Wine session of its own (a new session numbers its processes
+# from the start again); it must make (or find) its store and keep running.
 start_program() {
+    /usr/lib/wine/wineserver -k || true
+    /usr/lib/wine/wineserver -w
     WINEPATH= "$wine" "$program" >"$work/run.out" 2>&1 &
     running=$!
     pids+=("$running")
@@ -107,11 +110,19 @@ start_program
 echo "installed: the window opens, the store is in %LOCALAPPDATA%\\Tallyfern of the account $account"
 kill -KILL "$running"
 wait "$running" 2>/dev/null || true
+# The next copy, in a new session, gets the number that the killed one left in its lock file.
+lock=$store.lock
+killed_number=$(head -n 1 "$lock" | tr -d '\0\r')
 start_program
 ! grep -q 'already running' "$work/run.out" || fail "after a killed run, the next start said it was already running"
+new_number=$(head -n 1 "$lock" | tr -d '\0\r')
 kill -KILL "$running"
 wait "$running" 2>/dev/null || true
-echo "installed: killed and started again, it starts"
+if [[ $new_number == "$killed_number" ]]; then
+    echo "installed: killed and started again with the killed copy's process number ($new_number), it starts"
+else
+    echo "installed: killed and started again, it starts (process number $killed_number, then $new_number)"
+fi
 
 # The uninstaller copies itself away and returns at once: the folder goes a little later.
 "$wine" 'C:\Program Files\Tallyfern\Uninstall.exe' /S || fail "the uninstaller failed ($?)"
