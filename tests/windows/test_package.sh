@@ -105,9 +105,14 @@ start_program() {
     sleep 3 # a second copy says so and ends at once
     kill -0 "$running" 2>/dev/null || fail "the installed program ended: $(tr -d '\r' <"$work/run.out")"
     [[ -f $store ]] || fail "the installed program made no store at $store"
+    for _ in $(seq 300); do
+        xwininfo -root -tree | grep -q '"Tallyfern 3.0"' && return
+        sleep 0.1
+    done
+    fail "the installed program shows no window \"Tallyfern 3.0\" on the display"
 }
 start_program
-echo "installed: the window opens, the store is in %LOCALAPPDATA%\\Tallyfern of the account $account"
+echo "installed: its window is on the display, its store in %LOCALAPPDATA%\\Tallyfern of the account $account"
 kill -KILL "$running"
 wait "$running" 2>/dev/null || true
 # The next copy, in a new session, gets the number that the killed one left in its lock file.
