@@ -2,6 +2,7 @@
 #include "results/AttemptValues.h"
 
 #include "AttemptLog.h"
+#include "admin/AdminSession.h"
 #include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
 
@@ -25,12 +26,16 @@ QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> ke
 
 QCoro::Task<StoreValues> storeSnapshot()
 {
+    if (!AdminSession::isOpen())
+        co_return StoreValues{};
     PreferenceStore* store = co_await getPreferenceStore();
     co_return store ? store->values() : StoreValues{};
 }
 
 QCoro::Task<RevisedSnapshot> revisedStoreSnapshot()
 {
+    if (!AdminSession::isOpen())
+        co_return RevisedSnapshot{};
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return RevisedSnapshot{};

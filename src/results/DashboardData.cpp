@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/DashboardData.h"
 
+#include "admin/AdminSession.h"
 #include "platform/JsonRows.h"
 #include "platform/PreferenceStore.h"
 #include "shared_pref_work.h"
@@ -35,6 +36,8 @@ DashboardData computeDashboardData(const StoreValues& values)
 
 QCoro::Task<DashboardData> loadDashboardData()
 {
+    if (!AdminSession::isOpen())
+        co_return DashboardData{};
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return DashboardData{};
