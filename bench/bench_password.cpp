@@ -3,7 +3,7 @@
 // program stores, beside libsodium's INTERACTIVE and MODERATE costs, in the same run. The chosen
 // costs are the most that keep one check under about half a second on a school computer.
 #include "BenchUtil.h"
-#include "platform/PasswordHash.h"
+#include "access/PasswordHash.h"
 
 #include <QString>
 

@@ -277,8 +277,8 @@ QCoro::Task<> AdminHome::backUp()
     // Taken before the file dialog: its event loop may see this page deleted.
     QPointer<AdminHome> self(this);
     const QString target = FileChooser::of(this)->saveFile(
-        this, {u"Back Up"_s, QDir(documentsFolder()).filePath(defaultBackupFileName(QDate::currentDate())),
-               backupFilter});
+        this,
+        {u"Back Up"_s, QDir(documentsFolder()).filePath(defaultBackupFileName(QDate::currentDate())), backupFilter});
     if (!self || target.isEmpty())
         co_return;
     self->setBusy(true);

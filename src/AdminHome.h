@@ -22,10 +22,10 @@ class ScoreChart;
 class ScreenDialog;
 
 // The dashboard page of the admin frame: the title "Dashboard" at the top left; the buttons
-// Back Up, Restore and Change Password (files are asked for through FileChooser); then, once the figures are computed (a spinner until
-// then): cards with the submitted tests, the students, the tests not submitted and the current
-// subject with its number of questions; a table by subject and class; and the score distribution
-// of the subject chosen in the drop-down (all subjects at first).
+// Back Up, Restore and Change Password (files are asked for through FileChooser); then, once the figures are computed
+// (a spinner until then): cards with the submitted tests, the students, the tests not submitted and the current subject
+// with its number of questions; a table by subject and class; and the score distribution of the subject chosen in the
+// drop-down (all subjects at first).
 class AdminHome final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminHome)

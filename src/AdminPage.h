@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "admin/AdminLogin.h"
+#include "access/AdminLogin.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

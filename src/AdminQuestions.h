@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/Questions.h"
+#include "questions/Questions.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,8 +22,8 @@ class ScreenDialog;
 
 // The question management page of the admin frame: the title, "Add" and "Import", the subject line
 // and the list of stored questions; "Import" opens the import dialog, whose upload button runs
-// uploadCSV, which asks for the file through FileChooser. The admin frame makes a new page each time "Questions" is selected after another
-// destination, so everything here starts empty and is loaded again.
+// uploadCSV, which asks for the file through FileChooser. The admin frame makes a new page each time "Questions" is
+// selected after another destination, so everything here starts empty and is loaded again.
 class AdminQuestions final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminQuestions)

@@ -3,8 +3,9 @@
 
 #include "AdminPage.h"
 #include "QuizPage.h"
+#include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
-#include "shared_pref_work.h"
+#include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
 #include "ui/DropDown.h"
@@ -14,7 +15,6 @@
 #include "ui/PicturePair.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>

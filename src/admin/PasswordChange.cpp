@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/PasswordChange.h"
 
-#include "admin/AdminSession.h"
-#include "platform/PasswordHash.h"
-#include "shared_pref_work.h"
+#include "access/AdminSession.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 
 using namespace Qt::StringLiterals;
 

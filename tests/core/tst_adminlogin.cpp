@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The prompt's check: a session only for the right password, guesses slowed after five wrong ones
 // in a row (the count kept in the store), a stored form of older costs hashed again.
-#include "admin/AdminLogin.h"
-#include "platform/PasswordHash.h"
-#include "shared_pref_work.h"
+#include "access/AdminLogin.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 
 #include "StoreFixture.h"
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What only the administrator may read or write is refused until the password prompt was passed:
 // each routine asks for an open AdminSession first.
-#include "admin/AdminSession.h"
+#include "access/AdminSession.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
 #include "admin/StoreMaintenance.h"
-#include "platform/PasswordHash.h"
 #include "results/AttemptValues.h"
 #include "results/DashboardData.h"
-#include "shared_pref_work.h"
 
 #include "AdminSessionFixture.h"
 #include "StoreFixture.h"

@@ -2,9 +2,9 @@
 #include "AdminSessionFixture.h"
 
 #include "StoreFixture.h"
-#include "admin/AdminLogin.h"
-#include "platform/PasswordHash.h"
-#include "shared_pref_work.h"
+#include "access/AdminLogin.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 
 using namespace Qt::StringLiterals;
 

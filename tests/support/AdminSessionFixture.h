@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "admin/AdminSession.h"
+#include "access/AdminSession.h"
 
 #include <memory>
 

@@ -3,11 +3,11 @@
 #include "AdminPage.h"
 #include "AdminQuestions.h"
 #include "AdminResult.h"
-#include "admin/PasswordChange.h"
 #include "MyApp.h"
-#include "platform/PasswordHash.h"
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
+#include "admin/PasswordChange.h"
+#include "store/PreferenceStore.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/DropDown.h"
 #include "ui/FormField.h"
@@ -23,9 +23,9 @@
 #include "StoreFixture.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QFile>
 #include <QFileInfo>
-#include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>

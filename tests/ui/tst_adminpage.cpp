@@ -8,11 +8,11 @@
 #include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
-#include "admin/AdminSession.h"
-#include "ui/FormField.h"
-#include "platform/PasswordHash.h"
-#include "shared_pref_work.h"
+#include "access/AdminSession.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 #include "ui/AppBar.h"
+#include "ui/FormField.h"
 #include "ui/NavigationRail.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
@@ -20,16 +20,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -609,10 +609,10 @@ void TestAdminPage::promptOpen_accessibilityTreeHoldsNoAdminControl()
     AdminPage* page = openAdmin();
     QPointer<ScreenDialog> dialog = waitForPrompt(page);
     QVERIFY(dialog);
-    const QStringList adminNames = {u"Menu"_s,    u"Logout"_s,  u"Navigation"_s, u"Home"_s,   u"Questions"_s,
-                                    u"Results"_s, u"Back Up"_s, u"Restore"_s,    u"Change Password"_s,
-                                    u"Import"_s,  u"Add"_s,     u"Export"_s,     u"Print"_s,  u"Search Student"_s,
-                                    u"Dashboard"_s};
+    const QStringList adminNames = {
+        u"Menu"_s,    u"Logout"_s,         u"Navigation"_s,      u"Home"_s,   u"Questions"_s, u"Results"_s,
+        u"Back Up"_s, u"Restore"_s,        u"Change Password"_s, u"Import"_s, u"Add"_s,       u"Export"_s,
+        u"Print"_s,   u"Search Student"_s, u"Dashboard"_s};
     const auto controlsOutsidePrompt = [&] {
         QList<QAccessibleInterface*> all;
         collectAccessible(QAccessible::queryAccessibleInterface(qApp), all);
@@ -638,7 +638,8 @@ void TestAdminPage::promptOpen_accessibilityTreeHoldsNoAdminControl()
     QTRY_VERIFY(page->findChild<QPushButton*>(u"backUpButton"_s));
     const QStringList after = controlsOutsidePrompt();
     for (const QString& name : {u"Logout"_s, u"Results"_s, u"Back Up"_s})
-        QVERIFY2(after.join(u'|').contains(u'"' + name + u'"'), qPrintable(name + u" missing in "_s + after.join(u", "_s)));
+        QVERIFY2(after.join(u'|').contains(u'"' + name + u'"'),
+                 qPrintable(name + u" missing in "_s + after.join(u", "_s)));
 }
 
 void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
@@ -724,8 +725,8 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
     storePassword(u"secret"_s);
     QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
     QTemporaryDir files;
-    const QString chosen = button == u"uploadButton" ? QFINDTESTDATA("data/import-three.csv")
-                                                     : files.filePath(u"chosen.file"_s);
+    const QString chosen =
+        button == u"uploadButton" ? QFINDTESTDATA("data/import-three.csv") : files.filePath(u"chosen.file"_s);
     if (button == u"restoreButton") {
         QString error;
         auto other = PreferenceStore::open(chosen, &error);
@@ -762,7 +763,7 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(QFileInfo::exists(chosen), existedBefore); // no back-up, no export written
-    QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);  // nothing restored, nothing imported
+    QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s); // nothing restored, nothing imported
     QCOMPARE(m_stack->top(), page);
     QVERIFY(page->currentPage());
 }

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminQuestions.h"
-#include "ImportDialog.h"
 #include "AdminSessionFixture.h"
+#include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
-#include "platform/QuestionImport.h"
-#include "shared_pref_work.h"
+#include "questions/QuestionImport.h"
+#include "questions/utils.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "HomePage.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
-#include "platform/PasswordHash.h"
-#include "shared_pref_work.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
