@@ -5,8 +5,18 @@
 #include "access/shared_pref_work.h"
 
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
+
+namespace {
+
+// Checks running now in the whole program. Several prompts (a screen reader's action can open a
+// second admin screen) must not guess side by side: each check starts once the one before ended,
+// and so reads the count that one left.
+int s_running = 0;
+
+} // namespace
 
 std::chrono::seconds AdminLogin::waitAfter(qint64 wrongInARow)
 {
@@ -25,6 +35,10 @@ QCoro::Task<std::chrono::seconds> AdminLogin::nextWait()
 
 QCoro::Task<AdminLogin::Outcome> AdminLogin::check(QString stored, QString typed, Wait wait)
 {
+    while (s_running > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    ++s_running;
+    const auto ended = qScopeGuard([] { --s_running; });
     const qint64 wrongBefore = co_await getWrongPasswordCount();
     if (const std::chrono::seconds delay = waitAfter(wrongBefore); delay.count() > 0) {
         if (wait)

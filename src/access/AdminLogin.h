@@ -37,7 +37,8 @@ public:
     // program mid-check does not forget it), then compares `typed` with `stored`, the protected
     // form read when the prompt opened. A match resets the count, stores a fresh hash of `typed`
     // when `stored` was made with older costs (and is still the one in the store), and yields a
-    // session. A free coroutine: it keeps nothing of the screen that started it.
+    // session. One check runs at a time in the program; a second one waits for the first to end.
+    // A free coroutine: it keeps nothing of the screen that started it.
     static QCoro::Task<Outcome> check(QString stored, QString typed, Wait wait = {});
 
 private:

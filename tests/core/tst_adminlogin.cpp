@@ -8,6 +8,7 @@
 #include "StoreFixture.h"
 
 #include <QRegularExpression>
+#include <QCoro/QCoroTimer>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,14 +19,17 @@ using std::chrono::seconds;
 
 namespace {
 
-// A wait that records what it was asked for and returns at once.
+// A wait that records what it was asked for and returns at once, or, with `suspends`, at the
+// next turn of the event loop (as a real wait does: other work runs meanwhile).
 struct RecordedWaits {
     QList<qint64> seconds;
+    bool suspends = false;
     AdminLogin::Wait wait()
     {
         return [this](std::chrono::seconds s) -> QCoro::Task<> {
             this->seconds.append(s.count());
-            co_return;
+            if (this->suspends)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         };
     }
 };
@@ -138,6 +142,21 @@ private slots:
         QCOMPARE(QCoro::waitFor(AdminLogin::nextWait()), seconds(0));
         QVERIFY(!tryPassword(u"guess"_s, waits));
         QCOMPARE(waits.seconds.size(), 2); // counting starts afresh
+    }
+
+    // Two prompts checking at once (one opened beside the other over the accessibility bus): the
+    // second check waits for the first, then waits as the count that one left says.
+    void twoChecksAtOnce_runOneAfterTheOther()
+    {
+        QVERIFY(StoreFixture::flag(m_fixture->store()->setInteger(PrefKey::wrongPasswords, 5)));
+        RecordedWaits waits;
+        waits.suspends = true; // the first is still waiting when the second starts
+        QCoro::Task<AdminLogin::Outcome> first = AdminLogin::check(m_stored, u"guess one"_s, waits.wait());
+        QCoro::Task<AdminLogin::Outcome> second = AdminLogin::check(m_stored, u"guess two"_s, waits.wait());
+        QVERIFY(!QCoro::waitFor(std::move(first)).session);
+        QVERIFY(!QCoro::waitFor(std::move(second)).session);
+        QCOMPARE(waits.seconds, (QList<qint64>{1, 2}));
+        QCOMPARE(storedCount(), std::optional<qint64>(7));
     }
 
     void olderForm_isHashedAgainOnceAccepted()
