@@ -7,8 +7,8 @@
 
 #include "StoreFixture.h"
 
-#include <QRegularExpression>
 #include <QCoro/QCoroTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
