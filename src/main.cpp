@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/PreferenceStore.h"
@@ -58,7 +59,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+    if (const std::optional<int> status = CommandLine::handle(argc, argv, ServerCheck::run))
         return *status; // --help, --version or a refused argument: no window, no data file
     const QtMessageHandler qtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);

@@ -57,13 +57,12 @@ try refused "host=localhost hostaddr=127.0.0.1 sslmode=disable"
 # The program's own check goes the same way.
 export XDG_CONFIG_DIRS=$work/xdg
 mkdir -p "$XDG_CONFIG_DIRS/Tallyfern"
-if [[ -x $program ]]; then
-    printf '[Server]\nconnection="host=localhost hostaddr=127.0.0.1 port=%s dbname=tallyfern user=lab1 sslmode=verify-full sslrootcert=%s"\n' \
-        "$PG_PORT" "$ca/school.crt" >"$XDG_CONFIG_DIRS/Tallyfern/Tallyfern.conf"
-    if ! out=$(HOME=$work QT_QPA_PLATFORM=offscreen "$program" --check-server 2>&1) || [[ $out != *"answers"*"TLS"* ]]; then
-        echo "FAIL: tallyfern --check-server over verify-full: $out"
-        failed=1
-    fi
+printf '[Server]\nconnection="host=localhost hostaddr=127.0.0.1 port=%s dbname=tallyfern user=lab1 sslmode=verify-full sslrootcert=%s"\n' \
+    "$PG_PORT" "$ca/school.crt" >"$XDG_CONFIG_DIRS/Tallyfern/Tallyfern.conf"
+if ! out=$(HOME=$work QT_QPA_PLATFORM=offscreen "$program" --check-server 2>&1) ||
+    [[ $out != *"Server: answers, as lab1, over TLS"* ]]; then
+    echo "FAIL: tallyfern --check-server over verify-full: $out"
+    failed=1
 fi
 [[ $failed -eq 0 ]] && echo "verify-full: the test CA's server answers over TLS; another CA, another name, no TLS refused"
 exit $failed
