@@ -2,8 +2,8 @@
 #include "MyApp.h"
 #include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
-#include "platform/InstanceLock.h"
-#include "platform/PreferenceStore.h"
+#include "store/InstanceLock.h"
+#include "store/PreferenceStore.h"
 #include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 

@@ -16,11 +16,11 @@
 // submitted version is on disk there (FAIL <id> <reason> otherwise); the queue's sender hands the
 // records to the server in the background. After STORE_WRITER_ROUNDS rounds it waits until every
 // record is on the server, then exits 0.
-#include "AttemptLog.h"
-#include "QuestionSetStore.h"
+#include "attempts/AttemptLog.h"
 #include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
-#include "platform/PreferenceStore.h"
+#include "questions/QuestionSetStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lab/HandInRecord.h"
-#include "platform/SqliteConnection.h"
+#include "store/SqliteConnection.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "lab/HandInQueue.h"
 #include "lab/LabSetting.h"
 #include "lab/PgConnection.h"
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
-#include "platform/PreferenceStore.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreBackup.h"
-#include "shared_pref_work.h"
+#include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreBackup.h"
 
 #include "StoreFixture.h"
 

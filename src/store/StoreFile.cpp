@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/StoreFile.h"
+#include "store/StoreFile.h"
 
-#include "platform/SqliteConnection.h"
+#include "store/SqliteConnection.h"
 
 #include <QDir>
 #include <QFile>
