@@ -15,7 +15,8 @@
 // then its submitted one) in the hand-in queue beside STORE_FILE and prints OK <id> once the
 // submitted version is on disk there (FAIL <id> <reason> otherwise); the queue's sender hands the
 // records to the server in the background. After STORE_WRITER_ROUNDS rounds it waits until every
-// record is on the server, then exits 0.
+// record is on the server, then exits 0. STORE_WRITER_PAUSE_MS spreads the rounds out. Whenever the
+// server stops or starts answering it says so on standard error.
 #include "attempts/AttemptLog.h"
 #include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
+#include <QThread>
 #include <QUuid>
 
 #include <cstdio>
@@ -82,9 +84,18 @@ int handInRounds(const QString& conninfo, const QString& storePath)
         return 1;
     }
     HandInSender sender(queuePath, conninfo, QSysInfo::machineHostName());
+    // On standard error, so that a test can tell when the link broke and came back.
+    QObject::connect(
+        &sender, &HandInSender::reachableChanged, &sender,
+        [](bool reachable, const QString& reason) {
+            std::fprintf(stderr, "store-writer: %s\n",
+                         reachable ? "the server answers" : qPrintable(u"the server does not answer: "_s + reason));
+        },
+        Qt::DirectConnection);
     sender.start();
     const QString run = QString::number(QCoreApplication::applicationPid());
     const long rounds = roundsToRun();
+    const int pauseMs = qEnvironmentVariableIntValue("STORE_WRITER_PAUSE_MS");
     for (long round = 1; rounds < 0 || round <= rounds; ++round) {
         HandInRecord record;
         record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -110,6 +121,8 @@ int handInRounds(const QString& conninfo, const QString& storePath)
         const bool stored = queue.add(record);
         report(stored ? u"OK "_s + record.id : QString(u"FAIL "_s + record.id + u' ' + queue.error().simplified()));
         sender.wake();
+        if (pauseMs > 0)
+            QThread::msleep(pauseMs);
     }
     sender.waitUntilEmpty();
     return 0;

@@ -46,6 +46,9 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, QStrin
         PQfinish(connection);
         return nullptr;
     }
+    // The server's notices ("terminating connection") are not the program's to print.
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     // Timestamps travel as ISO-8601 text in UTC whatever the server's own setting.
     PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
     PQclear(set);

@@ -9,6 +9,8 @@
 #   pg_cluster_login ROLE GROUP PASSWORD   a login role in a group, its password in DIR/pgpass
 #   pg_cluster_service NAME ROLE [CONNINFO...]   a pg_service.conf entry for ROLE
 #   pg_admin [psql args]    psql as the superuser, in the database tallyfern
+#   pg_check_reported OUT...   every id the store-writers reported (OK <id>) is on the server once,
+#                              submitted, and nothing else is
 #
 # Initdb and the server refuse to run as root: as root they run as the postgres system user
 # (made by Debian's package), and the cluster's folder belongs to it.
@@ -38,11 +40,14 @@ pg_install() {
     PG_BIN=$(pg_find_bin)
 }
 
+# PG_NETNS, when set, is the network namespace the server runs in.
 pg_as_owner() {
+    local netns=()
+    [[ -n ${PG_NETNS:-} ]] && netns=(ip netns exec "$PG_NETNS")
     if [[ $(id -u) -eq 0 ]]; then
-        runuser -u postgres -- "$@"
+        "${netns[@]}" runuser -u postgres -- "$@"
     else
-        "$@"
+        "${netns[@]}" "$@"
     fi
 }
 
@@ -128,4 +133,21 @@ pg_cluster_service() {
         fi
         printf '%s\n' "$@"
     } >>"$PG_DIR/pg_service.conf"
+}
+
+pg_check_reported() {
+    local reported=$PG_DIR/reported server=$PG_DIR/on-server
+    if grep -h '^FAIL' "$@"; then
+        echo "a store-writer reported a failed local write"
+        return 1
+    fi
+    awk '$1 == "OK" { print $2 }' "$@" | sort >"$reported"
+    pg_admin -At -c "SELECT id FROM tallyfern.attempts WHERE submitted_at IS NOT NULL" | sort >"$server"
+    local total lost twice extra
+    total=$(pg_admin -At -c "SELECT count(*) FROM tallyfern.attempts")
+    lost=$(comm -23 "$reported" "$server" | wc -l)
+    twice=$(uniq -d "$reported" | wc -l)
+    extra=$((total - $(wc -l <"$reported")))
+    echo "$(wc -l <"$reported") reported, $total on the server: $lost lost, $twice reported twice, $extra more on the server"
+    [[ $lost -eq 0 && $twice -eq 0 && $extra -eq 0 && -s $reported ]]
 }
