@@ -63,6 +63,7 @@ private:
     QWidget* makeWelcomePanel();
     QWidget* makeStudentCard();
     void updateThemeIcon(bool dark);
+    void showWaiting(int count);
     void updateProportions();
     bool validateClass();
     void openPasswordDialog();
@@ -76,6 +77,7 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_studentCard = nullptr;
+    QLabel* m_waitingNotice = nullptr;
 
     // The student form.
     FormField* m_nameField = nullptr;

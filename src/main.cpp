@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "lab/LabSession.h"
 #include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
 #include "store/InstanceLock.h"
@@ -98,12 +99,22 @@ int main(int argc, char* argv[])
                              u"Tallyfern cannot open its data file.\n\n%1\n\n%2"_s.arg(path, error));
     PreferenceStore::setShared(store.get());
 
+    // A lab machine: the system-wide setting names the school's server.
+    const LabSetting labSetting = LabSetting::read();
+    const std::unique_ptr<LabSession> lab = LabSession::start(labSetting, path, &error);
+    if (!lab && labSetting.isSet())
+        return refuseToStart(QMessageBox::Critical,
+                             u"Tallyfern cannot keep the results for the server.\n\n%1\n\n%2"_s.arg(
+                                 HandInQueue::pathBeside(path), error));
+    LabSession::setCurrent(lab.get());
+
     int status = 0;
     {
         MyApp window;
         window.show();
         status = QApplication::exec();
     }
+    LabSession::setCurrent(nullptr);
     PreferenceStore::setShared(nullptr);
     return status;
 }
