@@ -6,6 +6,8 @@
 #include "AdminResult.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "lab/LabSession.h"
+#include "lab/TeacherLogin.h"
 #include "ui/AppBar.h"
 #include "ui/ButtonAccessible.h"
 #include "ui/FormField.h"
@@ -110,6 +112,12 @@ ScreenDialog* AdminPage::passwordDialog() const
 QCoro::Task<> AdminPage::askForPassword()
 {
     QPointer<AdminPage> self(this);
+    if (LabSession::current()) {
+        // A lab machine: the server checks the teacher's password; nothing is read here.
+        if (ScreenStack::isOnTop(self))
+            showPrompt();
+        co_return;
+    }
     const std::optional<QString> stored = co_await getAdminPassword();
     if (!self)
         co_return;
@@ -152,14 +160,24 @@ QCoro::Task<> AdminPage::submitPassword()
         co_return;
     m_checking = true;
     QPointer<AdminPage> self(this);
-    const bool matches = co_await PasswordHash::verifyAsync(m_storedPassword, m_passwordDialog->field(0)->text());
+    QString refusal = u"Incorrect Password"_s;
+    bool matches = false;
+    if (LabSession* lab = LabSession::current()) {
+        const TeacherLogin::Answer answer =
+            co_await TeacherLogin::check(lab->setting(), m_passwordDialog->field(0)->text());
+        matches = answer.result == TeacherLogin::Result::Accepted;
+        if (answer.result == TeacherLogin::Result::Unreachable)
+            refusal = u"The school's server does not answer"_s;
+    } else {
+        matches = co_await PasswordHash::verifyAsync(m_storedPassword, m_passwordDialog->field(0)->text());
+    }
     if (!self)
         co_return;
     self->m_checking = false;
     if (!self->m_passwordDialog)
         co_return;
     if (!matches) {
-        self->m_passwordDialog->field(0)->setMessage(u"Incorrect Password"_s);
+        self->m_passwordDialog->field(0)->setMessage(refusal);
         co_return;
     }
     self->m_passwordDialog->field(0)->setMessage({});

@@ -29,20 +29,39 @@ PgConnection::~PgConnection()
 
 std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo, QString* error)
 {
+    return openAs(conninfo, {}, {}, error);
+}
+
+std::unique_ptr<PgConnection> PgConnection::openAs(const QString& conninfo, const QString& user,
+                                                   const QString& password, QString* error, QByteArray* sqlState)
+{
     // Defaults first, so that the setting's own values override them: a server that does not
     // answer (a cut cable drops packets instead of refusing them) is given up after seconds, not
-    // minutes, and the queue tries again.
+    // minutes, and the queue tries again. A user and password given here come last, overriding.
     const QByteArray info = conninfo.toUtf8();
-    const char* const keywords[] = {"connect_timeout",  "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
-                                    "keepalives_count", "application_name", "dbname",          nullptr};
-    const char* const values[] = {"10", "15000", "5", "2", "3", "tallyfern", info.constData(), nullptr};
-    pg_conn* connection = PQconnectdbParams(keywords, values, 1);
+    const QByteArray userName = user.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    QList<const char*> keywords{"connect_timeout",  "tcp_user_timeout", "keepalives_idle", "keepalives_interval",
+                                "keepalives_count", "application_name", "dbname"};
+    QList<const char*> values{"10", "15000", "5", "2", "3", "tallyfern", info.constData()};
+    if (!user.isEmpty()) {
+        keywords << "user"
+                 << "password";
+        values << userName.constData() << secret.constData();
+    }
+    keywords << nullptr;
+    values << nullptr;
+    pg_conn* connection = PQconnectdbParams(keywords.constData(), values.constData(), 1);
     if (!connection) {
         *error = u"out of memory"_s;
         return nullptr;
     }
     if (PQstatus(connection) != CONNECTION_OK) {
         *error = messageOf(connection);
+        // libpq keeps no result of a failed start-up: a server that asked for the password and
+        // then refused the connection refused that password.
+        if (sqlState)
+            *sqlState = PQconnectionUsedPassword(connection) ? QByteArray("28P01") : QByteArray();
         PQfinish(connection);
         return nullptr;
     }
@@ -126,6 +145,16 @@ std::optional<QString> PgConnection::waitForNotification(int timeoutMs)
         ::poll(&poller, 1, int(left));
 #endif
     }
+}
+
+QByteArray PgConnection::quoteLiteral(const QByteArray& text)
+{
+    char* quoted = PQescapeLiteral(m_connection, text.constData(), size_t(text.size()));
+    if (!quoted)
+        return {};
+    QByteArray result(quoted);
+    PQfreemem(quoted);
+    return result;
 }
 
 QByteArray PgConnection::encryptPassword(const QString& password, const QString& role)

@@ -40,6 +40,10 @@ public:
     // conninfo: a libpq connection string or URI ("service=lab host=... sslmode=verify-full").
     // nullptr and the reason in *error when the server cannot be reached or refuses the login.
     static std::unique_ptr<PgConnection> open(const QString& conninfo, QString* error);
+    // The same as another login role, with its password (both override what conninfo holds). On a
+    // refusal *sqlState is 28P01 when the server refused the password, empty otherwise.
+    static std::unique_ptr<PgConnection> openAs(const QString& conninfo, const QString& user, const QString& password,
+                                                QString* error, QByteArray* sqlState = nullptr);
 
     PgResult exec(const char* sql, const QList<QByteArray>& parameters = {});
     // false once the connection broke (the server went away or the network dropped).
@@ -55,6 +59,8 @@ public:
     // The form of a password the server keeps (SCRAM-SHA-256), made here so that the password
     // itself never travels in an ALTER ROLE statement; empty on failure.
     QByteArray encryptPassword(const QString& password, const QString& role);
+    // text as an SQL string literal, quoted for this connection; empty on failure.
+    QByteArray quoteLiteral(const QByteArray& text);
 
 private:
     explicit PgConnection(pg_conn* connection) : m_connection(connection) {}

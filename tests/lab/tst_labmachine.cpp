@@ -2,13 +2,16 @@
 // The program on a lab machine, driven as a student would, with the test cluster
 // (tests/lab/test-server.sh) as the school's server: no first-run dialog, the quiz's attempt
 // handed in, and the home screen's notice while results wait.
+#include "AdminPage.h"
 #include "HomePage.h"
 #include "MyApp.h"
 #include "QuizPage.h"
 #include "StoreFixture.h"
 #include "lab/LabSession.h"
 #include "lab/PgConnection.h"
+#include "lab/TeacherLogin.h"
 #include "text/JsonRows.h"
+#include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +54,31 @@ void startQuiz(MyApp& app, const QString& name, const QString& roll)
     QTest::mouseClick(page->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
 }
 
+// A teacher's login role of the test's own, so that changing its password touches no other test.
+QString makeTeacher(const QString& password)
+{
+    QString error;
+    const auto admin = PgConnection::open(u"service=admin"_s, &error);
+    if (!admin)
+        return {};
+    const QString role = u"teacher_%1"_s.arg(QRandomGenerator::global()->generate());
+    const QByteArray sql = "CREATE ROLE " + role.toUtf8() + " LOGIN IN ROLE tallyfern_teacher PASSWORD " +
+                           admin->quoteLiteral(password.toUtf8());
+    return admin->exec(sql.constData()).ok() ? role : QString();
+}
+
+// What the server keeps of the role's password: its form's name alone.
+QString passwordFormOf(const QString& role)
+{
+    QString error;
+    const auto admin = PgConnection::open(u"service=admin"_s, &error);
+    return admin
+               ? admin
+                     ->exec("SELECT split_part(rolpassword, '$', 1) FROM pg_authid WHERE rolname = $1", {role.toUtf8()})
+                     .text(0, 0)
+               : error;
+}
+
 QuizPage* quizOf(MyApp& app)
 {
     return qobject_cast<QuizPage*>(app.screens()->top());
@@ -64,10 +93,10 @@ private:
     std::optional<StoreFixture> m_store;
     std::unique_ptr<LabSession> m_lab;
 
-    void startLab(const QString& conninfo)
+    void startLab(const QString& conninfo, const QString& teacher = u"teacher"_s)
     {
         QString error;
-        m_lab = LabSession::start({conninfo, u"teacher"_s}, m_store->filePath(), &error);
+        m_lab = LabSession::start({conninfo, teacher}, m_store->filePath(), &error);
         QVERIFY2(m_lab, qPrintable(error));
         LabSession::setCurrent(m_lab.get());
     }
@@ -140,6 +169,61 @@ private Q_SLOTS:
         app.screens()->pop();
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
+    }
+
+    void adminPrompt_asksTheServer_data()
+    {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: the prompt closes and the admin area opens
+        QTest::newRow("the teacher's password") << true << u"chalk-42"_s << QString();
+        QTest::newRow("a wrong password") << true << u"chalk-43"_s << u"Incorrect Password"_s;
+        QTest::newRow("an empty password") << true << QString() << u"Incorrect Password"_s;
+        QTest::newRow("no server") << false << u"chalk-42"_s << u"The school's server does not answer"_s;
+    }
+
+    void adminPrompt_asksTheServer()
+    {
+        QFETCH(bool, serverAnswers);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const QString teacher = makeTeacher(u"chalk-42"_s);
+        QVERIFY(!teacher.isEmpty());
+        QTemporaryDir nowhere;
+        startLab(serverAnswers ? u"service=lab1"_s : u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), teacher);
+        MyApp app;
+        app.show();
+        QTest::mouseClick(app.homePage()->findChild<QToolButton*>(u"settingsButton"_s), Qt::LeftButton);
+        auto* admin = qobject_cast<AdminPage*>(app.screens()->top());
+        QVERIFY(admin);
+        QTRY_VERIFY(admin->passwordDialog());
+        QPointer<ScreenDialog> dialog = admin->passwordDialog();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordField"_s), typed);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+        if (message.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QLabel*>(u"passwordFieldMessage"_s)->text(), message, 30000);
+            QVERIFY(dialog);
+        }
+        QVERIFY(!m_store->store()->text(u"admin"_s).has_value()); // nothing of the password kept here
+    }
+
+    void changePassword_changesTheRolesPasswordOnTheServer()
+    {
+        const QString teacher = makeTeacher(u"old-chalk"_s);
+        QVERIFY(!teacher.isEmpty());
+        const LabSetting setting{u"service=lab1"_s, teacher};
+        using TeacherLogin::Result;
+        QCOMPARE(QCoro::waitFor(TeacherLogin::changePassword(setting, u"not-it"_s, u"new-chalk"_s)).result,
+                 Result::WrongPassword);
+        QCOMPARE(QCoro::waitFor(TeacherLogin::check(setting, u"old-chalk"_s)).result, Result::Accepted);
+
+        QCOMPARE(QCoro::waitFor(TeacherLogin::changePassword(setting, u"old-chalk"_s, u"new-chalk"_s)).result,
+                 Result::Accepted);
+        QCOMPARE(QCoro::waitFor(TeacherLogin::check(setting, u"old-chalk"_s)).result, Result::WrongPassword);
+        QCOMPARE(QCoro::waitFor(TeacherLogin::check(setting, u"new-chalk"_s)).result, Result::Accepted);
+        QCOMPARE(passwordFormOf(teacher), u"SCRAM-SHA-256"_s);
     }
 };
 
