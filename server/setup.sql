@@ -98,23 +98,17 @@ CREATE TABLE IF NOT EXISTS tallyfern.machines (
     reported_at  timestamptz NOT NULL DEFAULT now()
 );
 
--- A new or completed attempt wakes every listening teacher's page. The payload names the machine
--- only: an attempt's id is what completes it, so it is not broadcast.
-CREATE OR REPLACE FUNCTION tallyfern.notify_attempt() RETURNS trigger
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    PERFORM pg_notify('tallyfern_attempts', NEW.machine);
-    RETURN NULL;
-END
-$$;
+-- Made by an earlier version of this file: the hand-in function now wakes the teachers itself,
+-- once per batch instead of once per row.
 DROP TRIGGER IF EXISTS attempts_notify ON tallyfern.attempts;
-CREATE TRIGGER attempts_notify AFTER INSERT OR UPDATE ON tallyfern.attempts
-    FOR EACH ROW EXECUTE FUNCTION tallyfern.notify_attempt();
+DROP FUNCTION IF EXISTS tallyfern.notify_attempt();
 
 -- Hands in attempts: a JSON array of records, each an object with the columns' names (started_at
 -- and submitted_at as ISO-8601 text, answers an array, carried_over a boolean). A repeated hand-in
 -- of an id changes nothing, except that the submitted version replaces a started-only one handed
--- in earlier by the same machine. Returns how many records were stored or completed.
+-- in earlier by the same machine. Returns how many records were stored or completed. New or
+-- completed records wake every listening teacher's page (NOTIFY tallyfern_attempts); the payload
+-- names the machine only, since an attempt's id is what completes it.
 CREATE OR REPLACE FUNCTION tallyfern.hand_in_attempts(p_records jsonb)
 RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
@@ -136,6 +130,9 @@ BEGIN
         WHERE a.submitted_at IS NULL AND EXCLUDED.submitted_at IS NOT NULL
           AND a.machine = session_user AND a.student_key = EXCLUDED.student_key;
     GET DIAGNOSTICS changed = ROW_COUNT;
+    IF changed > 0 THEN
+        PERFORM pg_notify('tallyfern_attempts', session_user);
+    END IF;
     RETURN changed;
 END
 $$;

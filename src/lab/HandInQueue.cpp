@@ -13,15 +13,17 @@ QString HandInQueue::pathBeside(const QString& storeFilePath)
     return store.dir().filePath(store.completeBaseName() + u"-handin.sqlite"_s);
 }
 
-bool HandInQueue::open(const QString& filePath)
+bool HandInQueue::open(const QString& filePath, Writes writes)
 {
-    return m_db.open(filePath) && m_db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                                            "CREATE TABLE IF NOT EXISTS waiting ("
-                                            "  id TEXT PRIMARY KEY NOT NULL,"
-                                            "  submitted INTEGER NOT NULL,"
-                                            "  record TEXT NOT NULL,"
-                                            "  queued_at TEXT NOT NULL) WITHOUT ROWID;"
-                                            "CREATE INDEX IF NOT EXISTS waiting_queued_at ON waiting (queued_at);");
+    const char* synchronous = writes == Writes::Additions ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
+    return m_db.open(filePath) && m_db.exec(synchronous) &&
+           m_db.exec("PRAGMA journal_mode = WAL;"
+                     "CREATE TABLE IF NOT EXISTS waiting ("
+                     "  id TEXT PRIMARY KEY NOT NULL,"
+                     "  submitted INTEGER NOT NULL,"
+                     "  record TEXT NOT NULL,"
+                     "  queued_at TEXT NOT NULL) WITHOUT ROWID;"
+                     "CREATE INDEX IF NOT EXISTS waiting_queued_at ON waiting (queued_at);");
 }
 
 bool HandInQueue::add(const HandInRecord& record)

@@ -26,8 +26,11 @@ public:
     // The queue's file for a store file: preferences.sqlite → preferences-handin.sqlite.
     static QString pathBeside(const QString& storeFilePath);
 
-    // Opens the file or makes it; false and error() when it cannot.
-    bool open(const QString& filePath);
+    // Opens the file or makes it; false and error() when it cannot. The sender's connection only
+    // removes what the server has: a removal lost to a power cut makes the record go once more,
+    // which the server ignores, so those commits need not wait for the disk (Removals).
+    enum class Writes { Additions, Removals };
+    bool open(const QString& filePath, Writes writes = Writes::Additions);
 
     // Stores the record to wait; true once it is on disk.
     bool add(const HandInRecord& record);

@@ -11,7 +11,7 @@ namespace {
 
 // One statement per batch: the records and the machine's report travel together.
 constexpr char handInSql[] = "SELECT tallyfern.hand_in_attempts($1::jsonb), tallyfern.report_machine($2, $3, true)";
-constexpr int batchSize = 500;
+constexpr int batchSize = 5000; // about 2.5 MB of JSON: few commits when many records wait
 constexpr int firstRetryMs = 200;
 constexpr int longestRetryMs = 5000;
 
@@ -109,7 +109,7 @@ void HandInSender::setReachable(bool reachable, const QString& reason)
 void HandInSender::run()
 {
     HandInQueue queue;
-    if (!queue.open(m_queuePath)) {
+    if (!queue.open(m_queuePath, HandInQueue::Writes::Removals)) {
         setReachable(false, u"the waiting records cannot be read: "_s + queue.error());
         return;
     }
