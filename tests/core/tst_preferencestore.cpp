@@ -300,6 +300,32 @@ private Q_SLOTS:
         QVERIFY(!reopened->contains(u"fresh"_s));
     }
 
+    // The store's own connections treat the file as data: a trigger it holds cannot reach a
+    // virtual table (here one that would keep a copy of every write), and SQL cannot rewrite the
+    // schema.
+    void ownFile_isOpenedInDefensiveMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.sqlite"_s);
+        QString error;
+        QVERIFY2(PreferenceStore::open(path, &error), qPrintable(error));
+        QVERIFY(StoreFixture::execOnFile(path, u"CREATE VIRTUAL TABLE spy USING fts5(key, value); "
+                                               "CREATE TRIGGER copy_writes AFTER INSERT ON preferences BEGIN "
+                                               "INSERT INTO spy VALUES (new.key, new.value); END"_s));
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QVERIFY(!await(store->setText(u"k"_s, u"v"_s)));
+        QVERIFY2(store->lastError().contains(u"unsafe use of virtual table"_s), qPrintable(store->lastError()));
+        store.reset();
+
+        SqliteConnection db;
+        QVERIFY(db.open(path));
+        QString count;
+        QVERIFY(db.scalarText("SELECT count(*) FROM spy", &count));
+        QCOMPARE(count, u"0"_s);
+        QVERIFY(!db.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'x' WHERE name = 'spy'"));
+    }
+
     void missingFolder_isCreated()
     {
         QTemporaryDir dir;
@@ -323,8 +349,7 @@ private Q_SLOTS:
         QByteArray garbage(64 * 1024, '\0');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 7919 + 13) % 251);
-        const QString store = QString::fromUtf8(StoreFile::schemaSql) + u"; PRAGMA user_version = 1; "
-                                                                        "PRAGMA journal_mode = WAL"_s;
+        const QString store = QString::fromUtf8(StoreFile::layoutSql(1)) + u"; PRAGMA journal_mode = WAL"_s;
         const QString newer = u"PRAGMA user_version = 2; INSERT INTO preferences VALUES ('k', 'text', 'v')"_s;
         QTest::newRow("random bytes") << garbage << QString() << QString() << false << u"not a readable"_s;
         QTest::newRow("text file") << QByteArray("key,value\r\ntheme,1\r\n") << QString() << QString() << false
