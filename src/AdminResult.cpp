@@ -3,6 +3,7 @@
 
 #include "AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "platform/PrivateFiles.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 #include "shared_pref_work.h"
@@ -253,7 +254,22 @@ QCoro::Task<> AdminResults::printResults()
         if (dialog.exec() != QDialog::Accepted)
             co_return;
     }
-    co_await printTo(&printer);
+    co_await printOn(&printer);
+}
+
+QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
+{
+    const QString file = printer->outputFileName();
+    if (!file.isEmpty()) {
+        if (QString link = PrivateFiles::linkRefusal(file); !link.isEmpty()) {
+            Snackbar::show(this, u"Print failed: %1"_s.arg(link));
+            co_return link;
+        }
+    }
+    co_await printTo(printer);
+    if (!file.isEmpty())
+        PrivateFiles::restrict(file);
+    co_return QString();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/PreferenceStore.h"
 
 #include "platform/JsonRows.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SqliteConnection.h"
 #include "platform/StoreFile.h"
 #include "platform/Utf8.h"
@@ -248,8 +249,10 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
 
     const QFileInfo info(filePath);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!PrivateFiles::makeFolder(info.absolutePath()))
         return fail(u"its folder %1 cannot be created"_s.arg(folder));
+    // Results and the password hash are for this account alone, also in files an older version left.
+    PrivateFiles::restrictStoreFolder(filePath);
     QString why;
     if (!info.exists()) {
         if (!StoreFile::create(filePath, &why))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/StoreBackup.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/SqliteConnection.h"
 #include "platform/StoreFile.h"
 #include "platform/Utf8.h"
@@ -239,6 +240,8 @@ bool StoreBackup::copyDatabase(const QString& source, const QString& target, QSt
         return fail(error, u"%1 does not exist"_s.arg(shown(source)));
     if (QFileInfo(target).isDir())
         return fail(error, u"%1 is a folder"_s.arg(shown(target)));
+    if (const QString link = PrivateFiles::linkRefusal(target); !link.isEmpty())
+        return fail(error, link);
     const QFileInfo targetInfo(target);
     const QString part = targetInfo.absolutePath() + u"/."_s + targetInfo.fileName() + u'.' +
                          QUuid::createUuid().toString(QUuid::Id128).left(8) + u".part"_s;
@@ -252,7 +255,7 @@ bool StoreBackup::copyDatabase(const QString& source, const QString& target, QSt
         return fail(error, u"%1 cannot be read (%2)"_s.arg(shown(source), from.error()));
     sqlite3_busy_timeout(from.handle(), 5000);
     SqliteConnection to;
-    if (!to.open(part)) {
+    if (!PrivateFiles::createFile(part) || !to.open(part)) {
         removePart();
         return fail(error, u"%1 cannot be written (%2)"_s.arg(shown(target), to.error()));
     }

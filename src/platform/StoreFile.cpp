@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/StoreFile.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/SqliteConnection.h"
 
 #include <QDir>
@@ -226,6 +227,11 @@ bool create(const QString& filePath, int version, QString* error)
         // The layout is committed in rollback mode, then the file switches to the write-ahead log;
         // closing the only connection folds that log back and removes it.
         SqliteConnection db;
+        // Made here with the owner's rights alone; SQLite's -wal and -shm copy them.
+        if (!PrivateFiles::createFile(temporary)) {
+            *error = u"it cannot be created in %1"_s.arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
         const QByteArray sql =
             "PRAGMA synchronous = FULL; BEGIN; " + layoutSql(version) + "; COMMIT; PRAGMA journal_mode = WAL";
         if (!db.open(temporary) || !db.exec(sql.constData())) {

@@ -101,6 +101,18 @@ private slots:
         QTest::newRow("formula with a comma")
             << u"=HYPERLINK(\"x\",\"y\")"_s << u"\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""_s;
         QTest::newRow("sign inside is harmless") << u"a-b"_s << u"a-b"_s;
+        QTest::newRow("blanks before equals") << u"  =1+1"_s << u"'  =1+1"_s;
+        QTest::newRow("line feed before at, quoted too") << u"\n@SUM(A1)"_s << u"\"'\n@SUM(A1)\""_s;
+        QTest::newRow("no-break space before plus") << u"\u00A0+1"_s << u"'\u00A0+1"_s;
+        QTest::newRow("zero-width space before minus") << u"\u200B-2"_s << u"'\u200B-2"_s;
+        QTest::newRow("byte-order mark before equals") << u"\uFEFF=1"_s << u"'\uFEFF=1"_s;
+        QTest::newRow("ideographic space before equals") << u"\u3000=1"_s << u"'\u3000=1"_s;
+        QTest::newRow("full-width equals") << u"\uFF1D1+1"_s << u"'\uFF1D1+1"_s;
+        QTest::newRow("full-width plus") << u"\uFF0B1"_s << u"'\uFF0B1"_s;
+        QTest::newRow("full-width minus") << u"\uFF0D1"_s << u"'\uFF0D1"_s;
+        QTest::newRow("full-width at") << u"\uFF20SUM(A1)"_s << u"'\uFF20SUM(A1)"_s;
+        QTest::newRow("blanks before a word are harmless") << u"  anne"_s << u"  anne"_s;
+        QTest::newRow("blanks alone are harmless") << u"   "_s << u"   "_s;
     }
     void cell_guardsFormulasAndQuotes()
     {
