@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileModes.h"
 #include "StoreFixture.h"
 #include "platform/SqliteConnection.h"
 #include "platform/StoreFile.h"
@@ -298,6 +299,74 @@ private Q_SLOTS:
         PreferenceStore* reopened = fixture.reopen();
         QCOMPARE(reopened->text(u"kept"_s), std::optional<QString>(u"old"_s));
         QVERIFY(!reopened->contains(u"fresh"_s));
+    }
+
+    // Results and the password hash are for this account alone, whatever the umask: the folder
+    // 0700, the store and the files SQLite makes beside it 0600.
+    void newStore_isReadableToItsOwnerAlone_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("022") << 022;
+        QTest::newRow("002") << 002;
+        QTest::newRow("000") << 0;
+    }
+    void newStore_isReadableToItsOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        QFETCH(int, umask);
+        const UmaskScope mask(umask);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data/Tallyfern"_s);
+        const QString path = folder + u"/preferences.sqlite"_s;
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QVERIFY(await(store->setText(u"k"_s, u"v"_s)));
+        QVERIFY(QFile::exists(path + u"-wal"_s) && QFile::exists(path + u"-shm"_s));
+        QCOMPARE(modeOf(folder), 0700);
+        for (const auto suffix : {u"", u"-wal", u"-shm"})
+            QCOMPARE(modeOf(path + QStringView(suffix)), 0600);
+    }
+
+    // What an earlier version left open to others is narrowed when the store opens; what was
+    // read-only stays so.
+    void existingFolderAndFiles_areNarrowedAtStart()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"Tallyfern"_s);
+        const QString path = folder + u"/preferences.sqlite"_s;
+        {
+            QString error;
+            auto store = PreferenceStore::open(path, &error);
+            QVERIFY2(store, qPrintable(error));
+        }
+        const QStringList others = {path + u".lock"_s, path + u".before-restore-20260102-030405.sqlite"_s};
+        for (const QString& other : others) {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString unrelated = folder + u"/notes.txt"_s;
+        QFile note(unrelated);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+        QVERIFY(setModeOf(folder, 0755));
+        for (const QString& file : QStringList{path, unrelated} + others)
+            QVERIFY(setModeOf(file, 0644));
+        QVERIFY(setModeOf(others.at(1), 0444));
+
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(others.at(0)), 0600);
+        QCOMPARE(modeOf(others.at(1)), 0400);
+        QCOMPARE(modeOf(unrelated), 0644); // not the store's
     }
 
     // The store's own connections treat the file as data: a trigger it holds cannot reach a

@@ -3,8 +3,11 @@
 #include "results/ResultCsv.h"
 #include "utils.h"
 
+#include "FileModes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -328,6 +331,38 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"results.csv"_s});
+    }
+
+    void writtenFile_isReadableToItsOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        const UmaskScope mask(0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.csv"_s);
+        QString error;
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode({}), &error), qPrintable(error));
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    // Another account may plant the default name as a link to one of the teacher's files.
+    void writeFile_refusesASymbolicLink()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString link = dir.filePath(ResultCsv::defaultFileName(QDate(2026, 3, 4)));
+        QVERIFY(QFile::link(victim, link));
+        QString error;
+        QVERIFY(!ResultCsv::writeFile(link, ResultCsv::encode({{u"1-a-5th-s"_s, u"1 / 1"_s}}), &error));
+        QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
     }
 
     void defaultFileName_carriesTheDate()

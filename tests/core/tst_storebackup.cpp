@@ -6,6 +6,7 @@
 #include "platform/StoreFile.h"
 #include "shared_pref_work.h"
 
+#include "FileModes.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -443,6 +444,43 @@ private slots:
         verifyCurrentDataKept(reopened);
         QVERIFY(!reopened->contains(u"3-pupil-7th-Science"_s));
         QCOMPARE(reopened->text(u"later"_s), std::optional<QString>(u"1 / 1"_s));
+    }
+
+    // A back-up and the copy a restore keeps are the owner's alone, whatever the umask.
+    void backUpAndSafetyCopy_areReadableToTheirOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        const UmaskScope mask(0);
+        storeCurrentData();
+        const QString target = path(u"tallyfern-backup.sqlite"_s);
+        QCOMPARE(QCoro::waitFor(backUpStore(target)), QString());
+        QCOMPARE(modeOf(target), 0600);
+
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(target));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(modeOf(outcome.safetyCopy), 0600);
+    }
+
+    // A name planted as a link to another file is refused; the file it points at stays as it was.
+    void backUp_toASymbolicLink_isRefused()
+    {
+        storeCurrentData();
+        const QString victim = path(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString link = path(u"tallyfern-backup.sqlite"_s);
+        QVERIFY(QFile::link(victim, link));
+        const QString error = QCoro::waitFor(backUpStore(link));
+        QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
     }
 
     void safetyCopyPath_neverTakesAnExistingName()

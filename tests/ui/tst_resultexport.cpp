@@ -8,14 +8,17 @@
 #include "ui/Theme.h"
 #include "utils.h"
 
+#include "FileModes.h"
 #include "StoreFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -254,6 +257,50 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(finished.size(), 0);
         QVERIFY(QDir(files().path()).isEmpty());
+    }
+
+    // Printing to a file: a name planted as a link is refused and its target left as it was; a
+    // file printed is its owner's alone.
+    void printToFile_refusesALinkAndKeepsTheFilePrivate_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a plain name") << false;
+        QTest::newRow("a symbolic link") << true;
+    }
+    void printToFile_refusesALinkAndKeepsTheFilePrivate()
+    {
+        QFETCH(bool, link);
+        storeAttempts(3);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        const UmaskScope mask(0);
+        const QString victim = files().filePath(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString pdf = files().filePath(u"report.pdf"_s);
+        if (link)
+            QVERIFY(QFile::link(victim, pdf));
+        QString error;
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            error = QCoro::waitFor(page->printOn(&printer));
+        }
+        if (link) {
+            QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+            QVERIFY(Snackbar::current(page)->text().startsWith(u"Print failed: "_s));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
+            return;
+        }
+        QCOMPARE(error, QString());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+#ifdef Q_OS_UNIX
+        QCOMPARE(modeOf(pdf), 0600);
+#endif
     }
 
     // A long report on A4: every page starts with the table's header.
