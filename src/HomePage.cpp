@@ -3,7 +3,8 @@
 
 #include "AdminPage.h"
 #include "QuizPage.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
 #include "ui/DropDown.h"
@@ -13,7 +14,6 @@
 #include "ui/PicturePair.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>

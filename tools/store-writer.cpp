@@ -10,9 +10,9 @@
 //   OK <key> | FAIL <key> <reason>            the score text
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
-#include "AttemptLog.h"
-#include "QuestionSetStore.h"
-#include "platform/PreferenceStore.h"
+#include "attempts/AttemptLog.h"
+#include "questions/QuestionSetStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 #include "results/ResultCsv.h"
 
 #include "platform/PrivateFiles.h"
-#include "utils.h"
+#include "questions/utils.h"
 
 #include <QByteArrayView>
 #include <QDir>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileModes.h"
 #include "StoreFixture.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreFile.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

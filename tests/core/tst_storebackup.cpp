@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
-#include "platform/PreferenceStore.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreBackup.h"
-#include "platform/StoreFile.h"
-#include "shared_pref_work.h"
+#include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreBackup.h"
+#include "store/StoreFile.h"
 
 #include "FileModes.h"
 #include "StoreFixture.h"

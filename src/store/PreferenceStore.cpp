@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
-#include "platform/JsonRows.h"
 #include "platform/PrivateFiles.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreFile.h"
-#include "platform/Utf8.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
+#include "text/JsonRows.h"
+#include "text/Utf8.h"
 
 #include <QDir>
 #include <QFileInfo>

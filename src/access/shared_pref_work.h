@@ -5,15 +5,17 @@
 // Each first obtains the store, then performs its one operation. An absent key, or a value of
 // another kind than the routine reads, yields the routine's default; writes yield the commit's flag.
 
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class PreferenceStore;
+class QObject;
 
 // The stored keys, ready to pass to the store.
 namespace PrefKey {
@@ -64,3 +66,7 @@ QCoro::Task<bool> saveAdminPassword(QString protectedForm);
 // Protects `password` (Argon2id with a fresh salt, off the UI thread) and writes it under "admin".
 // Yields false when the hash or the write fails.
 QCoro::Task<bool> setAdminPassword(QString password);
+
+// Calls `then` on `receiver`'s thread each time a restore replaces every entry of the store, for as
+// long as `receiver` lives. Yields false when there is no store.
+QCoro::Task<bool> followStoreReplacements(QObject* receiver, std::function<void()> then);

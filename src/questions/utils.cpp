@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils.h"
+#include "questions/utils.h"
 
-#include "platform/StringArena.h"
+#include "text/StringArena.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
 
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/CsvReader.h"
+#include "text/CsvReader.h"
 
-#include "platform/Simd.h"
-#include "platform/Utf8.h"
+#include "text/Simd.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -192,8 +192,7 @@ bool CsvReader::finish()
         // Room not taken is handed back (a large buffer shrinks in place).
         if (m_buffer.capacity() - m_buffer.size() > m_buffer.size() / 8)
             m_buffer.squeeze();
-        m_rows.m_bytes = std::exchange(m_buffer, QByteArray());
-        m_rows.m_rows = m_rowCount;
+        m_rows = PackedRows::adopt(std::exchange(m_buffer, QByteArray()), m_rowCount);
         m_out = m_limit = m_lastHeader = nullptr;
         m_rowCount = 0;
     }

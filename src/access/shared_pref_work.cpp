@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
 
-#include "platform/PasswordHash.h"
-#include "platform/PreferenceStore.h"
+#include "access/PasswordHash.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -109,4 +110,14 @@ QCoro::Task<bool> setAdminPassword(QString password)
     if (protectedForm.isEmpty())
         co_return false;
     co_return co_await saveAdminPassword(protectedForm);
+}
+
+QCoro::Task<bool> followStoreReplacements(QObject* receiver, std::function<void()> then)
+{
+    QPointer<QObject> guard(receiver);
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store || !guard)
+        co_return false;
+    QObject::connect(store, &PreferenceStore::replaced, guard, std::move(then));
+    co_return true;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The store's back-up and restore, kept apart from its reads and writes.
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
-#include "platform/StoreBackup.h"
+#include "store/StoreBackup.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QuestionSetStore.h"
+#include "questions/QuestionSetStore.h"
 
-#include "platform/JsonRows.h"
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "store/PreferenceStore.h"
+#include "text/JsonRows.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/QuestionFile.h"
+#include "questions/QuestionFile.h"
 
-#include "platform/CsvReader.h"
+#include "text/CsvReader.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
-#include "platform/Simd.h"
+#include "text/Simd.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/PackedRows.h"
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
+#include "text/PackedRows.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/PackedRows.h"
+#include "text/PackedRows.h"
 
-#include "platform/StringArena.h"
+#include "text/StringArena.h"
 
 QByteArrayView PackedRows::Row::at(qsizetype i) const
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/StringArena.h"
+#include "text/StringArena.h"
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 #include <QArrayData>
 

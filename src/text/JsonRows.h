@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/PackedRows.h"
-#include "models/QuestionRows.h"
+#include "text/PackedRows.h"
+#include "text/QuestionRows.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
 
-#include "platform/Simd.h"
-#include "platform/StringArena.h"
-#include "platform/Utf8.h"
+#include "text/Simd.h"
+#include "text/StringArena.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <bit>

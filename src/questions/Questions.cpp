@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/Questions.h"
+#include "questions/Questions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/StoreFile.h"
+#include "store/StoreFile.h"
 
 #include "platform/PrivateFiles.h"
-#include "platform/SqliteConnection.h"
+#include "store/SqliteConnection.h"
 
 #include <QDir>
 #include <QFile>

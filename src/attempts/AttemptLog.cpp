@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AttemptLog.h"
+#include "attempts/AttemptLog.h"
 
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "store/PreferenceStore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/PackedRows.h"
+#include "text/PackedRows.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/QuestionRows.h"
+#include "text/QuestionRows.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 // Rows of cells packed into one buffer of UTF-8 text: what the question file reader produces and
 // what the import checks and stores, at about the size of the file itself. (As QuestionRows, every
@@ -142,6 +143,16 @@ public:
     static PackedRows fromRows(const QuestionRows& rows);
     QuestionRows toRows() const;
 
+    // Takes `bytes`, already in the layout above with `rows` rows, as they are (a reader that
+    // writes the headers itself, as the CSV reader does, hands its buffer over without a copy).
+    static PackedRows adopt(QByteArray bytes, qsizetype rows)
+    {
+        PackedRows packed;
+        packed.m_bytes = std::move(bytes);
+        packed.m_rows = rows;
+        return packed;
+    }
+
     friend bool operator==(const PackedRows& a, const PackedRows& b)
     {
         return a.m_rows == b.m_rows && a.m_bytes == b.m_bytes;
@@ -190,8 +201,6 @@ public:
     }
 
 private:
-    friend class CsvReader;
-
     QByteArray m_bytes;
     qsizetype m_rows = 0;
 };

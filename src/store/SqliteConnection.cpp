@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SqliteConnection.h"
+#include "store/SqliteConnection.h"
 
 #include <QFile>
 #include <QUrl>

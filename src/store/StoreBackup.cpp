@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/StoreBackup.h"
+#include "store/StoreBackup.h"
 
 #include "platform/PrivateFiles.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreFile.h"
-#include "platform/Utf8.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
+#include "text/Utf8.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
