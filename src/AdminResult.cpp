@@ -7,6 +7,7 @@
 #include "platform/PrivateFiles.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
+#include "text/Isolated.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -237,7 +238,7 @@ QCoro::Task<> AdminResults::exportResults()
     Snackbar::show(
         self, outcome.error.isEmpty()
                   ? u"Exported %1 to %2"_s.arg(outcome.rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(outcome.rows),
-                                               QDir::toNativeSeparators(path))
+                                               isolated(QDir::toNativeSeparators(path)))
                   : u"Export failed: %1"_s.arg(outcome.error));
     emit self->exportFinished(path, outcome.error);
 }

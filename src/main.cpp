@@ -29,6 +29,7 @@ int refuseToStart(QMessageBox::Icon icon, const QString& text)
         return 1;
     Theme::apply(SystemColorScheme::instance()->isDark());
     QMessageBox box(icon, u"Tallyfern 3.0"_s, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // it names a path, which may hold anything
     box.exec();
     return 1;
 }

@@ -60,6 +60,7 @@ private slots:
     void failedRead_showsNA();
     void entries_doNotReactToClicks();
     void oddKeysAndValues_keepTheLayout();
+    void details_showTheStudentsTextsIsolated();
     void fitMark_keepsTextInsideResultArea_data();
     void fitMark_keepsTextInsideResultArea();
     void onlyEntriesOnScreen_readTheirValues();
@@ -490,6 +491,20 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
     // The unchanged details text stays available (tooltip, screen readers).
     QCOMPARE(page->model()->data(page->model()->index(1), Qt::ToolTipRole).toString(),
              getStudentDetailsFromKey(newline));
+}
+
+// What a student typed is drawn isolated (FSI … PDI) after its label, so that an override in it
+// (U+202E) ends with it; the details text itself, for tooltips and screen readers, stays as it is.
+void TestAdminResults::details_showTheStudentsTextsIsolated()
+{
+    const QString key = u"7-\u202Eeve-5th-maths"_s;
+    ResultListModel model;
+    model.setKeys({key});
+    const QModelIndex index = model.index(0);
+    QCOMPARE(index.data(ResultListModel::DisplayDetailsRole).toString(),
+             u"Name: \u2068\u202EEVE\u2069\nRollnumber: \u20687\u2069\nClass: \u20685th\u2069\n"
+             u"Subject: \u2068maths\u2069\n"_s);
+    QCOMPARE(index.data(ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(key));
 }
 
 void TestAdminResults::fitMark_keepsTextInsideResultArea_data()
