@@ -17,6 +17,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -261,16 +262,32 @@ QCoro::Task<> AdminResults::printResults()
 QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 {
     const QString file = printer->outputFileName();
-    if (!file.isEmpty()) {
-        if (QString link = PrivateFiles::linkRefusal(file); !link.isEmpty()) {
-            Snackbar::show(this, u"Print failed: %1"_s.arg(link));
-            co_return link;
-        }
+    if (file.isEmpty()) {
+        co_await printTo(printer);
+        co_return QString();
     }
+    QString error = PrivateFiles::linkRefusal(file);
+    // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
+    // there meanwhile is replaced, never followed.
+    const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
+    if (error.isEmpty() && part.isEmpty())
+        error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
+    if (!error.isEmpty()) {
+        Snackbar::show(this, u"Print failed: %1"_s.arg(error));
+        co_return error;
+    }
+    QPointer<AdminResults> self(this);
+    printer->setOutputFileName(part);
     co_await printTo(printer);
-    if (!file.isEmpty())
-        PrivateFiles::restrict(file);
-    co_return QString();
+    printer->setOutputFileName(file);
+    QString why;
+    if (!PrivateFiles::renameOver(part, file, &why)) {
+        QFile::remove(part);
+        error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
+        if (self)
+            Snackbar::show(self, u"Print failed: %1"_s.arg(error));
+    }
+    co_return error;
 }
 
 namespace {

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -13,6 +16,25 @@
 #endif
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Creates `path`, 0600, only when nothing (not even a link) is there.
+bool createNew(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd); // the umask can only narrow 0600
+    return true;
+#else
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+#endif
+}
+
+} // namespace
 
 namespace PrivateFiles {
 
@@ -26,17 +48,7 @@ bool makeFolder(const QString& path)
 
 bool createFile(const QString& path)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd); // the umask can only narrow 0600
-        return true;
-    }
-    return errno == EEXIST;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
+    return createNew(path) || QFileInfo::exists(path);
 }
 
 void restrict(const QString& path)
@@ -63,6 +75,28 @@ void restrictStoreFolder(const QString& storeFile)
     const QStringList own = folder.entryList({store.fileName() + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : own)
         restrict(folder.filePath(name));
+}
+
+QString createBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString part = info.absolutePath() + u"/."_s + info.fileName() + u'.' +
+                             QUuid::createUuid().toString(QUuid::Id128).left(8) + u".part"_s;
+        if (createNew(part))
+            return part;
+    }
+    return {};
+}
+
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
+    std::error_code code;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            code);
+    if (code && error)
+        *error = QString::fromLocal8Bit(code.message());
+    return !code;
 }
 
 QString linkRefusal(const QString& path)

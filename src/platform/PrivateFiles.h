@@ -22,6 +22,14 @@ void restrict(const QString& path);
 // before-restore copies), narrowed as above: what an earlier version left readable to others.
 void restrictStoreFolder(const QString& storeFile);
 
+// A new empty file of mode 0600 under a hidden name beside `target`, for a file that is written
+// there and then renamed over `target`; "" when it cannot be made. Made with O_EXCL, so it is never
+// an existing file nor a link planted at that name.
+QString createBeside(const QString& target);
+
+// Renames `from` over `to`. The rename replaces a link at `to` itself, never the file it points at.
+bool renameOver(const QString& from, const QString& to, QString* error);
+
 // "" when `path` may be written; otherwise the reason: a symbolic link, which a write would follow
 // to a file someone else chose.
 QString linkRefusal(const QString& path);

@@ -10,11 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <sqlite3.h>
-
-#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -46,18 +43,6 @@ bool backUp(SqliteConnection& from, SqliteConnection& to, QString* why)
     if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
         const int code = stepped != SQLITE_DONE ? stepped : finished;
         *why = QString::fromUtf8(sqlite3_errstr(code));
-        return false;
-    }
-    return true;
-}
-
-bool renameOver(const QString& from, const QString& to, QString* why)
-{
-    std::error_code code;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            code);
-    if (code) {
-        *why = QString::fromLocal8Bit(code.message());
         return false;
     }
     return true;
@@ -242,20 +227,21 @@ bool StoreBackup::copyDatabase(const QString& source, const QString& target, QSt
         return fail(error, u"%1 is a folder"_s.arg(shown(target)));
     if (const QString link = PrivateFiles::linkRefusal(target); !link.isEmpty())
         return fail(error, link);
-    const QFileInfo targetInfo(target);
-    const QString part = targetInfo.absolutePath() + u"/."_s + targetInfo.fileName() + u'.' +
-                         QUuid::createUuid().toString(QUuid::Id128).left(8) + u".part"_s;
+    SqliteConnection from;
+    if (!from.open(source, SqliteConnection::Mode::ReadOnly))
+        return fail(error, u"%1 cannot be read (%2)"_s.arg(shown(source), from.error()));
+    sqlite3_busy_timeout(from.handle(), 5000);
+    // Written under a new name of its own (0600), then renamed over the target.
+    const QString part = PrivateFiles::createBeside(target);
+    if (part.isEmpty())
+        return fail(error, u"%1 cannot be written"_s.arg(shown(target)));
     const auto removePart = [&] {
         QFile::remove(part);
         QFile::remove(part + u"-journal"_s);
     };
 
-    SqliteConnection from;
-    if (!from.open(source, SqliteConnection::Mode::ReadOnly))
-        return fail(error, u"%1 cannot be read (%2)"_s.arg(shown(source), from.error()));
-    sqlite3_busy_timeout(from.handle(), 5000);
     SqliteConnection to;
-    if (!PrivateFiles::createFile(part) || !to.open(part)) {
+    if (!to.open(part)) {
         removePart();
         return fail(error, u"%1 cannot be written (%2)"_s.arg(shown(target), to.error()));
     }
@@ -273,7 +259,7 @@ bool StoreBackup::copyDatabase(const QString& source, const QString& target, QSt
         return fail(error, u"the copy to %1 failed (%2)"_s.arg(shown(target), why));
     }
     to.close();
-    if (!renameOver(part, target, &why)) {
+    if (!PrivateFiles::renameOver(part, target, &why)) {
         removePart();
         return fail(error, u"%1 cannot be written (%2)"_s.arg(shown(target), why));
     }

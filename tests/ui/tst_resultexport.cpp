@@ -297,7 +297,13 @@ private slots:
             return;
         }
         QCOMPARE(error, QString());
-        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(QFileInfo(pdf).isFile() && QFileInfo(pdf).size() > 0);
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.read(5) == "%PDF-");
+        // Printed under a name of its own first: nothing else is left beside it.
+        QCOMPARE(QDir(files().path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"bashrc"_s, u"report.pdf"_s}));
 #ifdef Q_OS_UNIX
         QCOMPARE(modeOf(pdf), 0600);
 #endif
