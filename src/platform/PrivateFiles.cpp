@@ -40,9 +40,11 @@ namespace PrivateFiles {
 
 bool makeFolder(const QString& path)
 {
+    const bool existed = QFileInfo::exists(path);
     if (!QDir().mkpath(path))
         return false;
-    restrict(path);
+    if (!existed)
+        restrict(path);
     return true;
 }
 

@@ -8,7 +8,8 @@
 // per-user folder the store lives in is private already, and these do nothing.
 namespace PrivateFiles {
 
-// Makes the folder and its missing parents; the folder itself (new or not) is narrowed to 0700.
+// Makes the folder and its missing parents; a folder made here is 0700 (one that exists is left as
+// it is: see restrictStoreFolder).
 bool makeFolder(const QString& path);
 
 // Creates an empty file of mode 0600 unless `path` exists, for SQLite to open: the -wal, -shm and
@@ -20,6 +21,7 @@ void restrict(const QString& path);
 
 // The store's folder and its own files (the store, its -wal, -shm, -journal and lock, the
 // before-restore copies), narrowed as above: what an earlier version left readable to others.
+// Called once at start for the program's own data folder.
 void restrictStoreFolder(const QString& storeFile);
 
 // A new empty file of mode 0600 under a hidden name beside `target`, for a file that is written

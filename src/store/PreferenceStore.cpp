@@ -251,8 +251,6 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     if (!PrivateFiles::makeFolder(info.absolutePath()))
         return fail(u"its folder %1 cannot be created"_s.arg(folder));
-    // Results and the password hash are for this account alone, also in files an older version left.
-    PrivateFiles::restrictStoreFolder(filePath);
     QString why;
     if (!info.exists()) {
         if (!StoreFile::create(filePath, &why))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileModes.h"
 #include "StoreFixture.h"
+#include "platform/PrivateFiles.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 
@@ -330,8 +331,8 @@ private Q_SLOTS:
             QCOMPARE(modeOf(path + QStringView(suffix)), 0600);
     }
 
-    // What an earlier version left open to others is narrowed when the store opens; what was
-    // read-only stays so.
+    // What an earlier version left open to others is narrowed at start (main() calls this before it
+    // opens the store); what was read-only stays so.
     void existingFolderAndFiles_areNarrowedAtStart()
     {
 #ifndef Q_OS_UNIX
@@ -359,9 +360,7 @@ private Q_SLOTS:
             QVERIFY(setModeOf(file, 0644));
         QVERIFY(setModeOf(others.at(1), 0444));
 
-        QString error;
-        auto store = PreferenceStore::open(path, &error);
-        QVERIFY2(store, qPrintable(error));
+        PrivateFiles::restrictStoreFolder(path);
         QCOMPARE(modeOf(folder), 0700);
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(modeOf(others.at(0)), 0600);
