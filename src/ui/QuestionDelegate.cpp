@@ -2,6 +2,7 @@
 #include "ui/QuestionDelegate.h"
 
 #include "models/QuestionListModel.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 
 #include <QFontMetrics>
@@ -50,4 +51,10 @@ QSize QuestionDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     const QFontMetrics qm(Theme::font(TextStyle::BodyLarge));
     const QFontMetrics om(Theme::font(TextStyle::BodyMedium));
     return {200, 2 * vPadding + qm.height() + lineGap + om.height() + 1};
+}
+
+bool QuestionDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    return showPlainToolTip(event, view, option, index) || QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -8,6 +8,7 @@
 #include "questions/utils.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
+#include "ui/QuestionDelegate.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
@@ -25,7 +26,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_UNIX
@@ -285,6 +288,24 @@ void TestAdminQuestions::shownLines_keepAnOverrideInsideItsOwnText()
     };
     QVERIFY(bBeforeC(shown));
     QVERIFY(!bBeforeC(index.data(QuestionListModel::OptionsRole).toString()));
+
+    // The entry's tooltip renders the question and options as they are written.
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new QuestionDelegate(&view));
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.setQuestions({Questions{u"Is <b>this</b> bold?"_s, u"<i>a</i>"_s, u"b"_s, u"c"_s, u"d"_s, u"b"_s}});
+    const QPoint inside = view.visualRect(model.index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view.viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(view.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument rendered;
+    rendered.setHtml(QToolTip::text());
+    QCOMPARE(rendered.toPlainText().trimmed(), model.index(0).data(Qt::ToolTipRole).toString().trimmed());
+    QVERIFY(rendered.toPlainText().contains(u"<b>this</b>"_s));
+    QToolTip::hideText();
 }
 
 void TestAdminQuestions::add_showsNotImplementedForFourSeconds()

@@ -19,7 +19,9 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -61,6 +63,7 @@ private slots:
     void entries_doNotReactToClicks();
     void oddKeysAndValues_keepTheLayout();
     void details_showTheStudentsTextsIsolated();
+    void tooltip_showsTheDetailsAsText();
     void fitMark_keepsTextInsideResultArea_data();
     void fitMark_keepsTextInsideResultArea();
     void onlyEntriesOnScreen_readTheirValues();
@@ -505,6 +508,26 @@ void TestAdminResults::details_showTheStudentsTextsIsolated()
              u"Name: \u2068\u202EEVE\u2069\nRollnumber: \u20687\u2069\nClass: \u20685th\u2069\n"
              u"Subject: \u2068maths\u2069\n"_s);
     QCOMPARE(index.data(ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(key));
+}
+
+// A name typed as markup is shown in the entry's tooltip exactly as typed.
+void TestAdminResults::tooltip_showsTheDetailsAsText()
+{
+    const QString key = u"4-<b>big<\\b> <img src=x>-5th-art"_s;
+    store({key}, {{key, u"1 / 2"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    ResultListView* view = page->listView();
+    const QPoint inside = view->visualRect(page->model()->index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(view->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What the tooltip renders, read back as text.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText().trimmed(), getStudentDetailsFromKey(key).trimmed());
+    QToolTip::hideText();
 }
 
 void TestAdminResults::fitMark_keepsTextInsideResultArea_data()
