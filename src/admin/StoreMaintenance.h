@@ -33,10 +33,12 @@ struct RestoreCheck {
     QString error; // why the file is refused
 };
 // A back-up is read only up to these bounds: a larger file is refused before anything is copied,
-// and reading it is stopped once the time is up.
+// and reading it is stopped once the time is up. The largest store the program makes (a 256 MB
+// question file and its results) is about 300 MB; checking a 107 MB one takes about 4 s on a
+// loaded 2-core machine (bench_dashboard --backup).
 struct RestoreLimits {
-    qint64 maxBytes = qint64(1024) * 1024 * 1024;
-    std::chrono::milliseconds maxTime = std::chrono::seconds(30);
+    qint64 maxBytes = qint64(512) * 1024 * 1024;
+    std::chrono::milliseconds maxTime = std::chrono::seconds(60);
 };
 QCoro::Task<RestoreCheck> checkRestoreFile(QString path, RestoreLimits limits = {});
 

@@ -264,7 +264,7 @@ private slots:
         QTest::addColumn<QString>("reasonPart");
         const RestoreLimits defaults;
         QTest::newRow("a huge file") << defaults.maxBytes << int(defaults.maxTime.count()) << true
-                                     << u"at most 1024.0 MB (the size limit)"_s;
+                                     << u"at most 512.0 MB (the size limit)"_s;
         QTest::newRow("a file larger than a smaller limit")
             << qint64(4096) << int(defaults.maxTime.count()) << false << u"at most 0.0 MB (the size limit)"_s;
         QTest::newRow("no time left to read it")
