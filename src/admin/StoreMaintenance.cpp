@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/StoreMaintenance.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "store/PreferenceStore.h"
 #include "store/StoreBackup.h"
@@ -108,8 +109,16 @@ QString defaultBackupFileName(QDate date)
     return u"tallyfern-backup-"_s + date.toString(u"yyyy-MM-dd"_s) + u".sqlite"_s;
 }
 
+namespace {
+
+const QString lockedMessage = u"the admin area is locked: give the password first"_s;
+
+} // namespace
+
 QCoro::Task<QString> backUpStore(QString target)
 {
+    if (!AdminSession::isOpen())
+        co_return lockedMessage;
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return u"the store is not open"_s;
@@ -118,18 +127,23 @@ QCoro::Task<QString> backUpStore(QString target)
 
 QCoro::Task<RestoreCheck> checkRestoreFile(QString path, RestoreLimits limits)
 {
+    if (!AdminSession::isOpen())
+        co_return RestoreCheck{nullptr, StoreSummary{}, lockedMessage};
     QFuture<RestoreCheck> work = QtConcurrent::run(check, path, limits);
     co_return co_await work;
 }
 
 QCoro::Task<RestoreOutcome> restoreStore(std::shared_ptr<RestoreCandidate> candidate)
 {
+    if (!AdminSession::isOpen())
+        co_return RestoreOutcome{lockedMessage, QString()};
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store || !candidate)
         co_return RestoreOutcome{u"the store is not open"_s, QString()};
     const QString safetyCopy = StoreBackup::safetyCopyPath(store->filePath(), QDateTime::currentDateTime());
-    // The password in use stays: a back-up never brings back one that others may have learnt.
-    const QStringList kept{PrefKey::admin};
+    // The password in use stays: a back-up never brings back one that others may have learnt. So
+    // does the count of wrong guesses at it, which a back-up could otherwise reset.
+    const QStringList kept{PrefKey::admin, PrefKey::wrongPasswords};
     const QString error =
         co_await store->replaceWith(candidate->file, candidate->values, safetyCopy, candidate->unreadable, kept);
     co_return RestoreOutcome{error, error.isEmpty() ? safetyCopy : QString()};

@@ -6,6 +6,7 @@
 #include "store/StoreBackup.h"
 #include "store/StoreFile.h"
 
+#include "AdminSessionFixture.h"
 #include "FileModes.h"
 #include "StoreFixture.h"
 
@@ -53,6 +54,7 @@ class TestStoreBackup : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AdminSessionFixture> m_session; // back-up and restore are the administrator's
     std::unique_ptr<StoreFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 
@@ -74,7 +76,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_session = std::make_unique<AdminSessionFixture>();
+    }
     void init()
     {
         m_fixture = std::make_unique<StoreFixture>();
@@ -319,17 +325,20 @@ private slots:
     {
         storeCurrentData();
         QVERIFY(StoreFixture::flag(store()->setText(PrefKey::admin, u"$argon2id$current"_s)));
+        QVERIFY(StoreFixture::flag(store()->setInteger(PrefKey::wrongPasswords, 3)));
         const QString file = path(u"good.sqlite"_s);
-        makeStore(file, u"Science"_s, 3); // its password: "$argon2id$x"
+        makeStore(file, u"Science"_s, 3); // its password: "$argon2id$x"; no wrong guesses counted
         RestoreCheck check = QCoro::waitFor(checkRestoreFile(file));
         QVERIFY2(check.candidate, qPrintable(check.error));
         const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
 
         QCOMPARE(store()->text(PrefKey::admin), std::optional<QString>(u"$argon2id$current"_s));
+        QCOMPARE(store()->integer(PrefKey::wrongPasswords), std::optional<qint64>(3));
         QCOMPARE(store()->text(PrefKey::subject), std::optional<QString>(u"Science"_s));
         PreferenceStore* reopened = m_fixture->reopen();
         QCOMPARE(reopened->text(PrefKey::admin), std::optional<QString>(u"$argon2id$current"_s));
+        QCOMPARE(reopened->integer(PrefKey::wrongPasswords), std::optional<qint64>(3));
         QCOMPARE(reopened->text(PrefKey::subject), std::optional<QString>(u"Science"_s));
     }
 
