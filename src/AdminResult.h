@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPagedPaintDevice;
+class QPrinter;
 class QPushButton;
 class QLineEdit;
 class ResultListModel;
@@ -57,6 +58,10 @@ public:
     QCoro::Task<> printResults();
     // The report of the shown entries, painted on `device` (what printResults prints).
     QCoro::Task<> printTo(QPagedPaintDevice* device);
+    // Prints the report on `printer` as the print dialog set it up. When it prints to a file, a name
+    // that is a symbolic link is refused (said in a transient message; the result is the reason),
+    // and the file is made readable to its owner alone.
+    QCoro::Task<QString> printOn(QPrinter* printer);
     // The export's rows of the full list, made on a worker once the list is read: an export then
     // writes rows already made, unless the store changed since.
     QFuture<ResultCsv::EncodedRows> exportRows() const { return m_fullRows; }
