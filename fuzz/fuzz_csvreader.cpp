@@ -6,6 +6,7 @@
 // readings count. The packed rows must also give the JSON of the same rows as QStrings, byte for
 // byte, and be what packing those QStrings gives.
 
+#include "rows_reference.h"
 #include "text/CsvReader.h"
 #include "text/JsonRows.h"
 
@@ -28,7 +29,7 @@ struct Outcome {
 
 Outcome outcome(const CsvReader& reader)
 {
-    return {reader.rows().toRows(), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(),
+    return {unpackRows(reader.rows()), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(),
             reader.errorLine()};
 }
 

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "results/ResultCsv.h"
-
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QPagedPaintDevice;
@@ -60,9 +56,6 @@ public:
     QCoro::Task<> printResults();
     // The report of the shown entries, painted on `device` (what printResults prints).
     QCoro::Task<> printTo(QPagedPaintDevice* device);
-    // The export's rows of the full list, made on a worker once the list is read: an export then
-    // writes rows already made, unless the store changed since.
-    QFuture<ResultCsv::EncodedRows> exportRows() const { return m_fullRows; }
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 
@@ -74,9 +67,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // `positions`: where the keys are in the full list; none when they are the full list.
-    void showList(QStringList keys, std::optional<QList<qsizetype>> positions);
-    QCoro::Task<> prepareExportRows();
+    void showList(QStringList keys);
 
     QLabel* m_title = nullptr;
     SearchField* m_search = nullptr;
@@ -86,7 +77,6 @@ private:
 
     QStringList m_fullList;
     QStringList m_shownList;
-    std::optional<QList<qsizetype>> m_shownPositions;
     // The full list lower-cased, made at the first search and kept for the next ones.
     QStringList m_lowerKeys;
     bool m_loaded = false;
@@ -95,8 +85,6 @@ private:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;
     SaveFileChooser m_chooseSaveFile;
-    QFuture<ResultCsv::EncodedRows> m_fullRows;
-    std::optional<quint64> m_fullRowsRevision; // the store's revision the rows were read at
     // The search the shown list was made by, for the printed report ("" after a clear).
     QString m_shownSearch;
 };

@@ -2,6 +2,7 @@
 #include "results/DashboardData.h"
 
 #include "access/shared_pref_work.h"
+#include "results/StoreSnapshot.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 

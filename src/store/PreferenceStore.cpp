@@ -397,16 +397,6 @@ std::optional<QByteArray> PreferenceStore::textUtf8(const QString& key) const
     return std::nullopt;
 }
 
-std::optional<QByteArray> PreferenceStore::unreadable(const QString& key) const
-{
-    const auto it = m_values.constFind(key);
-    if (it == m_values.cend())
-        return std::nullopt;
-    if (const auto* value = std::get_if<Unreadable>(&*it))
-        return value->text;
-    return std::nullopt;
-}
-
 std::optional<qint64> PreferenceStore::integer(const QString& key) const
 {
     const auto it = m_values.constFind(key);

@@ -73,8 +73,6 @@ public:
     // The text as UTF-8: no copy when it is held so (the large texts of the file).
     std::optional<QByteArray> textUtf8(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
-    // The stored text of an unreadable value (see Unreadable); nullopt for any other.
-    std::optional<QByteArray> unreadable(const QString& key) const;
     std::optional<QStringList> list(const QString& key) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }

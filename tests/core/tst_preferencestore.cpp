@@ -278,7 +278,9 @@ private Q_SLOTS:
         QCOMPARE(store->list(u"studentList"_s), std::nullopt);
         // Not dropped: the key is there and its text is kept as it was.
         QVERIFY(store->contains(u"studentList"_s));
-        QCOMPARE(store->unreadable(u"studentList"_s), std::optional<QByteArray>("[\"a\","));
+        const PreferenceStore::Value kept = store->values().value(u"studentList"_s);
+        QVERIFY(std::holds_alternative<PreferenceStore::Unreadable>(kept));
+        QCOMPARE(std::get<PreferenceStore::Unreadable>(kept).text, QByteArray("[\"a\","));
     }
 
     void failedCommit_yieldsFalseAndKeepsTheCopy()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 #include "questions/utils.h"
+#include "rows_reference.h"
 
 #include <QSet>
 #include <QStandardPaths>
@@ -76,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
         const QuestionRows rows{{u"q \"1\"\r\n"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"7"_s},
                                 {u"q2"_s, u"é"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}};
-        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
+        fixture.store()->setText(u"ques"_s, QString::fromUtf8(questionsJson(rows)));
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QCoro::waitFor(converToListOfQuestions(rows)));
         fixture.store()->setText(u"ques"_s, u"[]"_s);
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});

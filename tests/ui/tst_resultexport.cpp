@@ -205,7 +205,6 @@ private slots:
         storeAttempts(9);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
-        QTRY_VERIFY(page->exportRows().isFinished());
         if (!search.isEmpty()) {
             QTest::keyClicks(page->searchEdit(), search);
             QTest::keyClick(page->searchEdit(), Qt::Key_Return);
