@@ -41,7 +41,7 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
     const char16_t* const end = s + n;
     *out++ = '"';
     while (s < end) {
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_JSON_UTF16_WRITE)
         // Eight code units at a time while they are plain ASCII (no control, quote or backslash).
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
@@ -135,7 +135,7 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
 // First byte in [p, end) that is a double quote, a backslash or a control character; end if none.
 inline const unsigned char* findStringSpecial(const unsigned char* p, const unsigned char* end)
 {
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_JSON_SCAN)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i lastControl = _mm_set1_epi8(0x1F);
