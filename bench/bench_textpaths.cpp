@@ -66,9 +66,11 @@ QMap<QString, double> measure()
     const QByteArray listJson = JsonRows::encodeListUtf8(keys);
 
     QMap<QString, double> ms;
-    ms[u"UTF-8 check of the question file"_s] = bench::medianMs(9, [&] {
-        if (!Utf8::isValid(bytes, bytes + csv.size()))
-            qFatal("not UTF-8");
+    // Twenty times over, so that the run is long enough to time.
+    ms[u"UTF-8 check of the question file, 20 times"_s] = bench::medianMs(9, [&] {
+        for (int i = 0; i < 20; ++i)
+            if (!Utf8::isValid(bytes, bytes + csv.size()))
+                qFatal("not UTF-8");
     });
     ms[u"question file read (CsvReader)"_s] = bench::medianMs(9, [&] {
         CsvReader reader;

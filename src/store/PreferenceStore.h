@@ -102,6 +102,11 @@ public:
     // The reason the last failed commit gave, for tools and logs of the caller's own.
     QString lastError() const;
 
+    // The most pages the write-ahead log has held after any commit since the store was opened
+    // (SQLite's own count): the log's file then held that many frames of one page each. What keeping
+    // the log small under continuous writes is measured by.
+    int largestLogPages() const;
+
     // Back-up and restore (PreferenceStoreBackup.cpp). Both run on the writer thread after every
     // write made before the call, so they see all of them; later writes wait for them.
 

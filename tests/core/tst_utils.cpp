@@ -158,14 +158,17 @@ private Q_SLOTS:
         QCOMPARE(toLowerCase(text), lower);
     }
 
-    void caseMapping_isUnicodeAndLocaleIndependent()
+    // What the home screen does before making the key, under a locale whose own rule for I differs.
+    void toLowerCase_ignoresTheLocale()
     {
-        // What the home screen does before making the key.
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        QCOMPARE(u"İSTANBUL"_s.toLower(), u"i̇stanbul"_s);
-        QCOMPARE(u"ANNE"_s.toLower(), u"anne"_s);
-        QCOMPARE(u"ß"_s.toUpper(), u"SS"_s);
+        const QString lower = toLowerCase(u"İSTANBUL ΟΔΟΣ"_s);
         QLocale::setDefault(QLocale::c());
+        QCOMPARE(lower, u"i̇stanbul οδος"_s);
+    }
+
+    void classList_runsFromFifthToTwelfth()
+    {
         QCOMPARE(classList(),
                  (QStringList{u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s}));
     }

@@ -18,6 +18,7 @@
 #include "ui/Theme.h"
 
 #include "StoreFixture.h"
+#include "UiSupport.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -49,13 +50,7 @@ private:
         return page;
     }
 
-    AdminHome* openLoadedPage()
-    {
-        AdminHome* page = openPage();
-        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
-            return nullptr;
-        return page;
-    }
+    AdminHome* openLoadedPage() { return UiTest::showLoaded<AdminHome>(*m_window); }
 
     QString valueOf(AdminHome* page, const QString& name) const
     {
@@ -283,12 +278,7 @@ private slots:
         QTRY_COMPARE(app.themeMode(), ThemeMode::Light);
         auto* admin = new AdminPage;
         app.screens()->push(admin);
-        QTRY_VERIFY(admin->passwordDialog() && admin->passwordDialog()->isVisible());
-        auto* edit = admin->passwordDialog()->findChild<QLineEdit*>(u"passwordField"_s);
-        QVERIFY(edit);
-        edit->setText(u"teacher"_s);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_VERIFY(!admin->passwordDialog() || !admin->passwordDialog()->isVisible());
+        QVERIFY(UiTest::logIn(admin, u"teacher"_s));
         auto* home = qobject_cast<AdminHome*>(admin->currentPage());
         QVERIFY(home);
         QTRY_VERIFY(home->isLoaded());

@@ -6,7 +6,7 @@
 #include "AdminQuestions.h"
 #include "AdminResult.h"
 #include "StoreFixture.h"
-#include "access/PasswordHash.h"
+#include "UiSupport.h"
 #include "access/shared_pref_work.h"
 #include "ui/AppBar.h"
 #include "ui/NavigationRail.h"
@@ -57,9 +57,6 @@ private slots:
 private:
     void storePassword(const QString& password);
     AdminPage* openAdmin();
-    ScreenDialog* waitForPrompt(AdminPage* page);
-    bool login(AdminPage* page, const QString& password);
-    static QLineEdit* passwordEdit(ScreenDialog* dialog);
     static QLabel* passwordMessage(ScreenDialog* dialog);
     // A click that goes the whole way a user's click goes: through the window system, so window
     // modality applies.
@@ -102,9 +99,7 @@ void TestAdminPage::cleanup()
 
 void TestAdminPage::storePassword(const QString& password)
 {
-    const QString stored = PasswordHash::hash(password);
-    QVERIFY(!stored.isEmpty());
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, stored)));
+    QVERIFY(UiTest::storeAdminPassword(m_store->store(), password));
 }
 
 AdminPage* TestAdminPage::openAdmin()
@@ -114,36 +109,9 @@ AdminPage* TestAdminPage::openAdmin()
     return page;
 }
 
-ScreenDialog* TestAdminPage::waitForPrompt(AdminPage* page)
-{
-    QPointer<AdminPage> guard(page);
-    const bool shown =
-        QTest::qWaitFor([&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
-    if (!shown)
-        return nullptr;
-    return guard ? guard->passwordDialog() : nullptr;
-}
-
-QLineEdit* TestAdminPage::passwordEdit(ScreenDialog* dialog)
-{
-    return dialog ? dialog->findChild<QLineEdit*>(u"passwordField"_s) : nullptr;
-}
-
 QLabel* TestAdminPage::passwordMessage(ScreenDialog* dialog)
 {
     return dialog ? dialog->findChild<QLabel*>(u"passwordFieldMessage"_s) : nullptr;
-}
-
-bool TestAdminPage::login(AdminPage* page, const QString& password)
-{
-    ScreenDialog* dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
-    if (!edit)
-        return false;
-    QTest::keyClicks(edit, password);
-    QTest::keyClick(edit, Qt::Key_Return);
-    QPointer<ScreenDialog> guard(dialog);
-    return QTest::qWaitFor([&] { return !guard || !guard->isVisible(); });
 }
 
 void TestAdminPage::clickThroughWindow(QWidget* widget)
@@ -181,11 +149,11 @@ void TestAdminPage::prompt_opensWithFocusInHiddenField()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    ScreenDialog* dialog = waitForPrompt(page);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), u"Password?"_s);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-    QLineEdit* edit = passwordEdit(dialog);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     QCOMPARE(edit->echoMode(), QLineEdit::Password);
     QCOMPARE(edit->placeholderText(), u"Enter Your Password"_s);
@@ -228,8 +196,8 @@ void TestAdminPage::wrongPassword_isRefusedAndPromptStays()
     QFETCH(bool, useEnter);
     storePassword(stored);
     AdminPage* page = openAdmin();
-    ScreenDialog* dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     edit->setText(typed); // keyClicks of 2,400 characters would take long; the check reads the text
     if (useEnter)
@@ -247,8 +215,8 @@ void TestAdminPage::wrongTries_thenRightOne_opensFrame()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     for (const QString& wrong : {u"one"_s, u"two"_s, u"three"_s}) {
         edit->clear();
@@ -277,13 +245,13 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
     QVERIFY(StoreFixture::flag(m_store->store()->setText(u"7-ann-6th-Science"_s, u"3 / 5"_s)));
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"7-ann-6th-Science"_s})));
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
     auto* home = qobject_cast<AdminHome*>(page->currentPage());
     QVERIFY(home);
 
-    // Behind the prompt: the title alone, and no figures read, however long the prompt stays.
-    QTest::qWait(200);
+    // Behind the prompt: the title alone, and no figures read once everything pending has run.
+    UiTest::settle();
     QVERIFY(home->titleLabel()->isVisible());
     QVERIFY(!home->isLoaded());
     QVERIFY(!home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
@@ -291,7 +259,7 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
     for (const char* name : {"backUpButton", "restoreButton", "changePasswordButton"})
         QVERIFY2(!home->findChild<QPushButton*>(QString::fromLatin1(name))->isVisible(), name);
 
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     QTRY_VERIFY(home->isLoaded());
     QVERIFY(home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
     QCOMPARE(home->findChild<QLabel*>(u"submittedValue"_s)->text(), u"1"_s);
@@ -303,7 +271,7 @@ void TestAdminPage::emptyStoredPassword_acceptsEmptyEntry()
 {
     storePassword(QString());
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, QString()));
+    QVERIFY(UiTest::logIn(page, QString()));
     QCOMPARE(m_stack->top(), page);
     QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
 }
@@ -312,8 +280,8 @@ void TestAdminPage::submitTwice_closesPromptOnce()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     QSignalSpy finished(dialog.data(), &QDialog::finished);
     QTest::keyClicks(edit, u"secret"_s);
@@ -331,7 +299,7 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
     QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
@@ -345,19 +313,18 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
     keyThroughWindow(page, Qt::Key_Tab);
     keyThroughWindow(page, Qt::Key_Space);
     QTest::keyClick(dialog.data(), Qt::Key_Escape);
-    QTest::keyClick(passwordEdit(dialog), Qt::Key_Escape);
-    QTest::qWait(0); // let anything queued by those events run before looking
-    QCoreApplication::processEvents();
+    QTest::keyClick(UiTest::passwordEdit(dialog), Qt::Key_Escape);
+    UiTest::settle(); // let anything those events started run before looking
 
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(m_stack->top(), page);
     QVERIFY(!page->isRailWide());
     QCOMPARE(page->selectedIndex(), 0);
     QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
-    QCOMPARE(QApplication::focusWidget(), passwordEdit(dialog));
+    QCOMPARE(QApplication::focusWidget(), UiTest::passwordEdit(dialog));
 
     // The same clicks reach the frame once the prompt is passed: the refusal above was the prompt's.
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     clickThroughWindow(menu);
     QTRY_VERIFY(page->isRailWide());
     clickThroughWindow(results);
@@ -368,25 +335,25 @@ void TestAdminPage::cancel_returnsHome_andNextOpeningAsksAgain()
 {
     storePassword(u"secret"_s);
     QPointer<AdminPage> page = openAdmin();
-    ScreenDialog* dialog = waitForPrompt(page);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
-    QTest::keyClicks(passwordEdit(dialog), u"secr"_s);
+    QTest::keyClicks(UiTest::passwordEdit(dialog), u"secr"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
     QCOMPARE(m_stack->screenCount(), 1);
 
     AdminPage* again = openAdmin();
-    ScreenDialog* second = waitForPrompt(again);
+    ScreenDialog* second = UiTest::waitForPrompt(again);
     QVERIFY(second);
-    QVERIFY(passwordEdit(second)->text().isEmpty());
+    QVERIFY(UiTest::passwordEdit(second)->text().isEmpty());
 }
 
 void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
 {
     storePassword(u"secret"_s);
     QPointer<AdminPage> page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
     QCOMPARE(logout->toolTip(), u"Logout"_s);
@@ -404,10 +371,10 @@ void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
     QVERIFY(m_store->store()->contains(PrefKey::admin));
 
     AdminPage* again = openAdmin();
-    QVERIFY(waitForPrompt(again));
+    QVERIFY(UiTest::waitForPrompt(again));
     QCOMPARE(again->selectedIndex(), 0);
     QVERIFY(!again->isRailWide());
-    QVERIFY(login(again, u"secret"_s));
+    QVERIFY(UiTest::logIn(again, u"secret"_s));
     QVERIFY(qobject_cast<AdminHome*>(again->currentPage()));
 }
 
@@ -415,7 +382,7 @@ void TestAdminPage::menuButton_switchesRailNarrowWideAndBack()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
 
@@ -452,7 +419,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QCOMPARE(rail->destination(0)->text(), u"Home"_s);
     QCOMPARE(rail->destination(1)->text(), u"Questions"_s);
@@ -493,7 +460,7 @@ void TestAdminPage::destination_selectedAgain_keepsPage()
     storePassword(u"secret"_s);
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QPointer<QWidget> home = page->currentPage();
     QTest::mouseClick(rail->destination(0), Qt::LeftButton);
@@ -519,7 +486,7 @@ void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     RailDestination* home = rail->destination(0);
     QTRY_COMPARE(m_window->focusWidget(), home);

@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 
 #include "StoreFixture.h"
+#include "UiSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,15 +108,7 @@ private:
         return pdf;
     }
 
-    AdminResults* openLoadedPage()
-    {
-        auto* page = new AdminResults;
-        m_window->setCentralWidget(page);
-        m_window->show();
-        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
-            return nullptr;
-        return page;
-    }
+    AdminResults* openLoadedPage() { return UiTest::showLoaded<AdminResults>(*m_window); }
 
     void storeAttempts(int count)
     {
@@ -247,10 +240,15 @@ private slots:
         storeAttempts(2);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
-        page->setSaveFileChooser([](const QString&) { return QString(); });
+        bool asked = false;
+        page->setSaveFileChooser([&](const QString&) {
+            asked = true;
+            return QString();
+        });
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTest::qWait(50);
+        QVERIFY(asked);
+        UiTest::settle();
         QCOMPARE(finished.size(), 0);
         QVERIFY(QDir(files().path()).isEmpty());
     }
