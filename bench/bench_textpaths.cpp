@@ -152,16 +152,21 @@ int main(int argc, char* argv[])
         return 0;
     }
     const QString dir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
-    constexpr int rounds = 5;
+    // Every build in turn, each round starting one build further on, so that no build always runs
+    // first or right after the same one.
+    constexpr int rounds = 7;
+    const size_t builds = std::size(plainBuilds) + 1; // the last is the program's own
     QMap<QString, std::vector<double>> shipped;
     std::vector<QMap<QString, std::vector<double>>> plain(std::size(plainBuilds));
     for (int round = 0; round < rounds; ++round) {
-        for (const auto& [name, value] : runPeer(dir + u"/bench_textpaths_as_built"_s).asKeyValueRange())
-            shipped[name].push_back(value);
-        for (size_t i = 0; i < std::size(plainBuilds); ++i)
-            for (const auto& [name, value] :
-                 runPeer(dir + u'/' + QLatin1StringView(plainBuilds[i].program)).asKeyValueRange())
-                plain[i][name].push_back(value);
+        for (size_t step = 0; step < builds; ++step) {
+            const size_t i = (size_t(round) + step) % builds;
+            const bool own = i == std::size(plainBuilds);
+            const QString program =
+                dir + u'/' + (own ? u"bench_textpaths_as_built"_s : QString::fromLatin1(plainBuilds[i].program));
+            for (const auto& [name, value] : runPeer(program).asKeyValueRange())
+                (own ? shipped : plain[i])[name].push_back(value);
+        }
     }
     std::printf("%d questions, %d attempt keys; median of %d rounds, each the median of 9 runs\n", questionCount,
                 attemptCount, rounds);
