@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminResult.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
+#include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -15,12 +17,10 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -79,11 +79,6 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     layout->addLayout(actions);
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportResults(); });
     connect(m_printButton, &QPushButton::clicked, this, [this] { printResults(); });
-    m_chooseSaveFile = [this](const QString& name) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileDialog::getSaveFileName(this, u"Export"_s, QDir(folder).filePath(name),
-                                            u"CSV files (*.csv);;All files (*)"_s);
-    };
 
     m_model = new ResultListModel(this);
     m_view = new ResultListView(this);
@@ -110,6 +105,8 @@ void AdminResults::showEvent(QShowEvent* event)
 
 QCoro::Task<> AdminResults::getStudents()
 {
+    if (!AdminSession::isOpen())
+        co_return; // the list stays empty: the results are the administrator's
     QPointer<AdminResults> self(this);
     QStringList keys = co_await getStudentlList();
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
@@ -161,13 +158,17 @@ void AdminResults::showList(QStringList keys)
 
 QCoro::Task<> AdminResults::exportResults()
 {
-    const QString path = m_chooseSaveFile(ResultCsv::defaultFileName(QDate::currentDate()));
-    if (path.isEmpty())
-        co_return;
+    // Taken before the file dialog: its event loop may see this page deleted.
     QPointer<AdminResults> self(this);
-    m_exportButton->setEnabled(false);
-    const qsizetype rows = m_shownList.size();
-    const QString error = co_await ResultCsv::exportFile(m_shownList, path);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = FileChooser::of(this)->saveFile(
+        this, {u"Export"_s, QDir(folder).filePath(ResultCsv::defaultFileName(QDate::currentDate())),
+               u"CSV files (*.csv);;All files (*)"_s});
+    if (!self || path.isEmpty())
+        co_return;
+    self->m_exportButton->setEnabled(false);
+    const qsizetype rows = self->m_shownList.size();
+    const QString error = co_await ResultCsv::exportFile(self->m_shownList, path);
     if (!self)
         co_return;
     self->m_exportButton->setEnabled(true);
@@ -182,15 +183,11 @@ QCoro::Task<> AdminResults::printResults()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(u"Tallyfern results"_s);
-    {
-        // Gone before the printing starts: a child of this page, it must not outlive it in this
-        // frame, which the page's deletion during the printing does not end.
-        QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(u"Print"_s);
-        if (dialog.exec() != QDialog::Accepted)
-            co_return;
-    }
-    co_await printTo(&printer);
+    // Taken before the print dialog: its event loop may see this page deleted.
+    QPointer<AdminResults> self(this);
+    if (!FileChooser::of(this)->choosePrinter(this, &printer) || !self)
+        co_return;
+    co_await self->printTo(&printer);
 }
 
 namespace {

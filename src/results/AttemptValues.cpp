@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/AttemptValues.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "store/PreferenceStore.h"
 
 QCoro::Task<StoreValues> storeSnapshot()
 {
+    if (!AdminSession::isOpen())
+        co_return StoreValues{};
     PreferenceStore* store = co_await getPreferenceStore();
     co_return store ? store->values() : StoreValues{};
 }

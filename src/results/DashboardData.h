@@ -15,4 +15,5 @@ struct DashboardData {
 
 // Takes a snapshot of the store of this run (its in-memory copy, implicitly shared: the window
 // pays for no copy and no read), then reads and computes everything from it on a worker thread.
+// Nothing (empty figures) unless an AdminSession is open.
 QCoro::Task<DashboardData> loadDashboardData();
