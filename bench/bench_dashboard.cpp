@@ -21,6 +21,7 @@
 #include "access/AdminLogin.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "admin/StoreMaintenance.h"
 #include "questions/utils.h"
 #include "results/AttemptValues.h"
 #include "results/DashboardData.h"
@@ -537,6 +538,32 @@ void benchBackup()
     bench::report(what, ours, "sqlite3 .backup", shell);
     std::printf("%-44s %10.2f ms   sqlite3 start alone: %.2f ms; ratio without it %.2f\n", "", ours, shellStart,
                 ours / (shell - shellStart));
+
+    // Restoring that back-up: the check (read as data under its limits, the rows copied into a
+    // store made for them, that store opened and read) and the replacement of a live store, each
+    // beside the plain page copy above.
+    std::unique_ptr<PreferenceStore> live = openStore(dir.filePath(u"live.sqlite"_s));
+    fill(*live, 1000);
+    live->flush();
+    std::shared_ptr<RestoreCandidate> candidate;
+    const double checkMs = bench::medianMs(3, [&] {
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(ourCopy));
+        if (!check.candidate)
+            std::fprintf(stderr, "restore check failed: %s\n", qPrintable(check.error));
+        candidate = std::move(check.candidate);
+    });
+    std::snprintf(what, sizeof what, "restore check of the %.0f MB back-up", sizeMb);
+    bench::report(what, checkMs, "its back-up (page copy)", ours);
+    const double replaceMs = bench::millisecondsOf([&] {
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(candidate)));
+        if (!outcome.error.isEmpty())
+            std::fprintf(stderr, "restore failed: %s\n", qPrintable(outcome.error));
+    });
+    bench::report("  its replacement of a live store", replaceMs, "its back-up (page copy)", ours);
+    std::printf("%-44s limits: %lld MB, %lld s\n", "", qlonglong(RestoreLimits().maxBytes >> 20),
+                qlonglong(std::chrono::duration_cast<std::chrono::seconds>(RestoreLimits().maxTime).count()));
+    live.reset();
+    PreferenceStore::setShared(nullptr);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -673,6 +700,10 @@ int main(int argc, char** argv)
         benchWholeExport(store->values(), keys, args.size() >= 3 ? args.at(2).toInt() : 15);
         benchPageExport(args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
+        return 0;
+    }
+    if (args.size() >= 2 && args.at(1) == u"--backup") {
+        benchBackup();
         return 0;
     }
     Theme::apply(false);

@@ -5,8 +5,10 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "platform/PrivateFiles.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
+#include "text/Isolated.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
@@ -17,6 +19,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,7 +177,7 @@ QCoro::Task<> AdminResults::exportResults()
     self->m_exportButton->setEnabled(true);
     Snackbar::show(self, error.isEmpty()
                              ? u"Exported %1 to %2"_s.arg(rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(rows),
-                                                          QDir::toNativeSeparators(path))
+                                                          isolated(QDir::toNativeSeparators(path)))
                              : u"Export failed: %1"_s.arg(error));
     emit self->exportFinished(path, error);
 }
@@ -187,7 +190,38 @@ QCoro::Task<> AdminResults::printResults()
     QPointer<AdminResults> self(this);
     if (!FileChooser::of(this)->choosePrinter(this, &printer) || !self)
         co_return;
-    co_await self->printTo(&printer);
+    co_await self->printOn(&printer);
+}
+
+QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
+{
+    const QString file = printer->outputFileName();
+    if (file.isEmpty()) {
+        co_await printTo(printer);
+        co_return QString();
+    }
+    QString error = PrivateFiles::linkRefusal(file);
+    // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
+    // there meanwhile is replaced, never followed.
+    const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
+    if (error.isEmpty() && part.isEmpty())
+        error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
+    if (!error.isEmpty()) {
+        Snackbar::show(this, u"Print failed: %1"_s.arg(error));
+        co_return error;
+    }
+    QPointer<AdminResults> self(this);
+    printer->setOutputFileName(part);
+    co_await printTo(printer);
+    printer->setOutputFileName(file);
+    QString why;
+    if (!PrivateFiles::renameOver(part, file, &why)) {
+        QFile::remove(part);
+        error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
+        if (self)
+            Snackbar::show(self, u"Print failed: %1"_s.arg(error));
+    }
+    co_return error;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPagedPaintDevice;
+class QPrinter;
 class QPushButton;
 class QLineEdit;
 class ResultListModel;
@@ -52,6 +53,10 @@ public:
     QCoro::Task<> printResults();
     // The report of the shown entries, painted on `device` (what printResults prints).
     QCoro::Task<> printTo(QPagedPaintDevice* device);
+    // Prints the report on `printer` as the print dialog set it up. When it prints to a file, a name
+    // that is a symbolic link is refused (said in a transient message; the result is the reason),
+    // and the file is made readable to its owner alone.
+    QCoro::Task<QString> printOn(QPrinter* printer);
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 

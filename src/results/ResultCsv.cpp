@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultCsv.h"
 
+#include "platform/PrivateFiles.h"
 #include "questions/utils.h"
 #include "results/AttemptValues.h"
 
@@ -31,12 +32,39 @@ QString percentText(double percent)
     return text;
 }
 
+// What a spreadsheet may skip before it reads a formula: blanks and line breaks of every kind,
+// the zero-width ones and a byte-order mark.
+bool skippedBeforeFormula(QChar c)
+{
+    const char16_t u = c.unicode();
+    return c.isSpace() || u == 0x200B || u == 0x200C || u == 0x200D || u == 0x2060 || u == 0xFEFF;
+}
+
 bool startsFormula(QStringView text)
 {
     if (text.isEmpty())
         return false;
     const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    if (first == u'\t' || first == u'\r')
+        return true;
+    for (const QChar c : text) {
+        if (skippedBeforeFormula(c))
+            continue;
+        switch (c.unicode()) {
+        case u'=':
+        case u'+':
+        case u'-':
+        case u'@':
+        case 0xFF1D: // the full-width ＝ ＋ － ＠, which spreadsheets read as their ASCII forms
+        case 0xFF0B:
+        case 0xFF0D:
+        case 0xFF20:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
 }
 
 // The file's bytes, written straight as UTF-8 into one buffer: no QString per cell or row, ASCII
@@ -268,11 +296,17 @@ bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString*
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo(path).isDir())
         return fail(u"%1 is a folder"_s.arg(shown));
+    // Checked before open(), which fixes the name the finished file takes: a link planted later is
+    // replaced by the rename, never followed.
+    if (const QString link = PrivateFiles::linkRefusal(path); !link.isEmpty())
+        return fail(link);
     // QSaveFile writes a temporary file in the same folder and renames it on commit().
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
+    // Results are for the account that exports them alone; the rename keeps the mode.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

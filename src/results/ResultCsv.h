@@ -13,8 +13,9 @@
 // and LibreOffice read the accents right), the header
 // Roll number,Name,Class,Subject,Score,Out of,Percent,Status, then one row per attempt.
 // Cells are quoted as RFC 4180 says (those holding a comma, a quote, CR or LF; quotes doubled).
-// A cell that starts with =, +, -, @, tab or CR gets a leading ' first, so that no spreadsheet
-// runs it as a formula.
+// A cell that starts with tab or CR, or with =, +, -, @ (or their full-width forms) after any
+// blanks, line breaks, zero-width spaces and byte-order marks, gets a leading ' first, so that no
+// spreadsheet runs it as a formula.
 namespace ResultCsv {
 
 // "tallyfern-results-YYYY-MM-DD.csv"

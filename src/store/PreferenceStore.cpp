@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/PreferenceStore.h"
 
+#include "platform/PrivateFiles.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 #include "text/JsonRows.h"
@@ -254,7 +255,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
 
     const QFileInfo info(filePath);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!PrivateFiles::makeFolder(info.absolutePath()))
         return fail(u"its folder %1 cannot be created"_s.arg(folder));
     QString why;
     if (!info.exists()) {
@@ -277,9 +278,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     if (db.isReadOnly())
         return fail(u"it cannot be written: the file or its disk is read-only"_s);
     if (check.state == StoreFile::State::EmptyLayout) {
-        const QByteArray create = QByteArray("BEGIN; ") + StoreFile::schemaSql +
-                                  "; PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion) +
-                                  "; COMMIT";
+        const QByteArray create = "BEGIN; " + StoreFile::layoutSql(StoreFile::schemaVersion) + "; COMMIT";
         if (!db.exec(create.constData()))
             return fail(u"it cannot be written (%1)"_s.arg(db.error()));
     }
@@ -443,10 +442,17 @@ QFuture<bool> PreferenceStore::setList(const QString& key, const QStringList& va
     return write(key, value);
 }
 
+void PreferenceStore::noteDuringRestore(const QString& key, std::optional<Value> value)
+{
+    if (m_changesDuringRestore)
+        m_changesDuringRestore->append({key, std::move(value)});
+}
+
 QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey)
 {
     const Value old = m_values.value(key);
     m_values.insert(key, value);
+    noteDuringRestore(key, value);
     ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -460,6 +466,7 @@ QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStri
                 m_unreadable.remove(key);
                 m_unreadable.insert(keptKey);
                 m_values.insert(keptKey, old);
+                noteDuringRestore(keptKey, old);
                 ++m_revision;
             });
         promise->addResult(moved);
@@ -472,6 +479,7 @@ QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 {
     m_unreadable.remove(key);
     m_values.insert(key, value);
+    noteDuringRestore(key, value);
     ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -488,6 +496,7 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
 {
     m_unreadable.remove(key);
     m_values.remove(key);
+    noteDuringRestore(key, std::nullopt);
     ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();

@@ -23,7 +23,8 @@ public:
     ~SqliteConnection();
     Q_DISABLE_COPY_MOVE(SqliteConnection)
 
-    // Opens an existing file or creates it (ReadWrite). uriParameters, when given, are SQLite's URI
+    // Opens an existing file or creates it (ReadWrite), in SQLite's defensive mode and with
+    // trusted_schema off, whatever the file holds. uriParameters, when given, are SQLite's URI
     // parameters for the file ("immutable=1"). On failure returns false and sets error().
     bool open(const QString& filePath, Mode mode = Mode::ReadWrite, const char* uriParameters = nullptr);
     void close();
@@ -73,6 +74,7 @@ public:
     qint64 columnInt64(int column) const;
     bool columnIsInteger(int column) const;
     int columnBytes(int column) const;
+    sqlite3_stmt* raw() const { return m_stmt; }
 
 private:
     SqliteConnection& m_connection;

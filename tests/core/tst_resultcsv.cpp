@@ -4,8 +4,11 @@
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 
+#include "FileModes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -110,6 +113,18 @@ private slots:
         QTest::newRow("formula with a comma")
             << u"=HYPERLINK(\"x\",\"y\")"_s << u"\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""_s;
         QTest::newRow("sign inside is harmless") << u"a-b"_s << u"a-b"_s;
+        QTest::newRow("blanks before equals") << u"  =1+1"_s << u"'  =1+1"_s;
+        QTest::newRow("line feed before at, quoted too") << u"\n@SUM(A1)"_s << u"\"'\n@SUM(A1)\""_s;
+        QTest::newRow("no-break space before plus") << u"\u00A0+1"_s << u"'\u00A0+1"_s;
+        QTest::newRow("zero-width space before minus") << u"\u200B-2"_s << u"'\u200B-2"_s;
+        QTest::newRow("byte-order mark before equals") << u"\uFEFF=1"_s << u"'\uFEFF=1"_s;
+        QTest::newRow("ideographic space before equals") << u"\u3000=1"_s << u"'\u3000=1"_s;
+        QTest::newRow("full-width equals") << u"\uFF1D1+1"_s << u"'\uFF1D1+1"_s;
+        QTest::newRow("full-width plus") << u"\uFF0B1"_s << u"'\uFF0B1"_s;
+        QTest::newRow("full-width minus") << u"\uFF0D1"_s << u"'\uFF0D1"_s;
+        QTest::newRow("full-width at") << u"\uFF20SUM(A1)"_s << u"'\uFF20SUM(A1)"_s;
+        QTest::newRow("blanks before a word are harmless") << u"  anne"_s << u"  anne"_s;
+        QTest::newRow("blanks alone are harmless") << u"   "_s << u"   "_s;
     }
     // The text as the status of an attempt without a score: the row's last cell.
     void cell_guardsFormulasAndQuotes()
@@ -315,6 +330,38 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"results.csv"_s});
+    }
+
+    void writtenFile_isReadableToItsOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        const UmaskScope mask(0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.csv"_s);
+        QString error;
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode({}), &error), qPrintable(error));
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    // Another account may plant the default name as a link to one of the teacher's files.
+    void writeFile_refusesASymbolicLink()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString link = dir.filePath(ResultCsv::defaultFileName(QDate(2026, 3, 4)));
+        QVERIFY(QFile::link(victim, link));
+        QString error;
+        QVERIFY(!ResultCsv::writeFile(link, ResultCsv::encode({{u"1-a-5th-s"_s, u"1 / 1"_s}}), &error));
+        QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
     }
 
     void defaultFileName_carriesTheDate()

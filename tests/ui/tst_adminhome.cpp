@@ -240,8 +240,10 @@ private slots:
             other->setText(u"9-z-12th-History"_s, u"1 / 4"_s);
             other->setText(u"8-y-12th-History"_s, u"3 / 4"_s);
             other->setList(PrefKey::studentList, {u"9-z-12th-History"_s, u"8-y-12th-History"_s});
+            other->setText(PrefKey::admin, u"$argon2id$learnt-by-students"_s);
             QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, u"$argon2id$in-use"_s)));
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
@@ -250,7 +252,9 @@ private slots:
         QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         QCOMPARE(page->restoreDialog()->windowTitle(), u"Restore Back-up?"_s);
         const QString summary = page->restoreDialog()->findChild<QLabel*>(u"restoreSummary"_s)->text();
-        QVERIFY2(summary.contains(u"2 results, the subject “History” and 0 questions"_s), qPrintable(summary));
+        QVERIFY2(summary.contains(u"2 results, the subject “\u2068History\u2069” and 0 questions"_s),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(u"The administrator password stays the one in use now"_s), qPrintable(summary));
 
         QSignalSpy shown(page, &AdminHome::figuresShown);
         page->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
@@ -259,6 +263,7 @@ private slots:
         QCOMPARE(valueOf(page, u"subjectValue"_s), u"History"_s);
         QCOMPARE(page->groupTable()->item(0, 0)->text(), u"History"_s);
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Restored."_s));
+        QCOMPARE(m_store->store()->text(PrefKey::admin), std::optional<QString>(u"$argon2id$in-use"_s));
     }
 
     // The whole window after a restore: the restored file's theme is shown, and every page of the

@@ -12,6 +12,7 @@
 #include "rows_reference.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
+#include "ui/QuestionDelegate.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
@@ -29,6 +30,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_UNIX
@@ -182,6 +186,7 @@ private Q_SLOTS:
 
     void emptyStore_titleButtonsBareSubjectAndNoEntries();
     void storedSet_listsTwoLineEntriesWithFinalComma();
+    void shownLines_keepAnOverrideInsideItsOwnText();
     void add_showsNotImplementedForFourSeconds();
     void subjectLine_failedReadKeepsTheLastSubject();
 
@@ -257,6 +262,58 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     QCOMPARE(model->rowCount(), rows.size());
     QTest::keyClick(f.page->questionList(), Qt::Key_End);
     QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+// An option holding a right-to-left override (U+202E) turns round only itself as drawn, not the
+// options after it: each text of the file is isolated (FSI … PDI) on the lines the list draws.
+void TestAdminQuestions::shownLines_keepAnOverrideInsideItsOwnText()
+{
+    Questions q;
+    q.ques = u"Which \u202Eone?"_s;
+    q.a = u"\u202Eevil"_s;
+    q.b = u"two"_s;
+    q.c = u"three"_s;
+    q.d = u"four"_s;
+    q.ans = u"two"_s;
+    QuestionListModel model;
+    model.setQuestions({q});
+    const QModelIndex index = model.index(0);
+    const QString shown = index.data(QuestionListModel::ShownOptionsRole).toString();
+    QCOMPARE(shown, u"Options A: \u2068\u202Eevil\u2069, B: \u2068two\u2069, C: \u2068three\u2069, "
+                    u"D: \u2068four\u2069,"_s);
+    QCOMPARE(index.data(QuestionListModel::ShownQuestionRole).toString(), u"\u2068Which \u202Eone?\u2069"_s);
+    // The stored texts and what a screen reader gets stay as they are.
+    QCOMPARE(index.data(QuestionListModel::OptionsRole).toString(),
+             u"Options A: \u202Eevil, B: two, C: three, D: four,"_s);
+
+    // As Qt lays the line out: "B:" stays left of "C:" only when A's override ends with A.
+    const auto bBeforeC = [](const QString& line) {
+        QTextLayout layout(line, Theme::font(TextStyle::BodyMedium));
+        layout.beginLayout();
+        const QTextLine row = layout.createLine();
+        layout.endLayout();
+        return row.cursorToX(int(line.indexOf(u"B:"_s))) < row.cursorToX(int(line.indexOf(u"C:"_s)));
+    };
+    QVERIFY(bBeforeC(shown));
+    QVERIFY(!bBeforeC(index.data(QuestionListModel::OptionsRole).toString()));
+
+    // The entry's tooltip renders the question and options as they are written.
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new QuestionDelegate(&view));
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.setQuestions({Questions{u"Is <b>this</b> bold?"_s, u"<i>a</i>"_s, u"b"_s, u"c"_s, u"d"_s, u"b"_s}});
+    const QPoint inside = view.visualRect(model.index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view.viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(view.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument rendered;
+    rendered.setHtml(QToolTip::text());
+    QCOMPARE(rendered.toPlainText().trimmed(), model.index(0).data(Qt::ToolTipRole).toString().trimmed());
+    QVERIFY(rendered.toPlainText().contains(u"<b>this</b>"_s));
+    QToolTip::hideText();
 }
 
 void TestAdminQuestions::add_showsNotImplementedForFourSeconds()
