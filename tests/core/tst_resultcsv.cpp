@@ -341,7 +341,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"results.csv"_s);
         QString error;
-        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode({}), &error), qPrintable(error));
+        QVERIFY2(ResultCsv::writeFile(path, encodeAttempts({}), &error), qPrintable(error));
         QCOMPARE(modeOf(path), 0600);
     }
 
@@ -357,7 +357,7 @@ private slots:
         const QString link = dir.filePath(ResultCsv::defaultFileName(QDate(2026, 3, 4)));
         QVERIFY(QFile::link(victim, link));
         QString error;
-        QVERIFY(!ResultCsv::writeFile(link, ResultCsv::encode({{u"1-a-5th-s"_s, u"1 / 1"_s}}), &error));
+        QVERIFY(!ResultCsv::writeFile(link, encodeAttempts({{u"1-a-5th-s"_s, u"1 / 1"_s}}), &error));
         QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
         QVERIFY(QFileInfo(link).isSymLink());
         QVERIFY(file.open(QIODevice::ReadOnly));
