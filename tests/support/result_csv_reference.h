@@ -14,12 +14,26 @@
 
 namespace ResultCsvReference {
 
-// A cell that starts as a formula would (=, +, -, @, tab, CR) gets a leading '; one that holds a
-// comma, a quote, CR or LF is quoted, its quotes doubled.
+// Whether a spreadsheet would read the text as a formula: it starts with a tab or CR, or its first
+// character after blanks, line breaks, zero-width characters and a byte-order mark is =, +, -, @
+// or their full-width forms.
+inline bool startsAsFormula(const QString& text)
+{
+    if (text.startsWith(u'\t') || text.startsWith(u'\r'))
+        return true;
+    const QStringView skipped = u"\u200B\u200C\u200D\u2060\uFEFF";
+    qsizetype i = 0;
+    while (i < text.size() && (text[i].isSpace() || skipped.contains(text[i])))
+        ++i;
+    return i < text.size() && QStringView(u"=+-@\uFF1D\uFF0B\uFF0D\uFF20").contains(text[i]);
+}
+
+// A cell that starts as a formula would gets a leading '; one that holds a comma, a quote, CR or
+// LF is quoted, its quotes doubled.
 inline QString cell(const QString& text)
 {
     QString value = text;
-    if (!value.isEmpty() && QStringView(u"=+-@\t\r").contains(value.front()))
+    if (startsAsFormula(value))
         value.prepend(u'\'');
     if (value.contains(u',') || value.contains(u'"') || value.contains(u'\r') || value.contains(u'\n'))
         value = u'"' + value.replace(u'"', QStringLiteral("\"\"")) + u'"';
