@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CsvReader reader(rowEnd);
             reader.feed(bytes);
             reader.finish();
-            if (JsonRows::encodeRowsUtf8(reader.rows()) != JsonRows::encodeRowsUtf8(whole.rows))
+            if (JsonRows::encodeRowsUtf8(reader.rows()) != questionsJson(whole.rows))
                 fault("the JSON of the packed rows differs from that of the rows");
             if (PackedRows::fromRows(whole.rows) != reader.rows())
                 fault("the packed rows differ from the rows packed again");
