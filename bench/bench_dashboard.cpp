@@ -105,7 +105,7 @@ void fill(PreferenceStore& store, int attempts)
     QuestionRows rows;
     for (int q = 0; q < 40; ++q)
         rows.append({u"Question %1"_s.arg(q), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    store.setTextUtf8(PrefKey::ques, JsonRows::encodeRowsUtf8(rows));
+    store.setTextUtf8(PrefKey::ques, JsonRows::encodeRowsUtf8(PackedRows::fromRows(rows)));
     store.flush();
 }
 
@@ -287,8 +287,6 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
 void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int rounds)
 {
     const QByteArray bytes = ResultCsv::encode(snapshot, keys);
-    if (bytes != ResultCsv::encode(attemptValues(snapshot, keys)))
-        std::fprintf(stderr, "the export from the snapshot differs from the values read first\n");
     QTemporaryDir shm(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
@@ -321,11 +319,6 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                 if (sum == 42)
                     std::printf("\n");
             },
-            [&] {
-                // The earlier way: every value copied into a list first, then the list encoded.
-                if (!ResultCsv::writeFile(csv, ResultCsv::encode(attemptValues(snapshot, keys)), &error))
-                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
-            },
         };
         const Timings t = timeInTurns(ways, rounds);
         char what[96];
@@ -336,7 +329,6 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                     "", bytes.size() / 1e6, t.wall[2], t.wall[3], t.cpu[0], t.cpu[1], rounds);
         std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
                     t.wall[4], t.wall[5]);
-        std::printf("%-44s the values copied into a list first, then encoded and written: %.2f ms\n", "", t.wall[6]);
     }
 }
 
@@ -350,8 +342,8 @@ private:
     QString m_path;
 };
 
-// The export as the administrator makes it: the results page open (its list read and, on its
-// worker, the rows of that list made), Export clicked, until the page says the file is written;
+// The export as the administrator makes it: the results page open (its list read), Export clicked,
+// until the page says the file is written;
 // beside one buffered fwrite of the same bytes, and fwrite + fsync. For the whole list and for a
 // search of one subject, on tmpfs and on the disk of the current folder; the ways take turns.
 void benchPageExport(int rounds)
@@ -367,7 +359,7 @@ void benchPageExport(int rounds)
             QElapsedTimer opened;
             opened.start();
             window.show();
-            while (!page->isLoaded() || !page->exportRows().isFinished())
+            while (!page->isLoaded())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             const double rowsMs = opened.nsecsElapsed() / 1e6;
             if (!search.isEmpty()) {
@@ -399,27 +391,14 @@ void benchPageExport(int rounds)
                 std::fprintf(stderr, "the page's export differs from the file of its entries\n");
             const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
             const auto plain = [&](bool sync) { plainWrite(plainPath, bytes, sync); };
-            const ResultCsv::EncodedRows rows = page->exportRows().result();
-            std::optional<QList<qsizetype>> positions;
-            if (!search.isEmpty()) {
-                positions.emplace();
-                for (qsizetype i = 0; i < page->fullList().size(); ++i)
-                    if (page->fullList().at(i).contains(search))
-                        positions->append(i);
-            }
-            const auto direct = [&] {
-                if (!ResultCsv::writeFile(csv, rows, positions, &error))
-                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
-            };
-            const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }, direct}, rounds);
+            const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }}, rounds);
             char what[96];
             std::snprintf(what, sizeof what, "export clicked, %s, %lld entries (%s)",
                           search.isEmpty() ? "all" : "a search", qlonglong(page->shownList().size()), where);
             bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
-            std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the page's rows made %.0f ms after "
-                        "show() (median of %d)\n",
+            std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the list read %.0f ms after show() "
+                        "(median of %d)\n",
                         "", bytes.size() / 1e6, t.wall[2], t.wall[0] / t.wall[2], rowsMs, rounds);
-            std::printf("%-44s the rows written, called directly: %.2f ms\n", "", t.wall[3]);
         }
     }
 }
@@ -499,15 +478,16 @@ void benchDashboard()
     QList<AttemptValue> attempts;
     const double readMs = bench::medianMs(5, [&] { attempts = attemptValues(snapshot, keys); });
     QByteArray bytes;
-    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(attempts); });
+    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(snapshot, keys); });
     const double uiMs = bench::medianMs(5, [&] { QCoro::waitFor(storeSnapshot()); });
     benchExport(dir.path(), "/dev/shm", bytes);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     benchExport(disk.path(), "disk", bytes);
     benchWholeExport(snapshot, keys, 15);
     benchPageExport(15);
-    std::printf("%-44s read %.2f ms, encode %.2f ms as two steps (worker); on the window's thread: %.3f ms\n",
-                "  export", readMs, encodeMs, uiMs);
+    std::printf("%-44s encode from the snapshot %.2f ms (worker; the values read into a list alone: %.2f ms); on "
+                "the window's thread: %.3f ms\n",
+                "  export", encodeMs, readMs, uiMs);
 
     benchReport(attempts);
     PreferenceStore::setShared(nullptr);

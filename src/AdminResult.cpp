@@ -120,21 +120,7 @@ QCoro::Task<> AdminResults::getStudents()
     self->m_fullList = std::move(keys);
     self->m_lowerKeys.clear();
     self->m_loaded = true;
-    self->showList(self->m_fullList, std::nullopt);
-    self->prepareExportRows(); // not waited for
-}
-
-QCoro::Task<> AdminResults::prepareExportRows()
-{
-    // The snapshot is held only while the rows are made; the page keeps the rows, not the store.
-    QPointer<AdminResults> self(this);
-    RevisedSnapshot snapshot = co_await revisedStoreSnapshot();
-    if (!self)
-        co_return;
-    self->m_fullRowsRevision = snapshot.revision;
-    self->m_fullRows = QtConcurrent::run(
-        [](const StoreValues& values, const QStringList& keys) { return ResultCsv::EncodedRows::encode(values, keys); },
-        std::move(snapshot.values), self->m_fullList);
+    self->showList(self->m_fullList);
 }
 
 void AdminResults::search()
@@ -148,15 +134,12 @@ void AdminResults::search()
             m_lowerKeys.append(key.toLower());
     }
     QStringList matches;
-    QList<qsizetype> positions;
     for (qsizetype i = 0; i < m_fullList.size(); ++i) {
-        if (m_lowerKeys.at(i).contains(needle)) {
+        if (m_lowerKeys.at(i).contains(needle))
             matches.append(m_fullList.at(i));
-            positions.append(i);
-        }
     }
     m_shownSearch = m_search->text();
-    showList(std::move(matches), std::move(positions));
+    showList(std::move(matches));
 }
 
 void AdminResults::clearSearch()
@@ -164,44 +147,17 @@ void AdminResults::clearSearch()
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
     m_shownSearch.clear();
-    showList(m_fullList, std::nullopt);
+    showList(m_fullList);
 }
 
-void AdminResults::showList(QStringList keys, std::optional<QList<qsizetype>> positions)
+void AdminResults::showList(QStringList keys)
 {
     m_shownList = std::move(keys);
-    m_shownPositions = std::move(positions);
     // A reset drops every cached value: the entries on screen read theirs again.
     m_model->setKeys(m_shownList);
     // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
     m_view->scrollToTop();
 }
-
-namespace {
-
-struct ExportOutcome {
-    qsizetype rows = 0;
-    QString error;
-};
-
-// Reads the values, encodes and writes: all of it on a worker thread, from a snapshot of the store.
-ExportOutcome writeCsv(const StoreValues& values, const QStringList& keys, const QString& path)
-{
-    ExportOutcome outcome{keys.size(), QString()};
-    ResultCsv::writeFile(path, ResultCsv::encode(values, keys), &outcome.error);
-    return outcome;
-}
-
-// Writes rows already made (all, or those at `positions`), on a worker thread.
-ExportOutcome writeEncodedCsv(const ResultCsv::EncodedRows& rows, const std::optional<QList<qsizetype>>& positions,
-                              const QString& path)
-{
-    ExportOutcome outcome{positions ? positions->size() : rows.size(), QString()};
-    ResultCsv::writeFile(path, rows, positions, &outcome.error);
-    return outcome;
-}
-
-} // namespace
 
 QCoro::Task<> AdminResults::exportResults()
 {
@@ -214,35 +170,16 @@ QCoro::Task<> AdminResults::exportResults()
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
-    const QStringList keys = self->m_shownList;
-    const std::optional<QList<qsizetype>> positions = self->m_shownPositions;
-    const std::optional<quint64> rowsRevision = self->m_fullRowsRevision;
-    QFuture<ResultCsv::EncodedRows> rows = self->m_fullRows;
-    // The rows made when the list was read, if they are still what the store holds.
-    std::optional<ResultCsv::EncodedRows> ready;
-    if (rowsRevision && !rows.isCanceled()) {
-        ResultCsv::EncodedRows made = co_await rows;
-        const std::optional<quint64> revisionNow = co_await storeRevision();
-        if (revisionNow == rowsRevision)
-            ready = std::move(made);
-    }
-    QFuture<ExportOutcome> work;
-    if (ready) {
-        work = QtConcurrent::run(writeEncodedCsv, std::move(*ready), positions, path);
-    } else {
-        StoreValues values = co_await storeSnapshot();
-        work = QtConcurrent::run(writeCsv, std::move(values), keys, path);
-    }
-    const ExportOutcome outcome = co_await work;
+    const qsizetype rows = self->m_shownList.size();
+    const QString error = co_await ResultCsv::exportFile(self->m_shownList, path);
     if (!self)
         co_return;
     self->m_exportButton->setEnabled(true);
-    Snackbar::show(
-        self, outcome.error.isEmpty()
-                  ? u"Exported %1 to %2"_s.arg(outcome.rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(outcome.rows),
-                                               isolated(QDir::toNativeSeparators(path)))
-                  : u"Export failed: %1"_s.arg(outcome.error));
-    emit self->exportFinished(path, outcome.error);
+    Snackbar::show(self, error.isEmpty()
+                             ? u"Exported %1 to %2"_s.arg(rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(rows),
+                                                          isolated(QDir::toNativeSeparators(path)))
+                             : u"Export failed: %1"_s.arg(error));
+    emit self->exportFinished(path, error);
 }
 
 QCoro::Task<> AdminResults::printResults()

@@ -17,6 +17,7 @@
 // records to the server in the background. After STORE_WRITER_ROUNDS rounds it waits until every
 // record is on the server, then exits 0. STORE_WRITER_PAUSE_MS spreads the rounds out. Whenever the
 // server stops or starts answering it says so on standard error.
+#include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
@@ -155,7 +156,7 @@ int main(int argc, char* argv[])
         const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(key, score));
         report(recorded.score ? u"OK "_s + key : failure(key));
         if (recorded.score) {
-            const qsizetype length = QCoro::waitFor(AttemptLog::keys()).size();
+            const qsizetype length = QCoro::waitFor(getStudentlList()).size();
             report(recorded.list ? u"OK studentList %1"_s.arg(length) : failure(u"studentList"_s));
         }
 

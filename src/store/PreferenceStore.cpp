@@ -225,6 +225,8 @@ private:
         if (self->m_logPages >= logPagesToWaitFor && pagesInLog > self->m_logPages)
             self->m_logIsBehind = true;
         self->m_logPages = pagesInLog;
+        if (pagesInLog > self->m_largestLogPages.load(std::memory_order_relaxed))
+            self->m_largestLogPages.store(pagesInLog, std::memory_order_relaxed);
         return SQLITE_OK;
     }
 
@@ -237,6 +239,10 @@ private:
     QString m_lastError;
     int m_logPages = 0; // pages in the log after the last commit
     bool m_logIsBehind = false;
+
+public:
+    // Written on the writer's thread, read on any.
+    std::atomic<int> m_largestLogPages = 0;
 };
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, QString* error)
@@ -396,16 +402,6 @@ std::optional<QByteArray> PreferenceStore::textUtf8(const QString& key) const
     return std::nullopt;
 }
 
-std::optional<QByteArray> PreferenceStore::unreadable(const QString& key) const
-{
-    const auto it = m_values.constFind(key);
-    if (it == m_values.cend())
-        return std::nullopt;
-    if (const auto* value = std::get_if<Unreadable>(&*it))
-        return value->text;
-    return std::nullopt;
-}
-
 std::optional<qint64> PreferenceStore::integer(const QString& key) const
 {
     const auto it = m_values.constFind(key);
@@ -517,6 +513,11 @@ void PreferenceStore::flush()
 {
     QMetaObject::invokeMethod(
         m_writer, [] {}, Qt::BlockingQueuedConnection);
+}
+
+int PreferenceStore::largestLogPages() const
+{
+    return m_writer->m_largestLogPages.load(std::memory_order_relaxed);
 }
 
 QString PreferenceStore::lastError() const

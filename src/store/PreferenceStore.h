@@ -73,8 +73,6 @@ public:
     // The text as UTF-8: no copy when it is held so (the large texts of the file).
     std::optional<QByteArray> textUtf8(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
-    // The stored text of an unreadable value (see Unreadable); nullopt for any other.
-    std::optional<QByteArray> unreadable(const QString& key) const;
     std::optional<QStringList> list(const QString& key) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }
@@ -103,6 +101,11 @@ public:
 
     // The reason the last failed commit gave, for tools and logs of the caller's own.
     QString lastError() const;
+
+    // The most pages the write-ahead log has held after any commit since the store was opened
+    // (SQLite's own count): the log's file then held that many frames of one page each. What keeping
+    // the log small under continuous writes is measured by.
+    int largestLogPages() const;
 
     // Back-up and restore (PreferenceStoreBackup.cpp). Both run on the writer thread after every
     // write made before the call, so they see all of them; later writes wait for them.

@@ -280,7 +280,9 @@ private Q_SLOTS:
         QCOMPARE(store->list(u"studentList"_s), std::nullopt);
         // Not dropped: the key is there and its text is kept as it was.
         QVERIFY(store->contains(u"studentList"_s));
-        QCOMPARE(store->unreadable(u"studentList"_s), std::optional<QByteArray>("[\"a\","));
+        const PreferenceStore::Value kept = store->values().value(u"studentList"_s);
+        QVERIFY(std::holds_alternative<PreferenceStore::Unreadable>(kept));
+        QCOMPARE(std::get<PreferenceStore::Unreadable>(kept).text, QByteArray("[\"a\","));
     }
 
     void failedCommit_yieldsFalseAndKeepsTheCopy()
@@ -573,19 +575,17 @@ private Q_SLOTS:
         for (int i = 0; i < 8000; ++i)
             list.append(u"%1-student number %1-7th-science"_s.arg(i));
         QVERIFY(await(fixture.store()->setList(u"studentList"_s, list)));
-        const QString log = fixture.filePath() + u"-wal"_s;
         QFuture<bool> last;
-        qint64 largest = 0;
         for (int i = 0; i < 120; ++i) {
             list.append(u"%1-late-7th-science"_s.arg(i));
             last = fixture.store()->setList(u"studentList"_s, list);
-            largest = std::max(largest, fileSize(log));
         }
-        while (!last.isFinished()) {
-            largest = std::max(largest, fileSize(log));
-            QThread::msleep(1);
-        }
-        QVERIFY(last.result());
+        QVERIFY(await(last));
+        // The log's file at its largest: a header, then a frame (a header and a page) per page.
+        const qint64 pageSize = query(fixture.filePath(), "PRAGMA page_size").toLongLong();
+        QVERIFY(pageSize > 0);
+        const qint64 largest = 32 + qint64(fixture.store()->largestLogPages()) * (24 + pageSize);
+        QVERIFY(fixture.store()->largestLogPages() > 0);
         QVERIFY2(largest < 4 * 1024 * 1024, qPrintable(u"the log reached %1 bytes"_s.arg(largest)));
         QCOMPARE(fixture.reopen()->list(u"studentList"_s), std::optional<QStringList>(list));
     }

@@ -21,6 +21,7 @@
 #include "AdminSessionFixture.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -56,13 +57,7 @@ private:
         return page;
     }
 
-    AdminHome* openLoadedPage()
-    {
-        AdminHome* page = openPage();
-        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
-            return nullptr;
-        return page;
-    }
+    AdminHome* openLoadedPage() { return UiTest::showLoaded<AdminHome>(*m_window); }
 
     QString valueOf(AdminHome* page, const QString& name) const
     {
@@ -300,12 +295,7 @@ private slots:
         QTRY_COMPARE(app.themeMode(), ThemeMode::Light);
         auto* admin = new AdminPage;
         app.screens()->push(admin);
-        QTRY_VERIFY(admin->passwordDialog() && admin->passwordDialog()->isVisible());
-        auto* edit = admin->passwordDialog()->findChild<QLineEdit*>(u"passwordField"_s);
-        QVERIFY(edit);
-        edit->setText(u"teacher"_s);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_VERIFY(!admin->passwordDialog() || !admin->passwordDialog()->isVisible());
+        QVERIFY(UiTest::logIn(admin, u"teacher"_s));
         auto* home = qobject_cast<AdminHome*>(admin->currentPage());
         QVERIFY(home);
         QTRY_VERIFY(home->isLoaded());
@@ -497,9 +487,7 @@ private slots:
         QVERIFY(page.isNull());
         QCOMPARE(m_chooser->asked.size(), 1);
         // Whatever was still queued runs now: none of it may touch the page or the files.
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        UiTest::settle();
         QCOMPARE(backedUp.size(), 0);
         QCOMPARE(restored.size(), 0);
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -552,8 +540,7 @@ private slots:
         QVERIFY(dialog);
         delete page.data();
         QVERIFY(dialog.isNull());
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        UiTest::settle();
         QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY2(!qobject_cast<QDialog*>(top) || !top->isVisible(), qPrintable(top->windowTitle()));

@@ -4,10 +4,12 @@
 #include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 #include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
 #include "questions/QuestionImport.h"
 #include "questions/utils.h"
+#include "rows_reference.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/QuestionDelegate.h"
@@ -163,7 +165,7 @@ private:
     void storeOldSet()
     {
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
-            ques, QString::fromUtf8(JsonRows::encodeRowsUtf8({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}})))));
+            ques, QString::fromUtf8(questionsJson({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}})))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"History"_s)));
     }
 
@@ -234,7 +236,7 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     rows.append({u"Pick the largest"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"6"_s});
     for (int i = 0; i < 300; ++i)
         rows.append({u"Filler %1"_s.arg(i), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, QString::fromUtf8(questionsJson(rows)))));
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
 
     Frame f;
@@ -408,7 +410,7 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     QCOMPARE(picker.calls, 1);
     QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
 
-    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(rows)));
     QCOMPARE(m_store->store()->text(subject), storedSubject);
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
     QCOMPARE(f.page->questionList()->model()->rowCount(), rows.size());
@@ -550,9 +552,7 @@ void TestAdminQuestions::upload_pageDeletedUnderTheFileDialog_importsNothing()
     QCOMPARE(picker.calls, 1);
     QVERIFY(f.page.isNull());
     QVERIFY(dialog.isNull() || !dialog->isVisible()); // the page's destructor closed it
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    UiTest::settle();
     QCOMPARE(m_store->store()->text(subject), u"History"_s);
     QCOMPARE(m_store->reopen()->text(subject), u"History"_s);
     QVERIFY(!Snackbar::current(&f.window));
@@ -595,7 +595,7 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     QVERIFY(!Snackbar::current(&f.window));
     QCOMPARE(f.page->listedQuestions().size(), 1);
     // Both writes were made (the in-memory copy took them); neither is undone.
-    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(threeRows())));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(threeRows())));
     QCOMPARE(m_store->store()->text(subject), u"Physics"_s);
     // The page is drawn anew after the run: its subject line shows what the store holds.
     QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + m_store->store()->text(subject).value_or(QString()));

@@ -12,6 +12,7 @@
 #include "FileModes.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,15 +115,7 @@ private:
         return pdf;
     }
 
-    AdminResults* openLoadedPage()
-    {
-        auto* page = new AdminResults;
-        m_window->setCentralWidget(page);
-        m_window->show();
-        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
-            return nullptr;
-        return page;
-    }
+    AdminResults* openLoadedPage() { return UiTest::showLoaded<AdminResults>(*m_window); }
 
     void storeAttempts(int count)
     {
@@ -215,7 +208,6 @@ private slots:
         storeAttempts(9);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
-        QTRY_VERIFY(page->exportRows().isFinished());
         if (!search.isEmpty()) {
             QTest::keyClicks(page->searchEdit(), search);
             QTest::keyClick(page->searchEdit(), Qt::Key_Return);
@@ -263,7 +255,8 @@ private slots:
         m_chooser->answer = {}; // cancelled
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTest::qWait(50);
+        QCOMPARE(m_chooser->asked.size(), 1);
+        UiTest::settle();
         QCOMPARE(finished.size(), 0);
         QVERIFY(QDir(files().path()).isEmpty());
     }
@@ -341,9 +334,7 @@ private slots:
         QCOMPARE(m_chooser->asked.size(), 1);
         QCOMPARE(m_chooser->asked.at(0).kind, print ? ScriptedChooser::Kind::Print : ScriptedChooser::Kind::Save);
         QVERIFY(page.isNull());
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        UiTest::settle();
         QVERIFY(QDir(files().path()).isEmpty());
         QVERIFY(!Snackbar::current(m_window.get()));
     }
