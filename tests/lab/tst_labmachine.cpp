@@ -10,7 +10,7 @@
 #include "lab/LabSession.h"
 #include "lab/PgConnection.h"
 #include "lab/TeacherLogin.h"
-#include "text/JsonRows.h"
+#include "rows_reference.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
@@ -122,8 +122,7 @@ private Q_SLOTS:
         m_store.emplace();
         const QuestionRows rows{{u"One?"_s, u"A1"_s, u"B1"_s, u"C1"_s, u"D1"_s, u"A1"_s},
                                 {u"Two?"_s, u"A2"_s, u"B2"_s, u"C2"_s, u"D2"_s, u"B2"_s}};
-        QVERIFY(StoreFixture::flag(
-            m_store->store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"ques"_s, QString::fromUtf8(questionsJson(rows)))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(u"subject"_s, u"Maths"_s)));
     }
 
