@@ -10,6 +10,7 @@
 //   OK <key> | FAIL <key> <reason>            the score text
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
+#include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "questions/QuestionSetStore.h"
 #include "store/PreferenceStore.h"
@@ -78,7 +79,7 @@ int main(int argc, char* argv[])
         const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(key, score));
         report(recorded.score ? u"OK "_s + key : failure(key));
         if (recorded.score) {
-            const qsizetype length = QCoro::waitFor(AttemptLog::keys()).size();
+            const qsizetype length = QCoro::waitFor(getStudentlList()).size();
             report(recorded.list ? u"OK studentList %1"_s.arg(length) : failure(u"studentList"_s));
         }
 

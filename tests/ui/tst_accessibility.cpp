@@ -7,7 +7,9 @@
 #include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 #include "access/PasswordHash.h"
+#include "rows_reference.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 #include "ui/NavigationRail.h"
@@ -216,7 +218,7 @@ bool pressActs(QWidget* control)
         return false;
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCoreApplication::processEvents();
+        UiTest::settle();
         const bool opened = combo->view()->isVisible();
         combo->hidePopup();
         return opened;
@@ -226,7 +228,7 @@ bool pressActs(QWidget* control)
         return false;
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QCoreApplication::processEvents();
+    UiTest::settle();
     return clicked.count() == 1;
 }
 
@@ -459,8 +461,8 @@ private Q_SLOTS:
         StoreFixture fixture;
         QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, PasswordHash::hash(u"pw"_s))));
         fixture.store()->setText(u"subject"_s, u"Science"_s);
-        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(
-                                                {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
+        fixture.store()->setText(
+            u"ques"_s, QString::fromUtf8(questionsJson({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
         // The bridge turns active once it has reached the accessibility bus, which it looks for
         // asynchronously; without a bus (the offscreen platform) no event is sent at all.
         if (QGuiApplication::platformName() != u"offscreen"_s)
@@ -554,7 +556,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         fixture.store()->setText(u"ques"_s,
-                                 QString::fromUtf8(JsonRows::encodeRowsUtf8(
+                                 QString::fromUtf8(questionsJson(
                                      {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s},
                                       {u"Red planet?"_s, u"Mars"_s, u"Venus"_s, u"Earth"_s, u"Moon"_s, u"Mars"_s}})));
         fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
@@ -746,10 +748,10 @@ private Q_SLOTS:
         QFETCH(Cover, cover);
         QFETCH(QString, pressed);
         StoreFixture fixture;
-        QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, PasswordHash::hash(u"password"_s))));
+        QVERIFY(UiTest::storeAdminPassword(fixture.store(), u"password"_s));
         fixture.store()->setText(u"subject"_s, u"Science"_s);
-        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(
-                                                {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
+        fixture.store()->setText(
+            u"ques"_s, QString::fromUtf8(questionsJson({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
         fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
         fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 1"_s);
         QTemporaryDir files;
