@@ -5,8 +5,10 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "platform/PrivateFiles.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
+#include "text/Isolated.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
@@ -17,6 +19,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,21 +120,7 @@ QCoro::Task<> AdminResults::getStudents()
     self->m_fullList = std::move(keys);
     self->m_lowerKeys.clear();
     self->m_loaded = true;
-    self->showList(self->m_fullList, std::nullopt);
-    self->prepareExportRows(); // not waited for
-}
-
-QCoro::Task<> AdminResults::prepareExportRows()
-{
-    // The snapshot is held only while the rows are made; the page keeps the rows, not the store.
-    QPointer<AdminResults> self(this);
-    RevisedSnapshot snapshot = co_await revisedStoreSnapshot();
-    if (!self)
-        co_return;
-    self->m_fullRowsRevision = snapshot.revision;
-    self->m_fullRows = QtConcurrent::run(
-        [](const StoreValues& values, const QStringList& keys) { return ResultCsv::EncodedRows::encode(values, keys); },
-        std::move(snapshot.values), self->m_fullList);
+    self->showList(self->m_fullList);
 }
 
 void AdminResults::search()
@@ -145,15 +134,12 @@ void AdminResults::search()
             m_lowerKeys.append(key.toLower());
     }
     QStringList matches;
-    QList<qsizetype> positions;
     for (qsizetype i = 0; i < m_fullList.size(); ++i) {
-        if (m_lowerKeys.at(i).contains(needle)) {
+        if (m_lowerKeys.at(i).contains(needle))
             matches.append(m_fullList.at(i));
-            positions.append(i);
-        }
     }
     m_shownSearch = m_search->text();
-    showList(std::move(matches), std::move(positions));
+    showList(std::move(matches));
 }
 
 void AdminResults::clearSearch()
@@ -161,44 +147,17 @@ void AdminResults::clearSearch()
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
     m_shownSearch.clear();
-    showList(m_fullList, std::nullopt);
+    showList(m_fullList);
 }
 
-void AdminResults::showList(QStringList keys, std::optional<QList<qsizetype>> positions)
+void AdminResults::showList(QStringList keys)
 {
     m_shownList = std::move(keys);
-    m_shownPositions = std::move(positions);
     // A reset drops every cached value: the entries on screen read theirs again.
     m_model->setKeys(m_shownList);
     // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
     m_view->scrollToTop();
 }
-
-namespace {
-
-struct ExportOutcome {
-    qsizetype rows = 0;
-    QString error;
-};
-
-// Reads the values, encodes and writes: all of it on a worker thread, from a snapshot of the store.
-ExportOutcome writeCsv(const StoreValues& values, const QStringList& keys, const QString& path)
-{
-    ExportOutcome outcome{keys.size(), QString()};
-    ResultCsv::writeFile(path, ResultCsv::encode(values, keys), &outcome.error);
-    return outcome;
-}
-
-// Writes rows already made (all, or those at `positions`), on a worker thread.
-ExportOutcome writeEncodedCsv(const ResultCsv::EncodedRows& rows, const std::optional<QList<qsizetype>>& positions,
-                              const QString& path)
-{
-    ExportOutcome outcome{positions ? positions->size() : rows.size(), QString()};
-    ResultCsv::writeFile(path, rows, positions, &outcome.error);
-    return outcome;
-}
-
-} // namespace
 
 QCoro::Task<> AdminResults::exportResults()
 {
@@ -211,35 +170,16 @@ QCoro::Task<> AdminResults::exportResults()
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
-    const QStringList keys = self->m_shownList;
-    const std::optional<QList<qsizetype>> positions = self->m_shownPositions;
-    const std::optional<quint64> rowsRevision = self->m_fullRowsRevision;
-    QFuture<ResultCsv::EncodedRows> rows = self->m_fullRows;
-    // The rows made when the list was read, if they are still what the store holds.
-    std::optional<ResultCsv::EncodedRows> ready;
-    if (rowsRevision && !rows.isCanceled()) {
-        ResultCsv::EncodedRows made = co_await rows;
-        const std::optional<quint64> revisionNow = co_await storeRevision();
-        if (revisionNow == rowsRevision)
-            ready = std::move(made);
-    }
-    QFuture<ExportOutcome> work;
-    if (ready) {
-        work = QtConcurrent::run(writeEncodedCsv, std::move(*ready), positions, path);
-    } else {
-        StoreValues values = co_await storeSnapshot();
-        work = QtConcurrent::run(writeCsv, std::move(values), keys, path);
-    }
-    const ExportOutcome outcome = co_await work;
+    const qsizetype rows = self->m_shownList.size();
+    const QString error = co_await ResultCsv::exportFile(self->m_shownList, path);
     if (!self)
         co_return;
     self->m_exportButton->setEnabled(true);
-    Snackbar::show(
-        self, outcome.error.isEmpty()
-                  ? u"Exported %1 to %2"_s.arg(outcome.rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(outcome.rows),
-                                               QDir::toNativeSeparators(path))
-                  : u"Export failed: %1"_s.arg(outcome.error));
-    emit self->exportFinished(path, outcome.error);
+    Snackbar::show(self, error.isEmpty()
+                             ? u"Exported %1 to %2"_s.arg(rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(rows),
+                                                          isolated(QDir::toNativeSeparators(path)))
+                             : u"Export failed: %1"_s.arg(error));
+    emit self->exportFinished(path, error);
 }
 
 QCoro::Task<> AdminResults::printResults()
@@ -250,7 +190,38 @@ QCoro::Task<> AdminResults::printResults()
     QPointer<AdminResults> self(this);
     if (!FileChooser::of(this)->choosePrinter(this, &printer) || !self)
         co_return;
-    co_await self->printTo(&printer);
+    co_await self->printOn(&printer);
+}
+
+QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
+{
+    const QString file = printer->outputFileName();
+    if (file.isEmpty()) {
+        co_await printTo(printer);
+        co_return QString();
+    }
+    QString error = PrivateFiles::linkRefusal(file);
+    // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
+    // there meanwhile is replaced, never followed.
+    const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
+    if (error.isEmpty() && part.isEmpty())
+        error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
+    if (!error.isEmpty()) {
+        Snackbar::show(this, u"Print failed: %1"_s.arg(error));
+        co_return error;
+    }
+    QPointer<AdminResults> self(this);
+    printer->setOutputFileName(part);
+    co_await printTo(printer);
+    printer->setOutputFileName(file);
+    QString why;
+    if (!PrivateFiles::renameOver(part, file, &why)) {
+        QFile::remove(part);
+        error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
+        if (self)
+            Snackbar::show(self, u"Print failed: %1"_s.arg(error));
+    }
+    co_return error;
 }
 
 namespace {

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "results/ResultCsv.h"
-
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QStringList>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 class QPagedPaintDevice;
+class QPrinter;
 class QPushButton;
 class QLineEdit;
 class ResultListModel;
@@ -57,9 +53,10 @@ public:
     QCoro::Task<> printResults();
     // The report of the shown entries, painted on `device` (what printResults prints).
     QCoro::Task<> printTo(QPagedPaintDevice* device);
-    // The export's rows of the full list, made on a worker once the list is read: an export then
-    // writes rows already made, unless the store changed since.
-    QFuture<ResultCsv::EncodedRows> exportRows() const { return m_fullRows; }
+    // Prints the report on `printer` as the print dialog set it up. When it prints to a file, a name
+    // that is a symbolic link is refused (said in a transient message; the result is the reason),
+    // and the file is made readable to its owner alone.
+    QCoro::Task<QString> printOn(QPrinter* printer);
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 
@@ -71,9 +68,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // `positions`: where the keys are in the full list; none when they are the full list.
-    void showList(QStringList keys, std::optional<QList<qsizetype>> positions);
-    QCoro::Task<> prepareExportRows();
+    void showList(QStringList keys);
 
     QLabel* m_title = nullptr;
     SearchField* m_search = nullptr;
@@ -83,7 +78,6 @@ private:
 
     QStringList m_fullList;
     QStringList m_shownList;
-    std::optional<QList<qsizetype>> m_shownPositions;
     // The full list lower-cased, made at the first search and kept for the next ones.
     QStringList m_lowerKeys;
     bool m_loaded = false;
@@ -91,8 +85,6 @@ private:
 
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;
-    QFuture<ResultCsv::EncodedRows> m_fullRows;
-    std::optional<quint64> m_fullRowsRevision; // the store's revision the rows were read at
     // The search the shown list was made by, for the printed report ("" after a clear).
     QString m_shownSearch;
 };

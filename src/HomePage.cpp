@@ -5,6 +5,7 @@
 #include "QuizPage.h"
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
+#include "lab/LabSession.h"
 #include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +73,18 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
     updateThemeIcon(Theme::isDarkShown());
     layout->addWidget(m_appBar);
 
+    // On a lab machine: a line under the bar while results wait to reach the school's server.
+    m_waitingNotice = new QLabel(this);
+    m_waitingNotice->setObjectName(u"waitingNotice"_s);
+    m_waitingNotice->setAlignment(Qt::AlignCenter);
+    m_waitingNotice->setContentsMargins(8, 4, 8, 4);
+    m_waitingNotice->hide();
+    layout->addWidget(m_waitingNotice);
+    if (LabSession* lab = LabSession::current()) {
+        connect(lab, &LabSession::waitingChanged, this, &HomePage::showWaiting);
+        showWaiting(lab->waiting());
+    }
+
     // The body: a band of fixed height, centred, scrolling when the window is lower than it.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"homeScroll"_s);
@@ -103,6 +117,13 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HomePage::updateProportions);
 
     updateProportions();
+}
+
+void HomePage::showWaiting(int count)
+{
+    m_waitingNotice->setText(count == 1 ? u"1 result waits to be sent to the school's server"_s
+                                        : u"%1 results wait to be sent to the school's server"_s.arg(count));
+    m_waitingNotice->setVisible(count > 0);
 }
 
 void HomePage::focusInEvent(QFocusEvent* event)
@@ -273,8 +294,23 @@ QCoro::Task<> HomePage::submit()
     const QString name = toLowerCase(self->m_nameField->text().trimmed());
     const QString key = getStudentDetailsAsKey(self->m_classBox->currentText(), name, rollNumber, subject);
     saveSharedPref(key, u"Not Submited"_s); // not waited for
-    if (ScreenStack::isOnTop(self))
-        ScreenStack::of(self)->push(new QuizPage(key));
+    if (!ScreenStack::isOnTop(self))
+        co_return;
+    auto* quiz = new QuizPage(key);
+    if (LabSession::current()) {
+        HandInRecord record;
+        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.rollNumber = rollNumber;
+        record.name = name;
+        record.nameTyped = self->m_nameField->text();
+        record.className = self->m_classBox->currentText();
+        record.subject = subject;
+        record.studentKey = key;
+        record.host = LabSession::hostName();
+        record.account = LabSession::accountName();
+        quiz->setHandIn(record);
+    }
+    ScreenStack::of(self)->push(quiz);
 }
 
 ScreenDialog* HomePage::passwordDialog() const
@@ -292,6 +328,8 @@ void HomePage::reset()
 QCoro::Task<> HomePage::checkAdminCreated()
 {
     QPointer<HomePage> self(this);
+    if (LabSession::current())
+        co_return; // the teacher logs in with the server's password; none is made here
     const bool created = co_await isPasswordCreated();
     if (created || !self || !self->window()->isVisible() || self->m_passwordDialog)
         co_return;

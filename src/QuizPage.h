@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "lab/HandInRecord.h"
 #include "questions/Questions.h"
 
 #include <QCoro/QCoroTask>
@@ -39,6 +40,9 @@ public:
     explicit QuizPage(QString studentKey, QWidget* parent = nullptr);
 
     QString studentKey() const { return m_studentKey; }
+    // On a lab machine: the attempt's record, handed in when the test starts and when it is
+    // submitted. Set before the screen is shown.
+    void setHandIn(const HandInRecord& record) { m_handIn = record; }
 
     // The screen's loading routine, started once when the screen is first shown.
     QCoro::Task<> getQuestion();
@@ -67,10 +71,13 @@ private:
     void saveAndNext();
     void submit();
     void redraw();
+    void handInStarted();
+    void handInSubmitted(int correct);
     void openResultDialog(const QString& scoreText);
     void placeFocusOnOptions();
 
     QString m_studentKey;
+    std::optional<HandInRecord> m_handIn;
     QList<Questions> m_questions;
     int m_currentIndex = 0;
     QString m_currentChoice;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "lab/LabSession.h"
+#include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
+#include "platform/PrivateFiles.h"
 #include "store/InstanceLock.h"
 #include "store/PreferenceStore.h"
 #include "ui/SystemColorScheme.h"
@@ -29,6 +32,7 @@ int refuseToStart(QMessageBox::Icon icon, const QString& text)
         return 1;
     Theme::apply(SystemColorScheme::instance()->isDark());
     QMessageBox box(icon, u"Tallyfern 3.0"_s, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // it names a path, which may hold anything
     box.exec();
     return 1;
 }
@@ -58,7 +62,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+    if (const std::optional<int> status = CommandLine::handle(argc, argv, ServerCheck::run))
         return *status; // --help, --version or a refused argument: no window, no data file
     const QtMessageHandler qtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
@@ -77,6 +81,8 @@ int main(int argc, char* argv[])
     // (it is never started over silently, and the file is left as it was).
     QString error;
     const QString path = PreferenceStore::defaultFilePath();
+    // Results and the password hash are for this account alone, also in files an older version left.
+    PrivateFiles::restrictStoreFolder(path);
 
     // Two copies would each keep their own in-memory store and overwrite each other's attempts.
     InstanceLock lock(path);
@@ -97,12 +103,22 @@ int main(int argc, char* argv[])
                              u"Tallyfern cannot open its data file.\n\n%1\n\n%2"_s.arg(path, error));
     PreferenceStore::setShared(store.get());
 
+    // A lab machine: the system-wide setting names the school's server.
+    const LabSetting labSetting = LabSetting::read();
+    const std::unique_ptr<LabSession> lab = LabSession::start(labSetting, path, &error);
+    if (!lab && labSetting.isSet())
+        return refuseToStart(QMessageBox::Critical,
+                             u"Tallyfern cannot keep the results for the server.\n\n%1\n\n%2"_s.arg(
+                                 HandInQueue::pathBeside(path), error));
+    LabSession::setCurrent(lab.get());
+
     int status = 0;
     {
         MyApp window;
         window.show();
         status = QApplication::exec();
     }
+    LabSession::setCurrent(nullptr);
     PreferenceStore::setShared(nullptr);
     return status;
 }

@@ -53,16 +53,6 @@ QCoro::Task<Recorded> record(QString key, QString scoreText)
     co_return recorded;
 }
 
-QCoro::Task<QStringList> keys()
-{
-    co_return co_await getStudentlList();
-}
-
-QCoro::Task<std::optional<QString>> scoreText(QString key)
-{
-    co_return co_await getStudentMarks(std::move(key));
-}
-
 QCoro::Task<Unreadable> unreadable()
 {
     Unreadable result;

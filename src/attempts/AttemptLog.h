@@ -27,13 +27,6 @@ struct Recorded {
 // attempt list and waits for that write. When the score's write fails the list is left as it is.
 QCoro::Task<Recorded> record(QString key, QString scoreText);
 
-// The keys of the attempt list, oldest first; empty when there is none or it cannot be read.
-QCoro::Task<QStringList> keys();
-
-// The text under a student key (a score text, "Not Submited", or "" when absent); nullopt only
-// when the store cannot be obtained.
-QCoro::Task<std::optional<QString>> scoreText(QString key);
-
 // Where attempts that could not be read are kept: the store's keys ("studentList" itself until
 // the next recorded attempt moves it) and the store's file. No keys when every list reads.
 struct Unreadable {

@@ -3,6 +3,7 @@
 
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
+#include "text/Isolated.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -26,6 +27,23 @@ QString ResultListModel::withVisibleControls(const QString& text)
     }
     return shown;
 }
+
+namespace {
+
+// "Name: X" stays "Name: " followed by X isolated, line by line: the student's own text cannot turn
+// round the label or the lines after it.
+QString withValuesIsolated(const QString& details)
+{
+    QStringList lines = details.split(u'\n');
+    for (QString& line : lines) {
+        const qsizetype colon = line.indexOf(u": "_s);
+        if (colon >= 0)
+            line = line.left(colon + 2) + isolated(line.mid(colon + 2));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
 
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -75,7 +93,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     case DetailsRole:
         return getStudentDetailsFromKey(key);
     case DisplayDetailsRole:
-        return getStudentDetailsFromKey(withVisibleControls(key));
+        return withValuesIsolated(getStudentDetailsFromKey(withVisibleControls(key)));
     case MarkStateRole:
         request(row);
         return int(m_marks.at(row).state);

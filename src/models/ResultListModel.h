@@ -26,7 +26,8 @@ public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // the student key (QString)
         DetailsRole,                // its details text, exactly as getStudentDetailsFromKey gives it
-        DisplayDetailsRole,         // the same with control characters drawn as visible symbols
+        DisplayDetailsRole,         // the same as drawn: control characters as visible symbols, each
+                                    // line's value isolated (FSI … PDI)
         MarkStateRole,              // MarkState, as int; asking starts the row's read
         MarkTextRole,               // the result text once Loaded, "NA" once Failed, else empty
     };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/InstanceLock.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +51,7 @@ InstanceLock::Result InstanceLock::acquire()
     m_error.clear();
     const QString folder = QFileInfo(m_lockFile.fileName()).absolutePath();
     const QString shownFolder = QDir::toNativeSeparators(folder);
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateFiles::makeFolder(folder)) {
         const QString blocker = nearestExisting(folder);
         if (QFileInfo(blocker).isFile())
             m_error =
@@ -61,12 +63,14 @@ InstanceLock::Result InstanceLock::acquire()
             m_error = u"The folder %1 cannot be created."_s.arg(shownFolder);
         return Result::Failed;
     }
-    if (m_lockFile.tryLock(100))
-        return Result::Acquired;
-    if (m_lockFile.error() == QLockFile::LockFailedError && isLeftByAnEarlierRunOfThisNumber()) {
+    bool locked = m_lockFile.tryLock(100);
+    if (!locked && m_lockFile.error() == QLockFile::LockFailedError && isLeftByAnEarlierRunOfThisNumber()) {
         m_lockFile.removeStaleLockFile();
-        if (m_lockFile.tryLock(100))
-            return Result::Acquired;
+        locked = m_lockFile.tryLock(100);
+    }
+    if (locked) {
+        PrivateFiles::restrict(m_lockFile.fileName());
+        return Result::Acquired;
     }
     switch (m_lockFile.error()) {
     case QLockFile::LockFailedError:
