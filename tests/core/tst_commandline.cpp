@@ -131,6 +131,9 @@ private Q_SLOTS:
 
     void checkServer_saysWhichStoreWithoutAWindow()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the system-wide setting is given here through XDG_CONFIG_DIRS, which Windows does not read");
+#endif
         QFETCH(QByteArray, systemSetting);
         QFETCH(int, exitCode);
         QFETCH(QStringList, lines);

@@ -375,6 +375,8 @@ private Q_SLOTS:
     // schema.
     void ownFile_isOpenedInDefensiveMode()
     {
+        if (!sqlite3_compileoption_used("ENABLE_FTS5"))
+            QSKIP("this SQLite has no FTS5 to make the virtual table with (the MinGW toolchain's)");
         QTemporaryDir dir;
         const QString path = dir.filePath(u"preferences.sqlite"_s);
         QString error;
