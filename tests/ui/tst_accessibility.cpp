@@ -458,6 +458,9 @@ private Q_SLOTS:
     // home screen, and the quiz's first option.
     void arrivalIsAnnounced()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the accessibility bus (AT-SPI) is Linux's; Windows' UI Automation has no reader to hear it under Wine");
+#endif
         StoreFixture fixture;
         QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, PasswordHash::hash(u"pw"_s))));
         fixture.store()->setText(u"subject"_s, u"Science"_s);
