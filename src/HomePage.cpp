@@ -2,6 +2,7 @@
 #include "HomePage.h"
 
 #include "AdminPage.h"
+#include "AttemptLog.h"
 #include "QuizPage.h"
 #include "shared_pref_work.h"
 #include "ui/AppBar.h"
@@ -270,10 +271,11 @@ QCoro::Task<> HomePage::submit()
         co_return;
     const QString rollNumber = toLowerCase(self->m_rollNumberField->text().trimmed());
     const QString name = toLowerCase(self->m_nameField->text().trimmed());
-    const QString key = getStudentDetailsAsKey(self->m_classBox->currentText(), name, rollNumber, subject);
-    saveSharedPref(key, u"Not Submited"_s); // not waited for
+    const AttemptRecord attempt =
+        AttemptLog::begin(rollNumber, name, self->m_nameField->text(), self->m_classBox->currentText(), subject);
+    AttemptLog::start(attempt); // "Not Submited" under the key, and the record; not waited for
     if (ScreenStack::isOnTop(self))
-        ScreenStack::of(self)->push(new QuizPage(key));
+        ScreenStack::of(self)->push(new QuizPage(attempt));
 }
 
 ScreenDialog* HomePage::passwordDialog() const

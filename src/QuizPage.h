@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/Questions.h"
+#include "platform/AttemptRecord.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -36,9 +37,13 @@ class QuizPage final : public QWidget {
     Q_DISABLE_COPY_MOVE(QuizPage)
 
 public:
+    // The attempt as the home screen started it.
+    explicit QuizPage(AttemptRecord attempt, QWidget* parent = nullptr);
+    // An attempt for the key alone, its record made here (AttemptLog::beginForKey).
     explicit QuizPage(QString studentKey, QWidget* parent = nullptr);
 
-    QString studentKey() const { return m_studentKey; }
+    QString studentKey() const { return m_attempt.studentKey; }
+    const AttemptRecord& attempt() const { return m_attempt; }
 
     // The screen's loading routine, started once when the screen is first shown.
     QCoro::Task<> getQuestion();
@@ -52,6 +57,9 @@ public:
     static int score(const QList<Questions>& questions, const QStringList& answers);
     // "<score> / <number of questions>".
     static QString scoreText(int score, qsizetype total);
+    // Per question the index (0-3) of the first option whose text is the recorded choice, or -1
+    // when none is recorded (the empty text).
+    static QList<qint8> answerIndexes(const QList<Questions>& questions, const QStringList& answers);
 
     // The result dialog once Submit has opened it, else nullptr.
     ScreenDialog* resultDialog() const;
@@ -70,7 +78,7 @@ private:
     void openResultDialog(const QString& scoreText);
     void placeFocusOnOptions();
 
-    QString m_studentKey;
+    AttemptRecord m_attempt;
     QList<Questions> m_questions;
     int m_currentIndex = 0;
     QString m_currentChoice;

@@ -3,6 +3,7 @@
 
 #include "models/Questions.h"
 #include "platform/JsonRows.h"
+#include "platform/StudentKey.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -50,22 +51,3 @@ struct StudentKeyParts {
     QString subject;
 };
 StudentKeyParts studentKeyParts(const QString& key);
-
-// The same split as views into the key, without a text of its own (the dashboard, the export and
-// the printed report split every key of the attempt list). `pieces` counts the key's "-" plus one;
-// `classIndex` is the class's position in classList(), -1 when the key holds none of its entries.
-struct StudentKeyViews {
-    QStringView rollNumber;
-    QStringView name;
-    QStringView className;
-    QStringView subject;
-    qsizetype pieces = 1;
-    int classIndex = -1;
-};
-StudentKeyViews studentKeyViews(QStringView key);
-
-// The position of `text` in classList(), or -1 when it is none of its entries.
-int classListIndex(QStringView text);
-
-// The classes a student can pick, in order.
-const QStringList& classList();

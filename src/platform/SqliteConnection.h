@@ -29,6 +29,9 @@ public:
     // Runs statements without results.
     bool exec(const char* sql);
 
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+
     // Runs a statement and reads the first column of its first row as text.
     bool scalarText(const char* sql, QString* value);
 
@@ -57,6 +60,7 @@ public:
 
     void bindText(int index, const QByteArray& utf8); // the bytes must outlive step()
     void bindInt64(int index, qint64 value);
+    void bindNull(int index);
 
     // true while a row is available; false at the end or on an error (see failed()).
     bool step();
@@ -67,6 +71,7 @@ public:
     qint64 columnInt64(int column) const;
     bool columnIsInteger(int column) const;
     int columnBytes(int column) const;
+    bool columnIsNull(int column) const;
 
 private:
     SqliteConnection& m_connection;

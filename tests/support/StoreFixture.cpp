@@ -45,6 +45,10 @@ PreferenceStore* StoreFixture::makeCommitsFail()
                     execOnFile(filePath(), u"CREATE TRIGGER fail_update BEFORE UPDATE ON preferences "
                                            "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
                     execOnFile(filePath(), u"CREATE TRIGGER fail_delete BEFORE DELETE ON preferences "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
+                    execOnFile(filePath(), u"CREATE TRIGGER fail_attempt_insert BEFORE INSERT ON attempts "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
+                    execOnFile(filePath(), u"CREATE TRIGGER fail_attempt_update BEFORE UPDATE ON attempts "
                                            "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s);
     if (!ok)
         qFatal("StoreFixture: cannot install the failing triggers");
