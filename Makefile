@@ -18,6 +18,7 @@ run: build
 
 test: deps
 	scripts/check-format
+	scripts/check-layers
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) --timeout 600

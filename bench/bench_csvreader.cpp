@@ -12,8 +12,8 @@
 //        bench_csvreader --measure MODE FILE   (one measurement; prints "seconds rows peak_kib")
 
 #include "BenchUtil.h"
-#include "platform/CsvReader.h"
-#include "platform/QuestionFile.h"
+#include "questions/QuestionFile.h"
+#include "text/CsvReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

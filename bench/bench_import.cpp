@@ -17,12 +17,12 @@
 //        bench_import --measure open STORE_DIR
 
 #include "BenchUtil.h"
-#include "QuestionSetStore.h"
-#include "platform/PreferenceStore.h"
-#include "platform/QuestionFile.h"
-#include "platform/QuestionImport.h"
-#include "shared_pref_work.h"
-#include "utils.h"
+#include "access/shared_pref_work.h"
+#include "questions/QuestionFile.h"
+#include "questions/QuestionImport.h"
+#include "questions/QuestionSetStore.h"
+#include "questions/utils.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

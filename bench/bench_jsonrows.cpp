@@ -4,7 +4,7 @@
 // a 100,000-entry attempt list. Both sides start from and end with the same values: UTF-8 bytes
 // in, QList<QStringList> or QStringList out, and back.
 #include "BenchUtil.h"
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 // in the same run: the same file of 100,000 student keys read into the same QHash of UTF-16 texts,
 // and the store's own open and load beside them. Needs the QSQLITE driver (Debian: libqt6sql6-sqlite).
 #include "BenchUtil.h"
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "BenchUtil.h"
 
 #include "QuizPage.h"
-#include "platform/JsonRows.h"
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
+#include "text/JsonRows.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
 

@@ -10,9 +10,9 @@
 
 #include "AdminResult.h"
 #include "BenchUtil.h"
+#include "access/shared_pref_work.h"
 #include "models/ResultListModel.h"
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "store/PreferenceStore.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultListView.h"
 #include "ui/Theme.h"

@@ -5,7 +5,7 @@
 // and ends. Runs alternate between the two, and the medians are compared.
 #include "HomePage.h"
 #include "MyApp.h"
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QApplication>
 #include <QComboBox>

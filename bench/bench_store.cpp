@@ -3,8 +3,8 @@
 // loading 100,000 student keys, one durable write of a 100,000-entry attempt list, and one durable
 // single-text write.
 #include "BenchUtil.h"
-#include "platform/JsonRows.h"
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
+#include "text/JsonRows.h"
 
 #include <QCoreApplication>
 #include <QFile>

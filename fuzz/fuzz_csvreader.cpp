@@ -6,8 +6,8 @@
 // readings count. The packed rows must also give the JSON of the same rows as QStrings, byte for
 // byte, and be what packing those QStrings gives.
 
-#include "platform/CsvReader.h"
-#include "platform/JsonRows.h"
+#include "text/CsvReader.h"
+#include "text/JsonRows.h"
 
 #include "csv_reference.h"
 

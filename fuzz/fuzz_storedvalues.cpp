@@ -5,7 +5,7 @@
 // texts that RFC 8259 refuses, such as raw control characters in a string or the escape "\1".)
 
 #include "json_reference.h"
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,11 +2,12 @@
 #include "AdminQuestions.h"
 
 #include "ImportDialog.h"
-#include "QuestionSetStore.h"
+#include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
-#include "platform/QuestionFile.h"
-#include "platform/QuestionImport.h"
-#include "shared_pref_work.h"
+#include "questions/QuestionFile.h"
+#include "questions/QuestionImport.h"
+#include "questions/QuestionSetStore.h"
+#include "questions/utils.h"
 #include "ui/FormField.h"
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
@@ -14,7 +15,6 @@
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

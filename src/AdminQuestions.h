@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/Questions.h"
+#include "questions/Questions.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminResult.h"
 
-#include "AttemptLog.h"
+#include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
-#include "shared_pref_work.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"

@@ -2,9 +2,10 @@
 #include "HomePage.h"
 
 #include "AdminPage.h"
-#include "AttemptLog.h"
 #include "QuizPage.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
+#include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
 #include "ui/DropDown.h"
@@ -14,7 +15,6 @@
 #include "ui/PicturePair.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>

@@ -2,8 +2,7 @@
 #include "MyApp.h"
 
 #include "HomePage.h"
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemColorScheme.h"
 
@@ -97,12 +96,9 @@ void MyApp::showEvent(QShowEvent* event)
 
 QCoro::Task<> MyApp::followRestores()
 {
-    QPointer<MyApp> self(this);
-    PreferenceStore* store = co_await getPreferenceStore();
-    if (!self || !store)
-        co_return;
-    // The restored file's choice, or following the system when it holds none.
-    connect(store, &PreferenceStore::replaced, self, [self] { self->setInitialTheme(); });
+    // The restored file's choice, or following the system when it holds none. The connection ends
+    // with this window, so the call never outlives it.
+    co_await followStoreReplacements(this, [this] { setInitialTheme(); });
 }
 
 void MyApp::redraw()

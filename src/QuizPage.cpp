@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QuizPage.h"
 
-#include "AttemptLog.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
+#include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
 #include "ui/OptionRow.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QApplication>
 #include <QButtonGroup>

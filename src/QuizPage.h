@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/Questions.h"
-#include "platform/AttemptRecord.h"
+#include "attempts/AttemptLog.h"
+#include "questions/Questions.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
 #include "platform/CommandLine.h"
-#include "platform/InstanceLock.h"
-#include "platform/PreferenceStore.h"
+#include "store/InstanceLock.h"
+#include "store/PreferenceStore.h"
 #include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 

@@ -3,8 +3,8 @@
 // JSON array of arrays of strings on standard output, or the reason the file cannot be used on
 // standard error with exit status 1.
 
-#include "platform/JsonRows.h"
-#include "platform/QuestionFile.h"
+#include "questions/QuestionFile.h"
+#include "text/JsonRows.h"
 
 #include <QCoreApplication>
 #include <QStringList>

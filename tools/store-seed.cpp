@@ -3,10 +3,10 @@
 // program by hand (scripts/orca-walk): the administrator password PASSWORD in its protected form,
 // and a small question set of the subject "Science", stored as the import stores one. Keys already
 // in the file are kept, these three are replaced.
-#include "QuestionSetStore.h"
-#include "models/PackedRows.h"
-#include "platform/PasswordHash.h"
-#include "platform/PreferenceStore.h"
+#include "access/PasswordHash.h"
+#include "questions/QuestionSetStore.h"
+#include "store/PreferenceStore.h"
+#include "text/PackedRows.h"
 
 #include <QCoreApplication>
 #include <QFuture>

@@ -14,9 +14,9 @@
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
 //   OK attempt <id> submitted <score> | FAIL attempt <id> submitted <reason>
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
-#include "AttemptLog.h"
-#include "QuestionSetStore.h"
-#include "platform/PreferenceStore.h"
+#include "attempts/AttemptLog.h"
+#include "questions/QuestionSetStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/PasswordChange.h"
 
-#include "platform/PasswordHash.h"
-#include "shared_pref_work.h"
+#include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 
 QCoro::Task<PasswordChangeResult> changeAdminPassword(QString current, QString replacement)
 {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/StoreMaintenance.h"
 
-#include "platform/JsonRows.h"
-#include "platform/PreferenceStore.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreBackup.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreBackup.h"
+#include "text/JsonRows.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

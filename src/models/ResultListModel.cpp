@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/ResultListModel.h"
 
-#include "shared_pref_work.h"
-#include "utils.h"
+#include "access/shared_pref_work.h"
+#include "questions/utils.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/AttemptValues.h"
 
-#include "AttemptLog.h"
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
+#include "store/PreferenceStore.h"
 
 QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> keys)
 {

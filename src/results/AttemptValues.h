@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "results/ResultStatistics.h"
+#include "results/StoreSnapshot.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/DashboardData.h"
 
-#include "platform/JsonRows.h"
-#include "platform/PreferenceStore.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "store/PreferenceStore.h"
+#include "text/JsonRows.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

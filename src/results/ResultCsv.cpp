@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultCsv.h"
 
-#include "utils.h"
+#include "questions/utils.h"
 
 #include <QByteArrayView>
 #include <QDir>

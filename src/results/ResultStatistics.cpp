@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/ResultStatistics.h"
+#include "results/StoreSnapshot.h"
 
-#include "AttemptLog.h"
-#include "shared_pref_work.h"
-#include "utils.h"
+#include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
+#include "questions/utils.h"
 
 #include <QSet>
 

@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
 {
     installAccessibleFactory();
+    setProperty(childButtonRoleProperty, int(QAccessible::Button)); // its tool buttons click when activated
     setObjectName(u"appBar"_s);
     setFixedHeight(barHeight);
     auto* row = new QHBoxLayout(this);

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ButtonAccessible.h"
 
-#include "ui/AppBar.h"
-#include "ui/NavigationRail.h"
-#include "ui/OptionRow.h"
-
 #include <QAbstractButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -97,10 +93,10 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
         return new ButtonAccessible(static_cast<QAbstractButton*>(widget), QAccessible::PageTab);
     if (className == u"NavigationRail"_s)
         return new QAccessibleWidget(widget, QAccessible::PageTabList);
-    if (className == u"QRadioButton"_s && qobject_cast<OptionRow*>(object->parent()))
-        return new ButtonAccessible(static_cast<QAbstractButton*>(widget), QAccessible::RadioButton);
-    if (className == u"QToolButton"_s && qobject_cast<AppBar*>(object->parent()))
-        return new ButtonAccessible(static_cast<QAbstractButton*>(widget), QAccessible::Button);
+    if ((className == u"QRadioButton"_s || className == u"QToolButton"_s) && object->parent()) {
+        if (const QVariant role = object->parent()->property(childButtonRoleProperty); role.isValid())
+            return new ButtonAccessible(static_cast<QAbstractButton*>(widget), QAccessible::Role(role.toInt()));
+    }
     if (className == u"QWidget"_s && object->property("accessibleGroup").toBool())
         return new QAccessibleWidget(widget, QAccessible::Grouping);
     return nullptr;

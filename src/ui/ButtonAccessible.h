@@ -33,6 +33,11 @@ private:
     QAbstractButton* button() const;
 };
 
+// The dynamic property (a QAccessible::Role as an int) with which a widget asks for its child radio
+// and tool buttons to be described by ButtonAccessible in that role; set it before making them.
+// The widgets name themselves, so this file knows none of them.
+inline constexpr char childButtonRoleProperty[] = "accessibleChildButtonRole";
+
 // Installs, once, the factory that gives the quiz's options, the side bar and its destinations,
 // the app bars' buttons and the option group their interfaces. Widgets that need them call it from
 // their constructors; calling it again does nothing.

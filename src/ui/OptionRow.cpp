@@ -21,6 +21,7 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(12, 10, 16, 10);
     layout->setSpacing(12);
     installAccessibleFactory(); // before the radio button exists: it is announced as a radio button
+    setProperty(childButtonRoleProperty, int(QAccessible::RadioButton));
     m_radio = new QRadioButton(this);
     m_radio->setAutoExclusive(false);
     m_radio->setFocusPolicy(Qt::StrongFocus);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AttemptLog.h"
 #include "StoreFixture.h"
-#include "platform/SqliteConnection.h"
+#include "attempts/AttemptLog.h"
+#include "store/SqliteConnection.h"
 
 #include <QStandardPaths>
 #include <QTest>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AttemptLog.h"
 #include "StoreFixture.h"
-#include "platform/AttemptRecord.h"
-#include "platform/SqliteConnection.h"
+#include "attempts/AttemptLog.h"
+#include "store/AttemptRecord.h"
+#include "store/SqliteConnection.h"
 
 #include <QCoro/QCoroTask>
 #include <QStandardPaths>

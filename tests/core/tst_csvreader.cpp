@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/CsvReader.h"
-#include "platform/QuestionFile.h"
+#include "questions/QuestionFile.h"
+#include "text/CsvReader.h"
 
 #include "csv_reference.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/InstanceLock.h"
+#include "store/InstanceLock.h"
 
 #include <QCoreApplication>
 #include <QDir>

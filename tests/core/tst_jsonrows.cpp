@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "json_reference.h"
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/PackedRows.h"
-#include "platform/JsonRows.h"
-#include "utils.h"
+#include "questions/utils.h"
+#include "text/JsonRows.h"
+#include "text/PackedRows.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/PasswordHash.h"
+#include "access/PasswordHash.h"
 
 #include <QRegularExpression>
 #include <QTest>

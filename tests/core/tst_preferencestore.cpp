@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreFile.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

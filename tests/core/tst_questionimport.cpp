@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/QuestionImport.h"
+#include "questions/QuestionImport.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QuestionSetStore.h"
 #include "StoreFixture.h"
-#include "platform/JsonRows.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
+#include "questions/QuestionSetStore.h"
+#include "text/JsonRows.h"
 
 #include <QStandardPaths>
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "questions/utils.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
-#include "utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "access/shared_pref_work.h"
 #include "results/AttemptValues.h"
 #include "results/ResultStatistics.h"
-#include "shared_pref_work.h"
 
 #include "StoreFixture.h"
 

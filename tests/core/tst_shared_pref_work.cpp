@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
-#include "shared_pref_work.h"
-#include "utils.h"
+#include "access/shared_pref_work.h"
+#include "questions/utils.h"
 
 #include <QStandardPaths>
 #include <QTest>

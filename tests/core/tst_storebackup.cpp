@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AttemptLog.h"
+#include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
-#include "platform/PreferenceStore.h"
-#include "platform/SqliteConnection.h"
-#include "platform/StoreBackup.h"
-#include "shared_pref_work.h"
+#include "attempts/AttemptLog.h"
+#include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreBackup.h"
 
 #include "StoreFixture.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Built twice: as the core has it, and with TALLYFERN_ARENA_COPIES, the public-API fallback that
 // other Qt versions get (each text copied into a QString of its own).
-#include "platform/StringArena.h"
-#include "platform/Utf8.h"
+#include "text/StringArena.h"
+#include "text/Utf8.h"
 
 #include <QTest>
 

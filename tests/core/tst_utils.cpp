@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
-#include "utils.h"
+#include "questions/utils.h"
 
 #include <QSet>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 // A slow, plain reading of the question file's dialect, character by character over the decoded
 // text, for tests and the fuzz target to hold CsvReader's fast paths against.
 
-#include "platform/JsonRows.h"
+#include "text/JsonRows.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

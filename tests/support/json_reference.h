@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "models/QuestionRows.h"
+#include "text/QuestionRows.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -2,16 +2,16 @@
 #include "AdminQuestions.h"
 #include "ImportDialog.h"
 #include "StoreFixture.h"
+#include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
-#include "platform/QuestionImport.h"
-#include "shared_pref_work.h"
+#include "questions/QuestionImport.h"
+#include "questions/utils.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

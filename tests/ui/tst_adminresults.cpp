@@ -2,15 +2,15 @@
 // The results browser: loading, search, clear, the lazily read entries and their layout.
 
 #include "AdminResult.h"
-#include "AttemptLog.h"
 #include "StoreFixture.h"
+#include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
-#include "shared_pref_work.h"
+#include "questions/utils.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultListView.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

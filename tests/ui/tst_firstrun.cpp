@@ -4,7 +4,7 @@
 #include "HomePage.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
-#include "platform/PasswordHash.h"
+#include "access/PasswordHash.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 

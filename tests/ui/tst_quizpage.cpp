@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QuizPage.h"
 #include "StoreFixture.h"
-#include "shared_pref_work.h"
+#include "access/shared_pref_work.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
 #include "ui/ScreenDialog.h"

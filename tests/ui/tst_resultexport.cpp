@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and Print on the results page, and the printed report.
 #include "AdminResult.h"
+#include "access/shared_pref_work.h"
+#include "questions/utils.h"
 #include "results/ResultCsv.h"
-#include "shared_pref_work.h"
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
-#include "utils.h"
 
 #include "StoreFixture.h"
 

@@ -6,8 +6,8 @@
 //
 //   tallyfern-screenshots OUTPUT_FOLDER
 #include "MyApp.h"
-#include "platform/JsonRows.h"
-#include "platform/PreferenceStore.h"
+#include "store/PreferenceStore.h"
+#include "text/JsonRows.h"
 #include "ui/ScreenStack.h"
 
 #include <QAbstractButton>

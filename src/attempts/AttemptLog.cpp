@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "attempts/AttemptLog.h"
+
+#include "access/shared_pref_work.h"
+#include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
+#include "text/StudentKey.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPromise>
+#include <QSysInfo>
+#include <QUuid>
+
+#include <QCoro/QCoroFuture>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace AttemptLog {
+
+namespace {
+
+QString listKey()
+{
+    return PrefKey::studentList;
+}
+
+// A key no student key can take (those hold three "-") and no earlier kept list holds.
+QString keptKey(const PreferenceStore& store)
+{
+    const QString base =
+        QString::fromUtf16(keptListPrefix) + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    QString key = base;
+    for (int n = 2; store.contains(key) || store.unreadableKeys().contains(key); ++n)
+        key = base + u'.' + QString::number(n);
+    return key;
+}
+
+QString account()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+// Runs `read` on the store's writer thread (after every write made so far) and yields its result.
+template <typename T, typename Read> QFuture<std::optional<T>> readOnStore(PreferenceStore* store, Read read)
+{
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    QFuture<std::optional<T>> future = promise->future();
+    promise->start();
+    store->onWriterConnection([promise, read = std::move(read)](SqliteConnection* db) {
+        promise->addResult(db ? read(*db) : std::nullopt);
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
+AttemptRecord begin(const QString& rollNumber, const QString& name, const QString& nameTyped, const QString& className,
+                    const QString& subject)
+{
+    AttemptRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.rollNumber = rollNumber;
+    record.name = name;
+    record.nameTyped = nameTyped;
+    record.className = className;
+    record.subject = subject;
+    record.studentKey = joinStudentKey(rollNumber, name, className, subject);
+    record.startedAt = AttemptTable::timeNow();
+    record.host = QSysInfo::machineHostName();
+    record.account = account();
+    return record;
+}
+
+AttemptRecord beginForKey(const QString& key)
+{
+    const StudentKeyViews parts = studentKeyViews(key);
+    const QString name = parts.name.toString();
+    AttemptRecord record =
+        begin(parts.rollNumber.toString(), name, name, parts.className.toString(), parts.subject.toString());
+    record.studentKey = key;
+    return record;
+}
+
+QCoro::Task<bool> start(AttemptRecord attempt)
+{
+    saveSharedPref(attempt.studentKey, u"Not Submited"_s); // not waited for
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->writeAttempt(attempt);
+}
+
+QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score)
+{
+    attempt.submittedAt = AttemptTable::timeNow();
+    attempt.questionCount = int(answers.size());
+    attempt.answers = std::move(answers);
+    attempt.score = score;
+    const QString text = QString::number(score) + u" / "_s + QString::number(attempt.questionCount);
+    // Both are queued before either is waited for: the store's writer commits them in this order.
+    QCoro::Task<Recorded> values = record(attempt.studentKey, text);
+    PreferenceStore* const store = co_await getPreferenceStore();
+    QFuture<bool> written = store ? store->writeAttempt(attempt) : QFuture<bool>();
+    Recorded recorded = co_await std::move(values);
+    recorded.record = store && co_await written;
+    co_return recorded;
+}
+
+QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<QList<AttemptRecord>>> read = readOnStore<QList<AttemptRecord>>(
+        store, [withAnswers](SqliteConnection& db) { return AttemptTable::readAll(db, withAnswers); });
+    co_return co_await read;
+}
+
+QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<AttemptRecord>> read =
+        readOnStore<AttemptRecord>(store, [id](SqliteConnection& db) { return AttemptTable::readOne(db, id); });
+    co_return co_await read;
+}
+
+QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<QByteArray>> read = readOnStore<QByteArray>(
+        store, [fingerprint](SqliteConnection& db) { return AttemptTable::readQuestionSet(db, fingerprint); });
+    co_return co_await read;
+}
+
+QCoro::Task<Recorded> record(QString key, QString scoreText)
+{
+    Recorded recorded;
+    recorded.score = co_await saveSharedPref(key, scoreText);
+    if (!recorded.score)
+        co_return recorded;
+    // Obtained after the wait, as each access routine does: the store of the run is read anew.
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return recorded;
+    QStringList attempts = co_await getStudentlList();
+    attempts.append(key); // even when the key is listed already: each finished test counts
+    if (store->unreadableKeys().contains(listKey())) {
+        const QString kept = keptKey(*store);
+        recorded.list = co_await store->setListKeepingOld(listKey(), attempts, kept);
+    } else
+        recorded.list = co_await saveStudentlList(attempts);
+    co_return recorded;
+}
+
+QCoro::Task<QStringList> keys()
+{
+    co_return co_await getStudentlList();
+}
+
+QCoro::Task<std::optional<QString>> scoreText(QString key)
+{
+    co_return co_await getStudentMarks(std::move(key));
+}
+
+QCoro::Task<Unreadable> unreadable()
+{
+    Unreadable result;
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return result;
+    const QString prefix = QString::fromUtf16(keptListPrefix);
+    for (const QString& key : store->unreadableKeys())
+        if (key == listKey() || key.startsWith(prefix))
+            result.keys.append(key);
+    result.keys.sort();
+    result.filePath = store->filePath();
+    co_return result;
+}
+
+QString unreadableMessage(const Unreadable& unreadable)
+{
+    if (unreadable.keys.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString& key : unreadable.keys)
+        quoted.append(u'"' + key + u'"');
+    QString keys = quoted.constLast();
+    if (quoted.size() > 1)
+        keys = quoted.first(quoted.size() - 1).join(u", "_s) + u" and "_s + keys;
+    return u"Earlier attempts could not be read and are not listed. They are kept unchanged in %1 under the %2 %3."_s
+        .arg(QDir::toNativeSeparators(unreadable.filePath), quoted.size() == 1 ? u"key"_s : u"keys"_s, keys);
+}
+
+} // namespace AttemptLog

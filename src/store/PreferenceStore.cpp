@@ -1,0 +1,581 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/PreferenceStore.h"
+
+#include "store/AttemptRecord.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
+#include "text/JsonRows.h"
+#include "text/Utf8.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PreferenceStore* g_shared = nullptr;
+
+// The write-ahead log, in pages of the file (4 KiB each, SQLite's default). The checkpointer is
+// asked to fold the log back from logPagesToFold on; a commit that finds the log already past
+// logPagesToWaitFor (a checkpointer that cannot keep up with continuous writes) makes the writer
+// fold it itself before it takes the next write. Between the two, and with journal_size_limit, the
+// log stays under 4 MiB after every checkpoint, which matters on a nearly full disk.
+constexpr int logPagesToFold = 256;
+constexpr int logPagesToWaitFor = 512;
+constexpr qint64 logBytesKept = 1024 * 1024;
+
+// Keys are written so that a lone surrogate (which UTF-8 cannot hold) reads back as it was: the
+// attempt list, a JSON text, keeps it as its \u escape, and the key must match it after a restart.
+QByteArray keyBytes(const QString& key)
+{
+    return Utf8::fromUtf16KeepingSurrogates(key);
+}
+
+// Layout 1 to 2 in one transaction: the key-value rows stay as they are, byte for byte, and each
+// entry of the attempt list becomes a record, carried over from the text under its key now. An
+// attempt list that cannot be decoded gives no records; its row stays as it is.
+bool upgrade(SqliteConnection& db, const QHash<QString, PreferenceStore::Value>& values)
+{
+    if (!db.exec("BEGIN IMMEDIATE"))
+        return false;
+    const auto valueOf = [&values](const QString& key) -> std::optional<QString> {
+        const auto it = values.constFind(key);
+        QString converted;
+        const QString* text = it == values.cend() ? nullptr : PreferenceStore::textOf(*it, converted);
+        return text ? std::optional<QString>(*text) : std::nullopt;
+    };
+    QStringList keys;
+    if (const auto it = values.constFind(u"studentList"_s); it != values.cend())
+        if (const auto* list = std::get_if<QStringList>(&*it))
+            keys = *list;
+    const QByteArray version = "PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion);
+    if (db.exec(AttemptTable::schemaSql) && AttemptTable::carryOver(db, keys, valueOf) &&
+        db.exec(version.constData()) && db.exec("COMMIT"))
+        return true;
+    db.exec("ROLLBACK");
+    return false;
+}
+
+} // namespace
+
+// Folds the write-ahead log back into the file on a thread and connection of its own. SQLite
+// would otherwise do it inside whichever commit crosses the log's threshold, so that one write
+// (a large question set, typically) would wait for 100 MB to be copied before its flag.
+class StoreCheckpointer final : public QObject {
+public:
+    explicit StoreCheckpointer(QString filePath) : m_filePath(std::move(filePath)) {}
+
+    // Called from the writer's thread after a commit; at most one checkpoint waits at a time.
+    void request()
+    {
+        if (m_pending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_pending = false;
+            // Passive: it never blocks the writer; a busy or failed checkpoint is simply done later.
+            if (!m_db.isOpen() && !m_db.open(m_filePath))
+                return;
+            int logPages = 0, foldedPages = 0;
+            const int rc =
+                sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &foldedPages);
+            // A large value leaves a large log behind; once all of it is folded, give its space back
+            // (this waits only for a commit in progress, and has nothing left to copy).
+            if (rc == SQLITE_OK && logPages == foldedPages && logPages > 0 &&
+                QFileInfo(m_filePath + u"-wal"_s).size() > logBytesKept)
+                sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        });
+    }
+
+private:
+    QString m_filePath;
+    SqliteConnection m_db;
+    std::atomic<bool> m_pending = false;
+};
+
+// Owns the writer thread's connection; every call runs on that thread, one at a time.
+class StoreWriter final : public QObject {
+public:
+    StoreWriter(QString filePath, StoreCheckpointer* checkpointer)
+        : m_filePath(std::move(filePath)),
+          m_checkpointer(checkpointer)
+    {}
+
+    bool write(const QString& key, const PreferenceStore::Value& value)
+    {
+        if (!ensureOpen())
+            return false;
+        SqliteStatement& upsert =
+            prepared(m_upsert, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
+                               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        const QByteArray keyUtf8 = keyBytes(key);
+        QByteArray valueBytes;
+        upsert.bindText(1, keyUtf8);
+        if (const auto* text = std::get_if<QString>(&value)) {
+            valueBytes = text->toUtf8();
+            upsert.bindText(2, QByteArrayLiteral("text"));
+            upsert.bindText(3, valueBytes);
+        } else if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
+            upsert.bindText(2, QByteArrayLiteral("text"));
+            upsert.bindText(3, *utf8);
+        } else if (const auto* number = std::get_if<qint64>(&value)) {
+            upsert.bindText(2, QByteArrayLiteral("int"));
+            upsert.bindInt64(3, *number);
+        } else if (const auto* list = std::get_if<QStringList>(&value)) {
+            valueBytes = JsonRows::encodeListUtf8(*list);
+            upsert.bindText(2, QByteArrayLiteral("list"));
+            upsert.bindText(3, valueBytes);
+        } else {
+            return false; // an unreadable value is only ever loaded, never written
+        }
+        return finish(upsert);
+    }
+
+    // One transaction: the row of `from` goes, as it is, to `to`; then `value` goes under `from`.
+    bool moveAndWrite(const QString& from, const QString& to, const PreferenceStore::Value& value)
+    {
+        if (!ensureOpen())
+            return false;
+        if (!m_db.exec("BEGIN IMMEDIATE")) {
+            remember(m_db.error());
+            return false;
+        }
+        SqliteStatement move(m_db, "UPDATE preferences SET key = ? WHERE key = ?");
+        const QByteArray toBytes = keyBytes(to);
+        const QByteArray fromBytes = keyBytes(from);
+        move.bindText(1, toBytes);
+        move.bindText(2, fromBytes);
+        move.step();
+        const bool moved = !move.failed();
+        move.reset();
+        if (moved && write(from, value) && m_db.exec("COMMIT"))
+            return true;
+        remember(m_db.error());
+        m_db.exec("ROLLBACK");
+        return false;
+    }
+
+    bool writeAttempt(const AttemptRecord& record, const QByteArray& questions)
+    {
+        if (!ensureOpen())
+            return false;
+        if (!m_attempts)
+            m_attempts = std::make_unique<AttemptTable::Writer>(m_db);
+        if (m_attempts->write(record, questions))
+            return true;
+        remember(m_db.error());
+        m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)"); // as finish() does, for a full disk
+        return false;
+    }
+
+    // The connection for reads, opened if need be; nullptr when it cannot be.
+    SqliteConnection* connection() { return ensureOpen() ? &m_db : nullptr; }
+
+    bool remove(const QString& key)
+    {
+        if (!ensureOpen())
+            return false;
+        SqliteStatement& removal = prepared(m_remove, "DELETE FROM preferences WHERE key = ?");
+        const QByteArray keyUtf8 = keyBytes(key);
+        removal.bindText(1, keyUtf8);
+        return finish(removal);
+    }
+
+    QString lastError() const
+    {
+        QMutexLocker lock(&m_errorMutex);
+        return m_lastError;
+    }
+
+    // Called after a write's flag has been given: when the checkpointer has fallen behind, the log
+    // is folded back and emptied here, before the next write can make it longer.
+    void keepLogSmall()
+    {
+        if (!m_logIsBehind || !m_db.isOpen())
+            return;
+        m_logIsBehind = false;
+        sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        m_logPages = 0;
+    }
+
+private:
+    // An open that failed (a full disk, say) is tried again at the next write.
+    bool ensureOpen()
+    {
+        if (m_db.isOpen())
+            return true;
+        // synchronous is per connection: every commit reaches the disk before its flag says so.
+        // The log is folded back by the checkpointer instead of inside a commit, and shrunk
+        // after a large value has passed through it.
+        if (m_db.open(m_filePath) && m_db.exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 1048576")) {
+            sqlite3_wal_hook(m_db.handle(), &StoreWriter::afterCommit, this);
+            return true;
+        }
+        remember(m_db.error());
+        m_db.close();
+        return false;
+    }
+
+    // The connection's statements are prepared once and reused.
+    SqliteStatement& prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql)
+    {
+        if (slot && slot->isValid())
+            slot->reset();
+        else
+            slot = std::make_unique<SqliteStatement>(m_db, sql);
+        return *slot;
+    }
+
+    // A single statement outside a transaction is committed on its own.
+    bool finish(SqliteStatement& statement)
+    {
+        statement.step();
+        const bool failed = statement.failed();
+        statement.reset(); // lets go of the bound bytes and of the statement's read of the file
+        if (!failed)
+            return true;
+        remember(m_db.error());
+        // On a full disk the write-ahead log cannot grow and is not folded back until a checkpoint;
+        // one now gives its space back, so that later writes can succeed once there is room.
+        m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return false;
+    }
+
+    void remember(const QString& error)
+    {
+        QMutexLocker lock(&m_errorMutex);
+        m_lastError = error;
+    }
+
+    // Replaces SQLite's automatic checkpoint of this connection (see logPagesToFold). Folding the
+    // log on the checkpointer's thread costs the writer nothing, unless the log was already long
+    // before this commit: then the checkpointer is not keeping up.
+    static int afterCommit(void* context, sqlite3*, const char*, int pagesInLog)
+    {
+        auto* self = static_cast<StoreWriter*>(context);
+        if (pagesInLog >= logPagesToFold)
+            self->m_checkpointer->request();
+        if (self->m_logPages >= logPagesToWaitFor && pagesInLog > self->m_logPages)
+            self->m_logIsBehind = true;
+        self->m_logPages = pagesInLog;
+        return SQLITE_OK;
+    }
+
+    QString m_filePath;
+    StoreCheckpointer* m_checkpointer;
+    SqliteConnection m_db;
+    std::unique_ptr<SqliteStatement> m_upsert; // after m_db: finalized before it closes
+    std::unique_ptr<SqliteStatement> m_remove;
+    std::unique_ptr<AttemptTable::Writer> m_attempts;
+    mutable QMutex m_errorMutex;
+    QString m_lastError;
+    int m_logPages = 0; // pages in the log after the last commit
+    bool m_logIsBehind = false;
+};
+
+std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+
+    const QFileInfo info(filePath);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail(u"its folder %1 cannot be created"_s.arg(folder));
+    QString why;
+    if (!info.exists()) {
+        if (!StoreFile::create(filePath, &why))
+            return fail(why);
+    } else if (!info.isFile()) {
+        return fail(u"it is not a file"_s);
+    }
+
+    // Everything is checked through a connection that cannot change the file before one that can
+    // is opened: a file that is refused is left exactly as it was, its log and index included.
+    const StoreFile::Check check = StoreFile::check(filePath);
+    if (check.state == StoreFile::State::Refused)
+        return fail(check.reason);
+
+    SqliteConnection db;
+    if (!db.open(filePath))
+        return fail(u"it cannot be opened (%1)"_s.arg(db.error()));
+    // SQLite quietly opens a file it cannot write read-only; every write would then fail.
+    if (db.isReadOnly())
+        return fail(u"it cannot be written: the file or its disk is read-only"_s);
+    if (check.state == StoreFile::State::EmptyLayout) {
+        const QByteArray create = QByteArray("BEGIN; ") + StoreFile::schemaSql() +
+                                  "; PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion) +
+                                  "; COMMIT";
+        if (!db.exec(create.constData()))
+            return fail(u"it cannot be written (%1)"_s.arg(db.error()));
+    }
+    QString value;
+    if (!db.scalarText("PRAGMA journal_mode = WAL", &value)) {
+        if (!QFileInfo(info.absolutePath()).isWritable())
+            return fail(u"its folder %1 is read-only"_s.arg(folder));
+        return fail(u"it cannot be opened for writing (%1)"_s.arg(db.error()));
+    }
+
+    // Fold a log left by an earlier run into the file, so it starts small (a failure is harmless).
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+
+    QHash<QString, Value> values;
+    QSet<QString> undecodable;
+    SqliteStatement rows(db, "SELECT key, type, value FROM preferences");
+    while (rows.step()) {
+        const QString key = Utf8::toUtf16KeepingSurrogates(rows.columnUtf8(0));
+        const QByteArray type = rows.columnUtf8(1);
+        if (type == "text") {
+            // Large texts (the question set) stay UTF-8, as the file has them: no UTF-16 copy.
+            if (rows.columnBytes(2) >= largeTextBytes)
+                values.insert(key, rows.columnUtf8(2));
+            else
+                values.insert(key, rows.columnText(2));
+        } else if (type == "int" && rows.columnIsInteger(2)) {
+            values.insert(key, rows.columnInt64(2));
+        } else if (auto list = type == "list" ? JsonRows::decodeList(rows.columnUtf8(2)) : std::nullopt) {
+            values.insert(key, std::move(*list));
+        } else {
+            // Kept as found: it reads as absent, but the key is there and its text is not lost;
+            // a writer can see that it would overwrite something.
+            values.insert(key, Unreadable{type, rows.columnUtf8(2)});
+            undecodable.insert(key);
+        }
+    }
+    if (rows.failed())
+        return fail(u"its entries cannot be read (%1)"_s.arg(db.error()));
+    rows.reset();
+    if (check.state == StoreFile::State::OlderLayout && !upgrade(db, values))
+        return fail(u"its layout cannot be brought up to date (%1)"_s.arg(db.error()));
+    auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
+    store->m_unreadable = std::move(undecodable);
+    return store;
+}
+
+QString PreferenceStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/preferences.sqlite"_s;
+}
+
+PreferenceStore* PreferenceStore::shared()
+{
+    return g_shared;
+}
+
+void PreferenceStore::setShared(PreferenceStore* store)
+{
+    g_shared = store;
+}
+
+PreferenceStore::PreferenceStore(QString filePath, QHash<QString, Value> values)
+    : m_filePath(std::move(filePath)),
+      m_values(std::move(values)),
+      m_thread(new QThread(this)),
+      m_checkpointThread(new QThread(this)),
+      m_checkpointer(new StoreCheckpointer(m_filePath)),
+      m_writer(new StoreWriter(m_filePath, m_checkpointer))
+{
+    m_thread->setObjectName(u"PreferenceStore writer"_s);
+    m_checkpointThread->setObjectName(u"PreferenceStore checkpoint"_s);
+    m_writer->moveToThread(m_thread);
+    m_checkpointer->moveToThread(m_checkpointThread);
+    m_thread->start();
+    m_checkpointThread->start();
+}
+
+PreferenceStore::~PreferenceStore()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+    // Pending writes finish first; the connection is closed on the thread that used it.
+    QMetaObject::invokeMethod(
+        m_writer, [writer = m_writer] { delete writer; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    QMetaObject::invokeMethod(
+        m_checkpointer, [checkpointer = m_checkpointer] { delete checkpointer; }, Qt::BlockingQueuedConnection);
+    m_checkpointThread->quit();
+    m_checkpointThread->wait();
+}
+
+const QString* PreferenceStore::textOf(const Value& value, QString& converted)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return text;
+    if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
+        converted = QString::fromUtf8(*utf8);
+        return &converted;
+    }
+    return nullptr;
+}
+
+std::optional<QString> PreferenceStore::text(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    QString converted;
+    if (const QString* text = textOf(*it, converted))
+        return *text;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PreferenceStore::textUtf8(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+        return *utf8;
+    if (const auto* text = std::get_if<QString>(&*it))
+        return text->toUtf8();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PreferenceStore::unreadable(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* value = std::get_if<Unreadable>(&*it))
+        return value->text;
+    return std::nullopt;
+}
+
+std::optional<qint64> PreferenceStore::integer(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* number = std::get_if<qint64>(&*it))
+        return *number;
+    return std::nullopt;
+}
+
+std::optional<QStringList> PreferenceStore::list(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* list = std::get_if<QStringList>(&*it))
+        return *list;
+    return std::nullopt;
+}
+
+QFuture<bool> PreferenceStore::setText(const QString& key, const QString& value)
+{
+    return write(key, value);
+}
+
+QFuture<bool> PreferenceStore::setTextUtf8(const QString& key, const QByteArray& utf8)
+{
+    return write(key, utf8);
+}
+
+QFuture<bool> PreferenceStore::setInteger(const QString& key, qint64 value)
+{
+    return write(key, value);
+}
+
+QFuture<bool> PreferenceStore::setList(const QString& key, const QStringList& value)
+{
+    return write(key, value);
+}
+
+QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey)
+{
+    const Value old = m_values.value(key);
+    m_values.insert(key, value);
+    ++m_revision;
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [this, writer = m_writer, promise, key, keptKey, value, old] {
+        const bool moved = writer->moveAndWrite(key, keptKey, value);
+        // Until the move is committed the old row is still under `key`, and a plain write would
+        // replace it: the key stays marked. Queued before the flag, so it is seen first.
+        if (moved)
+            QMetaObject::invokeMethod(this, [this, key, keptKey, old] {
+                m_unreadable.remove(key);
+                m_unreadable.insert(keptKey);
+                m_values.insert(keptKey, old);
+                ++m_revision;
+            });
+        promise->addResult(moved);
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
+{
+    m_unreadable.remove(key);
+    m_values.insert(key, value);
+    ++m_revision;
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, key, value] {
+        promise->addResult(writer->write(key, value));
+        promise->finish();
+        writer->keepLogSmall();
+    });
+    return future;
+}
+
+QFuture<bool> PreferenceStore::remove(const QString& key)
+{
+    m_unreadable.remove(key);
+    m_values.remove(key);
+    ++m_revision;
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, key] {
+        promise->addResult(writer->remove(key));
+        promise->finish();
+        writer->keepLogSmall();
+    });
+    return future;
+}
+
+QFuture<bool> PreferenceStore::writeAttempt(const AttemptRecord& record)
+{
+    const QByteArray questions = textUtf8(u"ques"_s).value_or(QByteArray());
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, record, questions] {
+        promise->addResult(writer->writeAttempt(record, questions));
+        promise->finish();
+        writer->keepLogSmall();
+    });
+    return future;
+}
+
+void PreferenceStore::onWriterConnection(std::function<void(SqliteConnection*)> job)
+{
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, job = std::move(job)] { job(writer->connection()); });
+}
+
+void PreferenceStore::flush()
+{
+    QMetaObject::invokeMethod(
+        m_writer, [] {}, Qt::BlockingQueuedConnection);
+}
+
+QString PreferenceStore::lastError() const
+{
+    return m_writer->lastError();
+}

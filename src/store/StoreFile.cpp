@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/StoreFile.h"
+
+#include "store/AttemptRecord.h"
+#include "store/SqliteConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+StoreFile::Check refused(const QString& reason)
+{
+    return {StoreFile::State::Refused, reason};
+}
+
+qint64 sizeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+// The checks proper, on a connection that cannot change the file.
+StoreFile::Check checkOpenFile(const QString& filePath, const char* uriParameters)
+{
+    SqliteConnection db;
+    if (!db.open(filePath, SqliteConnection::Mode::ReadOnly, uriParameters))
+        return refused(u"it cannot be opened (%1)"_s.arg(db.error()));
+    const auto unreadable = [&] { return refused(u"it is not a readable Tallyfern store (%1)"_s.arg(db.error())); };
+
+    // SQLite opens any file; damage shows only when pages are read.
+    QString value;
+    if (!db.scalarText("PRAGMA quick_check", &value))
+        return unreadable();
+    if (value != u"ok")
+        return refused(u"it is damaged (%1)"_s.arg(value));
+    if (!db.scalarText("PRAGMA user_version", &value))
+        return unreadable();
+    const int version = value.toInt();
+    if (version > StoreFile::schemaVersion)
+        return refused(
+            u"it was written by a newer version of Tallyfern (layout %1; this version reads up to %2)"_s.arg(version)
+                .arg(StoreFile::schemaVersion));
+
+    if (!db.scalarText("SELECT count(*) FROM sqlite_schema", &value))
+        return unreadable();
+    if (value == u"0" && version == 0)
+        return {StoreFile::State::EmptyLayout, {}};
+
+    // The tables' columns, not only their names: another program may well have a table "preferences".
+    bool failed = false;
+    const auto columnsOf = [&](const char* table) {
+        QStringList columns;
+        SqliteStatement info(
+            db, QByteArray(QByteArray("SELECT name FROM pragma_table_info('") + table + "') ORDER BY cid").constData());
+        while (info.step())
+            columns.append(info.columnText(0));
+        failed = failed || info.failed();
+        return columns;
+    };
+    const bool preferences = columnsOf("preferences") == QStringList{u"key"_s, u"type"_s, u"value"_s};
+    const QStringList attempts = columnsOf("attempts");
+    const QStringList questionSets = columnsOf("question_sets");
+    if (failed)
+        return unreadable();
+    if (preferences && version == StoreFile::firstVersion && attempts.isEmpty() && questionSets.isEmpty())
+        return {StoreFile::State::OlderLayout, {}};
+    if (preferences && version == StoreFile::schemaVersion && attempts == AttemptTable::attemptColumns() &&
+        questionSets == AttemptTable::questionSetColumns())
+        return {StoreFile::State::Store, {}};
+    return refused(u"it is a database of another program"_s);
+}
+
+// Makes the rename that put a new store in place survive a power cut.
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+void removeWithCompanions(const QString& path)
+{
+    for (const auto suffix : {u"", u"-journal", u"-wal", u"-shm"})
+        QFile::remove(path + QStringView(suffix));
+}
+
+} // namespace
+
+namespace StoreFile {
+
+QByteArray schemaSql()
+{
+    return QByteArray(preferencesSql) + "; " + AttemptTable::schemaSql;
+}
+
+Check check(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(u"it cannot be read (%1)"_s.arg(file.errorString()));
+    const QByteArray header = file.read(16);
+    file.close();
+    if (header.isEmpty())
+        return refused(u"it is empty (0 bytes): a Tallyfern store always holds its layout, so the file has been "
+                       "cut short or overwritten"_s);
+    if (header != QByteArrayView("SQLite format 3\0", 16))
+        return refused(u"it is not a readable Tallyfern store (file is not a database)"_s);
+
+    // Every way of reading that SQLite offers may write somewhere; pick the one that does not.
+    // Without a write-ahead log to read, the file alone is the database: "immutable" takes no lock
+    // and creates nothing. A log with its index (-shm) is read with the index left as it is. A log
+    // without its index needs one to be made: it is removed again if the file is refused.
+    // A rollback journal is never replayed by a read-only connection; the file is then refused.
+    const QString shm = filePath + u"-shm"_s;
+    const bool logHasFrames = sizeOf(filePath + u"-wal"_s) > 0;
+    const bool hadIndex = QFile::exists(shm);
+    const char* parameters = "immutable=1";
+    if (logHasFrames)
+        parameters = hadIndex ? "mode=ro&readonly_shm=1" : "mode=ro";
+    else if (sizeOf(filePath + u"-journal"_s) > 0)
+        parameters = "mode=ro";
+    const Check result = checkOpenFile(filePath, parameters);
+    if (result.state == State::Refused && logHasFrames && !hadIndex)
+        QFile::remove(shm);
+    return result;
+}
+
+bool create(const QString& filePath, QString* error)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    const QString temporary = filePath + u".new"_s;
+    removeWithCompanions(temporary); // left by a start that was killed while making it
+    if (!QFileInfo(folder).isWritable()) {
+        *error = u"its folder %1 is read-only"_s.arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    {
+        // The layout is committed in rollback mode, then the file switches to the write-ahead log;
+        // closing the only connection folds that log back and removes it.
+        SqliteConnection db;
+        const QByteArray sql = QByteArray("PRAGMA synchronous = FULL; BEGIN; ") + schemaSql() +
+                               "; PRAGMA user_version = " + QByteArray::number(schemaVersion) +
+                               "; COMMIT; PRAGMA journal_mode = WAL";
+        if (!db.open(temporary) || !db.exec(sql.constData())) {
+            *error = u"it cannot be created in %1 (%2)"_s.arg(QDir::toNativeSeparators(folder), db.error());
+            db.close();
+            removeWithCompanions(temporary);
+            return false;
+        }
+    }
+    if (!QFile::rename(temporary, filePath)) {
+        *error = u"it cannot be created in %1 (the new file cannot be moved into place)"_s.arg(
+            QDir::toNativeSeparators(folder));
+        removeWithCompanions(temporary);
+        return false;
+    }
+    removeWithCompanions(temporary);
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace StoreFile
