@@ -4,7 +4,6 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
-#include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
@@ -111,52 +110,42 @@ void AdminResults::showEvent(QShowEvent* event)
 QCoro::Task<> AdminResults::getStudents()
 {
     QPointer<AdminResults> self(this);
-    QStringList keys = co_await getStudentlList();
+    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
     if (!self)
         co_return;
     self->m_unreadableNote->setText(unreadable);
     self->m_unreadableNote->setVisible(!unreadable.isEmpty());
-    self->m_fullList = std::move(keys);
-    self->m_lowerKeys.clear();
+    self->m_attempts = attempts ? std::move(*attempts) : QList<AttemptRecord>{};
+    self->m_fullList.clear();
+    self->m_fullList.reserve(self->m_attempts.size());
+    for (const AttemptRecord& attempt : std::as_const(self->m_attempts))
+        self->m_fullList.append(attempt.studentKey);
+    self->m_searchTexts.clear();
     self->m_loaded = true;
-    self->showList(self->m_fullList, std::nullopt);
-    self->prepareExportRows(); // not waited for
-}
-
-QCoro::Task<> AdminResults::prepareExportRows()
-{
-    // The snapshot is held only while the rows are made; the page keeps the rows, not the store.
-    QPointer<AdminResults> self(this);
-    RevisedSnapshot snapshot = co_await revisedStoreSnapshot();
-    if (!self)
-        co_return;
-    self->m_fullRowsRevision = snapshot.revision;
-    self->m_fullRows = QtConcurrent::run(
-        [](const StoreValues& values, const QStringList& keys) { return ResultCsv::EncodedRows::encode(values, keys); },
-        std::move(snapshot.values), self->m_fullList);
+    self->showList(self->m_attempts);
 }
 
 void AdminResults::search()
 {
     // QString::toLower applies the full Unicode case tables and ignores the locale.
     const QString needle = m_search->text().toLower();
-    if (m_lowerKeys.size() != m_fullList.size()) {
-        m_lowerKeys.clear();
-        m_lowerKeys.reserve(m_fullList.size());
-        for (const QString& key : std::as_const(m_fullList))
-            m_lowerKeys.append(key.toLower());
+    if (m_searchTexts.size() != m_attempts.size()) {
+        m_searchTexts.clear();
+        m_searchTexts.reserve(m_attempts.size());
+        // The time after a line feed, which no search field text holds: a search never runs from
+        // the key into the time.
+        for (const AttemptRecord& attempt : std::as_const(m_attempts))
+            m_searchTexts.append(attempt.studentKey.toLower() + u'\n' + ResultListModel::timeTextOf(attempt).toLower());
     }
-    QStringList matches;
-    QList<qsizetype> positions;
-    for (qsizetype i = 0; i < m_fullList.size(); ++i) {
-        if (m_lowerKeys.at(i).contains(needle)) {
-            matches.append(m_fullList.at(i));
-            positions.append(i);
-        }
+    QList<AttemptRecord> matches;
+    for (qsizetype i = 0; i < m_attempts.size(); ++i) {
+        const QString& text = m_searchTexts.at(i);
+        if (text.contains(needle))
+            matches.append(m_attempts.at(i));
     }
     m_shownSearch = m_search->text();
-    showList(std::move(matches), std::move(positions));
+    showList(std::move(matches));
 }
 
 void AdminResults::clearSearch()
@@ -164,15 +153,17 @@ void AdminResults::clearSearch()
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
     m_shownSearch.clear();
-    showList(m_fullList, std::nullopt);
+    showList(m_attempts);
 }
 
-void AdminResults::showList(QStringList keys, std::optional<QList<qsizetype>> positions)
+void AdminResults::showList(QList<AttemptRecord> attempts)
 {
-    m_shownList = std::move(keys);
-    m_shownPositions = std::move(positions);
-    // A reset drops every cached value: the entries on screen read theirs again.
-    m_model->setKeys(m_shownList);
+    m_shownAttempts = std::move(attempts);
+    m_shownList.clear();
+    m_shownList.reserve(m_shownAttempts.size());
+    for (const AttemptRecord& attempt : std::as_const(m_shownAttempts))
+        m_shownList.append(attempt.studentKey);
+    m_model->setAttempts(m_shownAttempts);
     // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
     m_view->scrollToTop();
 }
@@ -184,20 +175,11 @@ struct ExportOutcome {
     QString error;
 };
 
-// Reads the values, encodes and writes: all of it on a worker thread, from a snapshot of the store.
-ExportOutcome writeCsv(const StoreValues& values, const QStringList& keys, const QString& path)
+// Encodes and writes on a worker thread.
+ExportOutcome writeCsv(const QList<AttemptRecord>& attempts, const QString& path)
 {
-    ExportOutcome outcome{keys.size(), QString()};
-    ResultCsv::writeFile(path, ResultCsv::encode(values, keys), &outcome.error);
-    return outcome;
-}
-
-// Writes rows already made (all, or those at `positions`), on a worker thread.
-ExportOutcome writeEncodedCsv(const ResultCsv::EncodedRows& rows, const std::optional<QList<qsizetype>>& positions,
-                              const QString& path)
-{
-    ExportOutcome outcome{positions ? positions->size() : rows.size(), QString()};
-    ResultCsv::writeFile(path, rows, positions, &outcome.error);
+    ExportOutcome outcome{attempts.size(), QString()};
+    ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &outcome.error);
     return outcome;
 }
 
@@ -210,25 +192,7 @@ QCoro::Task<> AdminResults::exportResults()
         co_return;
     QPointer<AdminResults> self(this);
     m_exportButton->setEnabled(false);
-    const QStringList keys = m_shownList;
-    const std::optional<QList<qsizetype>> positions = m_shownPositions;
-    const std::optional<quint64> rowsRevision = m_fullRowsRevision;
-    QFuture<ResultCsv::EncodedRows> rows = m_fullRows;
-    // The rows made when the list was read, if they are still what the store holds.
-    std::optional<ResultCsv::EncodedRows> ready;
-    if (rowsRevision && !rows.isCanceled()) {
-        ResultCsv::EncodedRows made = co_await rows;
-        const std::optional<quint64> revisionNow = co_await storeRevision();
-        if (revisionNow == rowsRevision)
-            ready = std::move(made);
-    }
-    QFuture<ExportOutcome> work;
-    if (ready) {
-        work = QtConcurrent::run(writeEncodedCsv, std::move(*ready), positions, path);
-    } else {
-        StoreValues values = co_await storeSnapshot();
-        work = QtConcurrent::run(writeCsv, std::move(values), keys, path);
-    }
+    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, m_shownAttempts, path);
     const ExportOutcome outcome = co_await work;
     if (!self)
         co_return;
@@ -258,12 +222,12 @@ QCoro::Task<> AdminResults::printResults()
 
 namespace {
 
-// Reads the values and paints the report page by page, all of it on a worker thread (a QPainter on
-// a printer or a PDF writer needs no GUI thread).
-void printReport(const StoreValues& values, const QStringList& keys, const QString& search, const QDateTime& when,
+// Paints the report page by page on a worker thread (a QPainter on a printer or a PDF writer needs
+// no GUI thread).
+void printReport(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
                  QPagedPaintDevice* device)
 {
-    ResultReport::print(attemptValues(values, keys), search, when, device);
+    ResultReport::print(attempts, search, when, device);
 }
 
 } // namespace
@@ -272,12 +236,9 @@ QCoro::Task<> AdminResults::printTo(QPagedPaintDevice* device)
 {
     QPointer<AdminResults> self(this);
     const QString search = m_shownSearch;
-    const QStringList keys = m_shownList;
     m_printButton->setEnabled(false);
-    StoreValues values = co_await storeSnapshot();
     // The device is the caller's and lives until this task is done; nothing else paints on it.
-    QFuture<void> work =
-        QtConcurrent::run(printReport, std::move(values), keys, search, QDateTime::currentDateTime(), device);
+    QFuture<void> work = QtConcurrent::run(printReport, m_shownAttempts, search, QDateTime::currentDateTime(), device);
     co_await work;
     if (self)
         self->m_printButton->setEnabled(true);

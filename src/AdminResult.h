@@ -20,13 +20,14 @@ class ResultListView;
 class SearchField;
 
 // The results browser: the heading row (title "Results", the search field) and the list of every
-// submitted test, one entry per key of the attempt list, oldest first, duplicates kept. Each entry
-// shows the value stored under its key (read lazily, behind a spinner) and the key's details text.
+// attempt's record, oldest first: each submitted test with its own score, each test started and
+// never submitted as "Not Submited", each with its details text (from the record's fields) and,
+// apart from it, its date and time.
 //
-// The search runs on Enter only: the keys that contain the field's text, both lower-cased (full
-// Unicode, no locale), nothing trimmed, anywhere in the whole key. Clear empties the field, takes
-// the focus from it and shows the full list again without reading the store. Every redraw caused
-// by a search or a clear reads the entries' values again. The page only reads the store.
+// The search runs on Enter only: the attempts whose student key or shown date and time contain the
+// field's text, both lower-cased (full Unicode, no locale), nothing trimmed. Clear empties the
+// field, takes the focus from it and shows the full list again without reading the store. The page
+// only reads the store.
 class AdminResults final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminResults)
@@ -41,8 +42,10 @@ public:
     void search();
     void clearSearch();
 
+    // The student keys of the attempts listed, and of those shown.
     const QStringList& fullList() const { return m_fullList; }
     const QStringList& shownList() const { return m_shownList; }
+    const QList<AttemptRecord>& shownAttempts() const { return m_shownAttempts; }
     bool isLoaded() const { return m_loaded; }
 
     SearchField* searchField() const { return m_search; }
@@ -60,9 +63,6 @@ public:
     QCoro::Task<> printResults();
     // The report of the shown entries, painted on `device` (what printResults prints).
     QCoro::Task<> printTo(QPagedPaintDevice* device);
-    // The export's rows of the full list, made on a worker once the list is read: an export then
-    // writes rows already made, unless the store changed since.
-    QFuture<ResultCsv::EncodedRows> exportRows() const { return m_fullRows; }
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 
@@ -74,9 +74,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // `positions`: where the keys are in the full list; none when they are the full list.
-    void showList(QStringList keys, std::optional<QList<qsizetype>> positions);
-    QCoro::Task<> prepareExportRows();
+    void showList(QList<AttemptRecord> attempts);
 
     QLabel* m_title = nullptr;
     SearchField* m_search = nullptr;
@@ -84,19 +82,19 @@ private:
     ResultListModel* m_model = nullptr;
     QLabel* m_unreadableNote = nullptr;
 
+    QList<AttemptRecord> m_attempts;
     QStringList m_fullList;
+    QList<AttemptRecord> m_shownAttempts;
     QStringList m_shownList;
-    std::optional<QList<qsizetype>> m_shownPositions;
-    // The full list lower-cased, made at the first search and kept for the next ones.
-    QStringList m_lowerKeys;
+    // What the search looks in, per attempt: the key and the shown time, lower-cased; made at the
+    // first search and kept for the next ones.
+    QStringList m_searchTexts;
     bool m_loaded = false;
     bool m_shownOnce = false;
 
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;
     SaveFileChooser m_chooseSaveFile;
-    QFuture<ResultCsv::EncodedRows> m_fullRows;
-    std::optional<quint64> m_fullRowsRevision; // the store's revision the rows were read at
     // The search the shown list was made by, for the printed report ("" after a clear).
     QString m_shownSearch;
 };

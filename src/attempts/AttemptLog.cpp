@@ -179,6 +179,39 @@ QCoro::Task<std::optional<QString>> scoreText(QString key)
     co_return co_await getStudentMarks(std::move(key));
 }
 
+QDateTime localTime(const QString& utc)
+{
+    if (utc.isEmpty())
+        return {};
+    const QDateTime when = QDateTime::fromString(utc, Qt::ISODateWithMs);
+    return when.isValid() ? when.toLocalTime() : QDateTime();
+}
+
+QString localTimeText(const QString& utc)
+{
+    const QDateTime when = localTime(utc);
+    return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
+}
+
+std::optional<qint64> durationSeconds(const AttemptRecord& attempt)
+{
+    const QDateTime started = localTime(attempt.startedAt);
+    const QDateTime submitted = localTime(attempt.submittedAt);
+    if (!started.isValid() || !submitted.isValid())
+        return std::nullopt;
+    return std::max<qint64>(0, started.msecsTo(submitted) / 1000);
+}
+
+QString durationText(const AttemptRecord& attempt)
+{
+    const std::optional<qint64> seconds = durationSeconds(attempt);
+    if (!seconds)
+        return {};
+    return u"%1:%2:%3"_s.arg(*seconds / 3600)
+        .arg(*seconds / 60 % 60, 2, 10, QChar(u'0'))
+        .arg(*seconds % 60, 2, 10, QChar(u'0'));
+}
+
 QCoro::Task<Unreadable> unreadable()
 {
     Unreadable result;

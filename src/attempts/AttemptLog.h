@@ -4,6 +4,7 @@
 #include "store/AttemptRecord.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,15 @@ QCoro::Task<QStringList> keys();
 // The text under a student key (a score text, "Not Submited", or "" when absent); nullopt only
 // when the store cannot be obtained.
 QCoro::Task<std::optional<QString>> scoreText(QString key);
+
+// A record's time (UTC text) as a local date and time; invalid when there is none.
+QDateTime localTime(const QString& utc);
+// "yyyy-MM-dd HH:mm:ss" of localTime; "" when there is no time.
+QString localTimeText(const QString& utc);
+// From start to submit, in whole seconds; none unless both times are there.
+std::optional<qint64> durationSeconds(const AttemptRecord& attempt);
+// "H:MM:SS" of durationSeconds; "" when there is none.
+QString durationText(const AttemptRecord& attempt);
 
 // Where attempts that could not be read are kept: the store's keys ("studentList" itself until
 // the next recorded attempt moves it) and the store's file. No keys when every list reads.

@@ -19,11 +19,16 @@ std::optional<QString> cell(const QStringList& row, qsizetype index)
     return row.at(index);
 }
 
-QString details(const QString& name, const QString& rollNumber, const QString& className, const QString& subject)
+} // namespace
+
+QString studentDetailsText(const QString& rollNumber, const QString& name, const QString& className,
+                           const QString& subject)
 {
     return u"Name: "_s + name.toUpper() + u"\nRollnumber: "_s + rollNumber + u"\nClass: "_s + className +
            u"\nSubject: "_s + subject + u'\n';
 }
+
+namespace {
 
 // Cased, as Unicode's final-sigma condition means it: a lower-case, upper-case or title-case letter,
 // and the few other characters with a case (ordinal indicators, Roman numerals, circled letters).
@@ -190,5 +195,5 @@ StudentKeyParts studentKeyParts(const QString& key)
 QString getStudentDetailsFromKey(const QString& key)
 {
     const StudentKeyParts parts = studentKeyParts(key);
-    return details(parts.name, parts.rollNumber, parts.className, parts.subject);
+    return studentDetailsText(parts.rollNumber, parts.name, parts.className, parts.subject);
 }

@@ -43,6 +43,10 @@ QString getStudentDetailsAsKey(const QString& className, const QString& name, co
 // Every character of the key therefore appears in the details text.
 QString getStudentDetailsFromKey(const QString& key);
 
+// The details text of the parts themselves, as an attempt's record holds them apart.
+QString studentDetailsText(const QString& rollNumber, const QString& name, const QString& className,
+                           const QString& subject);
+
 // The four parts of a student key, split as getStudentDetailsFromKey splits it.
 struct StudentKeyParts {
     QString rollNumber;

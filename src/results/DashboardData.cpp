@@ -8,10 +8,10 @@
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-DashboardData computeDashboardData(const StoreValues& values)
+DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts)
 {
     DashboardData data;
-    data.figures = computeResultFigures(values);
+    data.figures = computeAttemptFigures(attempts);
     const auto subject = values.constFind(PrefKey::subject);
     if (subject != values.cend()) {
         QString converted;
@@ -38,8 +38,13 @@ QCoro::Task<DashboardData> loadDashboardData()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return DashboardData{};
+    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
+    store = co_await getPreferenceStore(); // the store of the run, after the wait
+    if (!store)
+        co_return DashboardData{};
     // The snapshot goes to the worker whole; the last reference to it is dropped there, so a copy
     // that a later write detached is freed off the window's thread too.
-    QFuture<DashboardData> work = QtConcurrent::run(computeDashboardData, store->values());
+    QFuture<DashboardData> work = QtConcurrent::run(computeDashboardData, store->values(),
+                                                    attempts ? std::move(*attempts) : QList<AttemptRecord>{});
     co_return co_await work;
 }

@@ -13,9 +13,11 @@ struct DashboardData {
     qsizetype questions = 0; // rows of the stored question list
 };
 
-// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries.
-DashboardData computeDashboardData(const StoreValues& values);
+// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries
+// (the subject and the questions) and the attempt records (every figure of the results).
+DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts);
 
-// Takes a snapshot of the store of this run (its in-memory copy, implicitly shared: the window
-// pays for no copy and no read), then reads and computes everything from it on a worker thread.
+// Reads the records on the store's writer thread and takes a snapshot of the store of this run (its
+// in-memory copy, implicitly shared: the window pays for no copy and no read), then computes
+// everything on a worker thread.
 QCoro::Task<DashboardData> loadDashboardData();

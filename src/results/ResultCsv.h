@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "attempts/AttemptLog.h"
 #include "results/StoreSnapshot.h"
 
 #include <QByteArray>
@@ -26,6 +27,13 @@ QString cell(const QString& text);
 
 // The whole file. Pure and thread-safe.
 QByteArray encode(const QList<AttemptValue>& attempts);
+
+// The file of attempt records, one row per attempt: the columns above (the name as the student
+// typed it), then Started, Submitted (local time, "yyyy-MM-dd HH:mm:ss"), Duration ("H:MM:SS")
+// and Attempt id. Pure and thread-safe.
+QByteArray encodeAttempts(const QList<AttemptRecord>& attempts);
+// The cells of an attempt's row, unquoted, in the order of the header.
+QStringList attemptCells(const AttemptRecord& attempt);
 
 // The same file for the given keys (duplicates kept), each value read from the snapshot as
 // attemptValues() reads it, without a list of copies in between. Pure and thread-safe.

@@ -6,6 +6,7 @@
 #include "MyApp.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
 #include "store/PreferenceStore.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/DropDown.h"
@@ -18,6 +19,7 @@
 #include "ui/Theme.h"
 
 #include "StoreFixture.h"
+#include "attempts/AttemptLog.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -71,6 +73,7 @@ private:
             keys.append(key);
         }
         QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, keys)));
+        m_store->recordListedAttempts();
     }
 
     void typePassword(FormField* field, const QString& text) { QTest::keyClicks(field->lineEdit(), text); }
@@ -127,7 +130,7 @@ private slots:
                        {u"2-bob-5th-Science"_s, u"1 / 5"_s},
                        {u"1-ann-5th-Maths"_s, u"Not Submited"_s},
                        {u"3-cy-8th-Maths"_s, u"10 / 10"_s}});
-        m_store->store()->setText(u"4-dee-9th-Maths"_s, u"Not Submited"_s); // started, never submitted
+        QVERIFY(QCoro::waitFor(AttemptLog::start(AttemptLog::beginForKey(u"4-dee-9th-Maths"_s)))); // never submitted
         m_store->store()->setText(PrefKey::subject, u"Maths"_s);
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
             PrefKey::ques, u"[[\"q\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"r\",\"a\",\"b\",\"c\",\"d\",\"b\"]]"_s)));
@@ -235,6 +238,7 @@ private slots:
             other->setList(PrefKey::studentList, {u"9-z-12th-History"_s, u"8-y-12th-History"_s});
             QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
+        StoreFixture::recordListedAttempts(file);
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
@@ -271,6 +275,7 @@ private slots:
             other->setText(PrefKey::ques, u"[[\"When?\",\"a\",\"b\",\"c\",\"d\",\"a\"]]"_s);
             QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
+        StoreFixture::recordListedAttempts(file);
         QVERIFY(StoreFixture::execOnFile(file, u"INSERT INTO preferences (key, type, value) VALUES "
                                                u"('studentList.unreadable.20260101T000000Z', 'list', '[\"cut')"_s));
         m_store->store()->setInteger(PrefKey::theme, 0);
