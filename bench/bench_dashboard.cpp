@@ -18,6 +18,7 @@
 #include "AdminPage.h"
 #include "AdminResult.h"
 #include "BenchUtil.h"
+#include "access/AdminLogin.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
@@ -27,6 +28,7 @@
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
+#include "ui/FileChooser.h"
 #include "ui/ResultReport.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
@@ -337,6 +339,16 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
     }
 }
 
+// The save dialog answered at once with one file.
+class FixedFile final : public FileChooser {
+public:
+    explicit FixedFile(QString path) : m_path(std::move(path)) {}
+    QString saveFile(QWidget*, const Request&) override { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // The export as the administrator makes it: the results page open (its list read and, on its
 // worker, the rows of that list made), Export clicked, until the page says the file is written;
 // beside one buffered fwrite of the same bytes, and fwrite + fsync. For the whole list and for a
@@ -362,7 +374,7 @@ void benchPageExport(int rounds)
                 page->search();
             }
             const QString csv = folder + u"/export.csv"_s;
-            page->setSaveFileChooser([&](const QString&) { return csv; });
+            FileChooser::install(&window, new FixedFile(csv));
             bool done = false;
             QString error;
             QObject::connect(page, &AdminResults::exportFinished, page, [&](const QString&, const QString& why) {
@@ -634,10 +646,25 @@ int shots(const QString& folder)
 
 } // namespace
 
+// The pages measured here read the administrator's data: a session opened as the prompt opens one,
+// over a throw-away store.
+std::unique_ptr<AdminSession> openAdminSession()
+{
+    QTemporaryDir dir(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
+    std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
+    const QString stored = PasswordHash::hash(u"teacher"_s);
+    store->setText(PrefKey::admin, stored);
+    std::unique_ptr<AdminSession> session = QCoro::waitFor(AdminLogin::check(stored, u"teacher"_s)).session;
+    store->flush();
+    PreferenceStore::setShared(nullptr);
+    return session;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    const std::unique_ptr<AdminSession> session = openAdminSession();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == u"--shots")
         return shots(args.at(2));

@@ -5,6 +5,7 @@
 #include "ui/Card.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/DropDown.h"
+#include "ui/FileChooser.h"
 #include "ui/FormField.h"
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
@@ -14,7 +15,6 @@
 #include "ui/Theme.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,22 +44,18 @@ QString count(qsizetype n, const QString& one, const QString& many)
     return u"%1 %2"_s.arg(n).arg(n == 1 ? one : many);
 }
 
-// The system's file dialog, starting in the documents folder.
-QString chooseWithDialog(QWidget* parent, AdminHome::FileRequest request, const QString& suggestedName)
+QString documentsFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString filter = u"Tallyfern back-ups (*.sqlite);;All files (*)"_s;
-    if (request == AdminHome::FileRequest::BackUpTarget)
-        return QFileDialog::getSaveFileName(parent, u"Back Up"_s, QDir(folder).filePath(suggestedName), filter);
-    return QFileDialog::getOpenFileName(parent, u"Restore"_s, folder, filter);
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
+
+const QString backupFilter = u"Tallyfern back-ups (*.sqlite);;All files (*)"_s;
 
 } // namespace
 
 AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"adminHome"_s);
-    m_chooseFile = [this](FileRequest request, const QString& name) { return chooseWithDialog(this, request, name); };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -191,19 +187,9 @@ void AdminHome::showEvent(QShowEvent* event)
     startLoadingOnce();
 }
 
-void AdminHome::setLocked(bool locked)
-{
-    m_locked = locked;
-    for (QPushButton* b : {m_backUpButton, m_restoreButton, m_passwordButton})
-        b->setVisible(!locked);
-    m_spinner->setVisible(!locked && !m_loaded);
-    m_figures->setVisible(!locked && m_loaded);
-    startLoadingOnce();
-}
-
 void AdminHome::startLoadingOnce()
 {
-    if (m_loadStarted || m_locked || !isVisible())
+    if (m_loadStarted || !isVisible())
         return;
     m_loadStarted = true;
     loadFigures(); // not waited for
@@ -288,11 +274,14 @@ QCoro::Task<> AdminHome::backUp()
 {
     if (m_busy)
         co_return;
-    const QString target = m_chooseFile(FileRequest::BackUpTarget, defaultBackupFileName(QDate::currentDate()));
-    if (target.isEmpty())
-        co_return;
-    setBusy(true);
+    // Taken before the file dialog: its event loop may see this page deleted.
     QPointer<AdminHome> self(this);
+    const QString target = FileChooser::of(this)->saveFile(
+        this,
+        {u"Back Up"_s, QDir(documentsFolder()).filePath(defaultBackupFileName(QDate::currentDate())), backupFilter});
+    if (!self || target.isEmpty())
+        co_return;
+    self->setBusy(true);
     const QString error = co_await backUpStore(target);
     if (!self)
         co_return;
@@ -306,11 +295,11 @@ QCoro::Task<> AdminHome::restore()
 {
     if (m_busy)
         co_return;
-    const QString source = m_chooseFile(FileRequest::RestoreSource, QString());
-    if (source.isEmpty())
-        co_return;
-    setBusy(true);
     QPointer<AdminHome> self(this);
+    const QString source = FileChooser::of(this)->openFile(this, {u"Restore"_s, documentsFolder(), backupFilter});
+    if (!self || source.isEmpty())
+        co_return;
+    self->setBusy(true);
     RestoreCheck check = co_await checkRestoreFile(source);
     if (!self)
         co_return;

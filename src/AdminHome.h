@@ -22,37 +22,25 @@ class ScoreChart;
 class ScreenDialog;
 
 // The dashboard page of the admin frame: the title "Dashboard" at the top left; the buttons
-// Back Up, Restore and Change Password; then, once the figures are computed (a spinner until
-// then): cards with the submitted tests, the students, the tests not submitted and the current
-// subject with its number of questions; a table by subject and class; and the score distribution
-// of the subject chosen in the drop-down (all subjects at first).
+// Back Up, Restore and Change Password (files are asked for through FileChooser); then, once the figures are computed
+// (a spinner until then): cards with the submitted tests, the students, the tests not submitted and the current subject
+// with its number of questions; a table by subject and class; and the score distribution of the subject chosen in the
+// drop-down (all subjects at first).
 class AdminHome final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminHome)
 
 public:
-    enum class FileRequest { BackUpTarget, RestoreSource };
-    // Asks for a file (the system's file dialog by default); an empty text means cancelled.
-    using FileChooser = std::function<QString(FileRequest request, const QString& suggestedName)>;
-
     explicit AdminHome(QWidget* parent = nullptr);
     ~AdminHome() override;
 
     // Reads the store and computes the figures off the user-interface thread, then shows them.
-    // Started when the page is first shown unlocked, and again after a restore.
+    // Started when the page is first shown, and again after a restore.
     QCoro::Task<> loadFigures();
-
-    // While locked (behind the password prompt) the page shows its title alone and reads nothing:
-    // the figures and the store's tools are for the administrator only. Unlocking shows them and
-    // starts the loading if the page is on display.
-    void setLocked(bool locked);
-    bool isLocked() const { return m_locked; }
 
     QCoro::Task<> backUp();
     QCoro::Task<> restore();
     void openChangePassword();
-
-    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
     bool isLoaded() const { return m_loaded; }
     const DashboardData& data() const { return m_data; }
@@ -103,10 +91,8 @@ private:
     QPointer<ScreenDialog> m_restoreDialog; // closes itself; the pointer clears then
     QPointer<ChangePasswordDialog> m_passwordDialog;
 
-    FileChooser m_chooseFile;
     DashboardData m_data;
     bool m_loaded = false;
     bool m_loadStarted = false;
-    bool m_locked = false;
     bool m_busy = false;
 };

@@ -4,6 +4,7 @@
 #include "AdminHome.h"
 #include "AdminQuestions.h"
 #include "AdminResult.h"
+#include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "ui/AppBar.h"
@@ -21,6 +22,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString secondsText(std::chrono::seconds wait)
+{
+    return wait.count() == 1 ? u"1 second"_s : u"%1 seconds"_s.arg(wait.count());
+}
+
+} // namespace
+
 AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"adminPage"_s);
@@ -30,11 +40,31 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
         [] { return static_cast<QWidget*>(new AdminResults); },
     };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
+    // Behind the prompt: the app bar's title, nothing to press.
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
     m_appBar = new AppBar(u"Admin Panel"_s, this);
+    m_layout->addWidget(m_appBar);
+    m_layout->addStretch(1);
+}
+
+AdminPage::~AdminPage() = default;
+
+QString AdminPage::waitingMessage(std::chrono::seconds wait)
+{
+    return u"Too many wrong passwords: checking in %1"_s.arg(secondsText(wait));
+}
+
+QString AdminPage::wrongPasswordMessage(std::chrono::seconds nextWait)
+{
+    if (nextWait.count() <= 0)
+        return u"Incorrect Password"_s;
+    return u"Incorrect Password. The next try waits %1."_s.arg(secondsText(nextWait));
+}
+
+void AdminPage::buildFrame()
+{
     m_menuButton = m_appBar->addLeadingButton(IconKind::Menu, u"Menu"_s, u"menuButton"_s);
     m_logoutButton = m_appBar->addTrailingButton(IconKind::Logout, u"Logout"_s, u"logoutButton"_s);
     m_menuButton->setProperty("expanded", false); // announced as expanded while the bar is wide
@@ -43,8 +73,8 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
         if (ScreenStack* stack = ScreenStack::of(this))
             stack->pop();
     });
-    layout->addWidget(m_appBar);
 
+    delete m_layout->takeAt(1); // the stretch that held the place of the body
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -52,22 +82,20 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
     m_rail->addDestination(IconKind::Home, u"Home"_s, u"homeDestination"_s);
     m_rail->addDestination(IconKind::Question, u"Questions"_s, u"questionsDestination"_s);
     m_rail->addDestination(IconKind::Report, u"Results"_s, u"resultsDestination"_s);
-    m_rail->setCurrentIndex(0);
+    m_rail->setCurrentIndex(m_selectedIndex);
     connect(m_rail, &NavigationRail::destinationSelected, this, &AdminPage::selectDestination);
     body->addWidget(m_rail);
 
     m_pageLayout = new QVBoxLayout;
     m_pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_page = m_pages.at(0)();
-    // Nothing of the store shows behind the prompt: the dashboard waits for the password.
-    if (auto* home = qobject_cast<AdminHome*>(m_page))
-        home->setLocked(true);
+    m_page = m_pages.at(m_selectedIndex)();
     m_pageLayout->addWidget(m_page);
     body->addLayout(m_pageLayout, 1);
-    layout->addLayout(body, 1);
+    m_layout->addLayout(body, 1);
+    for (QWidget* w : {static_cast<QWidget*>(m_menuButton), static_cast<QWidget*>(m_logoutButton),
+                       static_cast<QWidget*>(m_rail), m_page})
+        w->show();
 }
-
-AdminPage::~AdminPage() = default;
 
 void AdminPage::showEvent(QShowEvent* event)
 {
@@ -80,7 +108,7 @@ void AdminPage::showEvent(QShowEvent* event)
 
 void AdminPage::selectDestination(int index)
 {
-    if (index < 0 || index >= m_pages.size())
+    if (!m_session || index < 0 || index >= m_pages.size())
         return;
     m_rail->setCurrentIndex(index);
     if (index == m_selectedIndex)
@@ -96,6 +124,8 @@ void AdminPage::selectDestination(int index)
 
 void AdminPage::toggleRail()
 {
+    if (!m_session)
+        return;
     m_wideRail = !m_wideRail;
     m_rail->setExtended(m_wideRail);
     m_menuButton->setProperty("expanded", m_wideRail);
@@ -148,25 +178,33 @@ void AdminPage::showPrompt()
 
 QCoro::Task<> AdminPage::submitPassword()
 {
-    if (m_checking || !m_passwordDialog)
+    if (m_checking || !m_passwordDialog || m_session)
         co_return;
     m_checking = true;
     QPointer<AdminPage> self(this);
-    const bool matches = co_await PasswordHash::verifyAsync(m_storedPassword, m_passwordDialog->field(0)->text());
+    const QString typed = m_passwordDialog->field(0)->text();
+    // After several wrong passwords the check waits first; the prompt says for how long.
+    const std::chrono::seconds wait = co_await AdminLogin::nextWait();
+    if (!self)
+        co_return;
+    if (wait.count() > 0 && self->m_passwordDialog)
+        self->m_passwordDialog->field(0)->setMessage(waitingMessage(wait));
+    AdminLogin::Outcome outcome = co_await AdminLogin::check(self->m_storedPassword, typed, self->m_loginWait);
+    // A prompt cancelled meanwhile drops the session with the outcome: nothing opens.
     if (!self)
         co_return;
     self->m_checking = false;
     if (!self->m_passwordDialog)
         co_return;
-    if (!matches) {
-        self->m_passwordDialog->field(0)->setMessage(u"Incorrect Password"_s);
+    if (!outcome.session) {
+        self->m_passwordDialog->field(0)->setMessage(wrongPasswordMessage(outcome.nextWait));
         co_return;
     }
+    self->m_session = std::move(outcome.session);
     self->m_passwordDialog->field(0)->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
     self->m_storedPassword.clear();
-    if (auto* home = qobject_cast<AdminHome*>(self->m_page))
-        home->setLocked(false);
+    self->buildFrame();
     self->window()->activateWindow();
     if (RailDestination* current = self->m_rail->destination(self->m_selectedIndex))
         current->setFocus(Qt::OtherFocusReason);

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "access/AdminLogin.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class AdminSession;
 class AppBar;
 class NavigationRail;
 class PasswordDialog;
@@ -16,12 +20,16 @@ class QToolButton;
 class QVBoxLayout;
 
 // The admin screen. Each opening asks for the administrator password in the "Password?" prompt,
-// a window-modal dialog over the screen; behind it stands the frame: the "Admin Panel" app bar
-// (menu button at the left, logout at the right), the side bar with "Home", "Questions" and
-// "Results", and the page of the selected destination to the right of it.
+// a window-modal dialog over the screen. Until the password is accepted the screen holds the app
+// bar's title "Admin Panel" and nothing else: no page, no side bar, no button exists that a click,
+// a key or an assistive technology could reach. Then the frame is built: the app bar's menu button
+// at the left and logout at the right, the side bar with "Home", "Questions" and "Results", and the
+// page of the selected destination to the right of it.
 //
 // A page is made afresh whenever its destination is selected after another one; selecting the
-// destination already shown leaves its page as it is.
+// destination already shown leaves its page as it is. The screen holds the AdminSession that the
+// accepted password opened, so the pages may read and write the administrator's data; closing the
+// screen ends it.
 class AdminPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminPage)
@@ -37,8 +45,14 @@ public:
     // The prompt while it is open, else nullptr.
     ScreenDialog* passwordDialog() const;
 
+    // The wait before a slowed check (AdminLogin); a timer unless a test puts its own in.
+    void setLoginWait(AdminLogin::Wait wait) { m_loginWait = std::move(wait); }
+
+    // Whether the password was accepted and the frame built.
+    bool isUnlocked() const { return m_session != nullptr; }
     int selectedIndex() const { return m_selectedIndex; }
     bool isRailWide() const { return m_wideRail; }
+    // The page shown; nullptr until the password was accepted.
     QWidget* currentPage() const { return m_page; }
 
     // The destination at `index` was selected.
@@ -46,13 +60,20 @@ public:
     // The menu button: narrow side bar becomes wide and back.
     void toggleRail();
 
+    // What the prompt says while a check waits, and after a wrong password that makes the next
+    // check wait.
+    static QString waitingMessage(std::chrono::seconds wait);
+    static QString wrongPasswordMessage(std::chrono::seconds nextWait);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void showPrompt();
     QCoro::Task<> submitPassword();
+    void buildFrame();
 
+    QVBoxLayout* m_layout = nullptr;
     AppBar* m_appBar = nullptr;
     QToolButton* m_menuButton = nullptr;
     QToolButton* m_logoutButton = nullptr;
@@ -72,4 +93,7 @@ private:
     // A check is running: further presses of Submit or Enter wait for its answer.
     bool m_checking = false;
     bool m_shownOnce = false;
+    AdminLogin::Wait m_loginWait;
+    // Opened by the accepted password; the pages' data routines check for it.
+    std::unique_ptr<AdminSession> m_session;
 };

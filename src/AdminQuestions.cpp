@@ -2,12 +2,14 @@
 #include "AdminQuestions.h"
 
 #include "ImportDialog.h"
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
 #include "questions/QuestionFile.h"
 #include "questions/QuestionImport.h"
 #include "questions/QuestionSetStore.h"
 #include "questions/utils.h"
+#include "ui/FileChooser.h"
 #include "ui/FormField.h"
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
@@ -16,7 +18,6 @@
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +30,6 @@
 #include <QCoroFuture>
 
 using namespace Qt::StringLiterals;
-
-AdminQuestions::FilePicker AdminQuestions::s_filePicker;
 
 namespace {
 
@@ -125,19 +124,6 @@ const QList<Questions>& AdminQuestions::listedQuestions() const
     return m_model->questions();
 }
 
-void AdminQuestions::setFilePicker(FilePicker picker)
-{
-    s_filePicker = std::move(picker);
-}
-
-QString AdminQuestions::pickFile(QWidget* parent)
-{
-    if (s_filePicker)
-        return s_filePicker(parent);
-    // One existing file through a filter on the extension; no title, no starting folder.
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), u"*.csv"_s);
-}
-
 void AdminQuestions::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -151,6 +137,8 @@ void AdminQuestions::showEvent(QShowEvent* event)
 
 QCoro::Task<> AdminQuestions::getQuestion()
 {
+    if (!AdminSession::isOpen())
+        co_return; // the list stays empty: the answers are the administrator's
     QPointer<AdminQuestions> self(this);
     // An undecodable stored list reads as empty: the list stays empty, with no message.
     QList<Questions> questions = co_await converToListOfQuestions();
@@ -219,6 +207,8 @@ QCoro::Task<> AdminQuestions::runUpload(QPointer<AdminQuestions> page, QPointer<
 
 QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
 {
+    if (!AdminSession::isOpen())
+        co_return; // the question set is the administrator's to replace
     // The page may be dropped at any wait below; after each one only these are touched.
     QPointer<AdminQuestions> self(this);
     QPointer<QWidget> window(this->window());
@@ -235,9 +225,11 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
             self->refresh();
     });
 
-    // 1. The file (QFileDialog runs its own event loop: the page may be gone afterwards).
-    const QString path = pickFile(dialog ? static_cast<QWidget*>(dialog) : this);
-    if (path.isEmpty())
+    // 1. The file: one existing file through a filter on the extension; no title, no starting
+    // folder. The file dialog runs its own event loop: a page gone meanwhile imports nothing.
+    QWidget* const asker = dialog ? static_cast<QWidget*>(dialog) : this;
+    const QString path = FileChooser::of(asker)->openFile(asker, {QString(), QString(), u"*.csv"_s});
+    if (!self || path.isEmpty())
         co_return;
 
     // 2. Its rows, read and checked on a worker thread. Refused before anything is written: a file
@@ -258,6 +250,10 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     // rows are encoded and written, and used only once both writes have succeeded.
     QFuture<QList<Questions>> records =
         QtConcurrent::run([](PackedRows r) { return questionsFromRows(r); }, prepared.questions);
+
+    // The admin screen may have closed while the file was read: its session with it.
+    if (!AdminSession::isOpen())
+        co_return;
 
     // 3, 5, 6. "ques", then the subject as it is once that write is done, trimmed.
     // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).

@@ -22,16 +22,13 @@ class ScreenDialog;
 
 // The question management page of the admin frame: the title, "Add" and "Import", the subject line
 // and the list of stored questions; "Import" opens the import dialog, whose upload button runs
-// uploadCSV. The admin frame makes a new page each time "Questions" is selected after another
-// destination, so everything here starts empty and is loaded again.
+// uploadCSV, which asks for the file through FileChooser. The admin frame makes a new page each time "Questions" is
+// selected after another destination, so everything here starts empty and is loaded again.
 class AdminQuestions final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminQuestions)
 
 public:
-    // Asks for one existing .csv file; yields its full path, or an empty text when cancelled.
-    using FilePicker = std::function<QString(QWidget* parent)>;
-
     static inline const QString dataNotSavedMessage =
         QStringLiteral("Data Not Saved. Please Try Again or Restart The Application.");
     static inline const QString notImplementedMessage = QStringLiteral("Feature Not Implemented Yet");
@@ -67,9 +64,6 @@ public:
     QLabel* subjectLabel() const { return m_subjectLine; }
     QListView* questionList() const { return m_list; }
 
-    // Replaces the file-open dialog (tests only); an empty function restores it.
-    static void setFilePicker(FilePicker picker);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -77,7 +71,6 @@ private:
     QCoro::Task<> readSubject();
     ScreenDialog* showAnswersNote(const QString& text);
     static QCoro::Task<> runUpload(QPointer<AdminQuestions> page, QPointer<ImportDialog> dialog);
-    static QString pickFile(QWidget* parent);
 
     QLabel* m_title = nullptr;
     QPushButton* m_addButton = nullptr;
@@ -98,6 +91,4 @@ private:
     // The open import dialog; it is a child of the admin screen, not of the page, so its scrim can
     // cover the whole screen. Closed by the page's destructor.
     QPointer<ImportDialog> m_dialog;
-
-    static FilePicker s_filePicker;
 };

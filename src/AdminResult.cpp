@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminResult.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "results/ResultCsv.h"
+#include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -14,12 +16,10 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -78,11 +78,6 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     layout->addLayout(actions);
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportResults(); });
     connect(m_printButton, &QPushButton::clicked, this, [this] { printResults(); });
-    m_chooseSaveFile = [this](const QString& name) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileDialog::getSaveFileName(this, u"Export"_s, QDir(folder).filePath(name),
-                                            u"CSV files (*.csv);;All files (*)"_s);
-    };
 
     m_model = new ResultListModel(this);
     m_view = new ResultListView(this);
@@ -109,6 +104,8 @@ void AdminResults::showEvent(QShowEvent* event)
 
 QCoro::Task<> AdminResults::getStudents()
 {
+    if (!AdminSession::isOpen())
+        co_return; // the list stays empty: the results are the administrator's
     QPointer<AdminResults> self(this);
     std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
@@ -187,12 +184,16 @@ ExportOutcome writeCsv(const QList<AttemptRecord>& attempts, const QString& path
 
 QCoro::Task<> AdminResults::exportResults()
 {
-    const QString path = m_chooseSaveFile(ResultCsv::defaultFileName(QDate::currentDate()));
-    if (path.isEmpty())
-        co_return;
+    // Taken before the file dialog: its event loop may see this page deleted.
     QPointer<AdminResults> self(this);
-    m_exportButton->setEnabled(false);
-    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, m_shownAttempts, path);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = FileChooser::of(this)->saveFile(
+        this, {u"Export"_s, QDir(folder).filePath(ResultCsv::defaultFileName(QDate::currentDate())),
+               u"CSV files (*.csv);;All files (*)"_s});
+    if (!self || path.isEmpty())
+        co_return;
+    self->m_exportButton->setEnabled(false);
+    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, self->m_shownAttempts, path);
     const ExportOutcome outcome = co_await work;
     if (!self)
         co_return;
@@ -209,15 +210,11 @@ QCoro::Task<> AdminResults::printResults()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(u"Tallyfern results"_s);
-    {
-        // Gone before the printing starts: a child of this page, it must not outlive it in this
-        // frame, which the page's deletion during the printing does not end.
-        QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(u"Print"_s);
-        if (dialog.exec() != QDialog::Accepted)
-            co_return;
-    }
-    co_await printTo(&printer);
+    // Taken before the print dialog: its event loop may see this page deleted.
+    QPointer<AdminResults> self(this);
+    if (!FileChooser::of(this)->choosePrinter(this, &printer) || !self)
+        co_return;
+    co_await self->printTo(&printer);
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -53,10 +52,8 @@ public:
     ResultListView* listView() const { return m_view; }
     ResultListModel* model() const { return m_model; }
 
-    // Export and Print: the entries shown (all, or those of the current search).
-    // Asks for the file (the system's save dialog by default; an empty text means cancelled).
-    using SaveFileChooser = std::function<QString(const QString& suggestedName)>;
-    void setSaveFileChooser(SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    // Export and Print: the entries shown (all, or those of the current search). The file and the
+    // printer are asked for through FileChooser.
     // Writes the shown entries as CSV to the file chosen; says in a transient message where, or why not.
     QCoro::Task<> exportResults();
     // Opens the system's print dialog and prints the report of the shown entries.
@@ -94,7 +91,6 @@ private:
 
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;
-    SaveFileChooser m_chooseSaveFile;
     // The search the shown list was made by, for the printed report ("" after a clear).
     QString m_shownSearch;
 };

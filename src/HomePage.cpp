@@ -4,6 +4,7 @@
 #include "AdminPage.h"
 #include "QuizPage.h"
 #include "access/shared_pref_work.h"
+#include "admin/PasswordChange.h"
 #include "attempts/AttemptLog.h"
 #include "questions/utils.h"
 #include "ui/AppBar.h"
@@ -310,6 +311,7 @@ void HomePage::openPasswordDialog()
                                              u"saveButton"_s});
     dialog->setObjectName(u"createPasswordDialog"_s);
     FormField* password = dialog->field(0);
+    password->setCheck(newPasswordProblem);
     dialog->field(1)->setCheck(
         [password](const QString& text) { return text == password->text() ? QString() : u"Provide Same Password"_s; });
     connect(dialog, &PasswordDialog::cancelled, this, [this] { m_exit(0); });
@@ -343,7 +345,12 @@ QCoro::Task<> HomePage::savePassword()
 
 QCoro::Task<bool> HomePage::submitPassword(QString password)
 {
-    if (!m_passwordDialog || !m_passwordDialog->field(1)->validate())
+    if (!m_passwordDialog)
+        co_return false;
+    // Both checks run, so both messages can show at once.
+    const bool longEnough = m_passwordDialog->field(0)->validate();
+    const bool same = m_passwordDialog->field(1)->validate();
+    if (!longEnough || !same)
         co_return false;
     co_return co_await setAdminPassword(std::move(password));
 }

@@ -41,8 +41,9 @@ public:
 
     // First run: if the store holds no password, opens the "Create Admin Password" dialog.
     QCoro::Task<> checkAdminCreated();
-    // Runs the dialog's check; if it passes, hashes `password` (Argon2id, off the UI thread) and
-    // writes it under "admin". Yields false on a failed check, a failed hash or a failed write.
+    // Runs the dialog's checks (a password of at least 8 characters, the same in both fields); if they pass, hashes
+    // `password` (Argon2id, off the UI thread) and writes it under "admin". Yields false on a failed check, a failed
+    // hash or a failed write.
     QCoro::Task<bool> submitPassword(QString password);
 
     // The first-run dialog while it is open, else nullptr.

@@ -45,10 +45,28 @@ QString hash(const QString& password)
         return {};
     SecretBytes secret(password);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, secret.data(), secret.size(), opsLimit, memLimitBytes) != 0)
         return {};
     return QString::fromLatin1(out);
+}
+
+bool isLongEnough(const QString& password)
+{
+    // Code points, not UTF-16 units: "é" and an emoji count as one character each.
+    qsizetype count = 0;
+    for (auto it = password.cbegin(); it != password.cend(); ++it) {
+        if (it->isHighSurrogate() && it + 1 != password.cend() && (it + 1)->isLowSurrogate())
+            ++it;
+        ++count;
+    }
+    return count >= minimumLength;
+}
+
+bool needsRehash(const QString& stored)
+{
+    if (!sodiumReady() || !hasAcceptableParameters(stored))
+        return false;
+    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), opsLimit, memLimitBytes) != 0;
 }
 
 bool hasAcceptableParameters(const QString& stored)

@@ -5,10 +5,20 @@
 #include <QString>
 
 // The protected form of the administrator password: the text crypto_pwhash_str makes
-// ("$argon2id$v=19$m=…,t=…,p=…$salt$hash", a fresh random salt each time), with the interactive
-// limits. Hashing takes about a quarter of a second and 64 MiB, so the async forms run it on a
-// worker thread. Buffers that held the password are wiped.
+// ("$argon2id$v=19$m=…,t=…,p=…$salt$hash", a fresh random salt each time). Hashing and checking
+// take about 0.4 s and 256 MiB (bench/bench_password), so the async forms run them on a worker
+// thread. Buffers that held the password are wiped.
 namespace PasswordHash {
+
+// The costs a new hash is made with: as much memory and as many passes as keep one check under
+// about half a second on a school computer (libsodium's MODERATE, 3 passes, takes longer).
+inline constexpr unsigned long long opsLimit = 2;
+inline constexpr size_t memLimitBytes = size_t(256) * 1024 * 1024;
+
+// The fewest characters (code points) a new password may have. A shorter password stored before
+// this rule still opens the admin area.
+inline constexpr qsizetype minimumLength = 8;
+bool isLongEnough(const QString& password);
 
 // The stored form of the password, or an empty text when hashing failed (out of memory).
 QString hash(const QString& password);
@@ -20,6 +30,10 @@ bool verify(const QString& stored, const QString& typed);
 
 // Whether the stored form names argon2id with parameters within the limits above.
 bool hasAcceptableParameters(const QString& stored);
+
+// Whether a stored form that verified was made with other costs than a new hash would have: it is
+// hashed again once the password has been accepted.
+bool needsRehash(const QString& stored);
 
 QCoro::Task<QString> hashAsync(QString password);
 QCoro::Task<bool> verifyAsync(QString stored, QString typed);

@@ -104,8 +104,26 @@ QCoro::Task<bool> saveAdminPassword(QString protectedForm)
     co_return co_await store->setText(PrefKey::admin, protectedForm);
 }
 
+QCoro::Task<qint64> getWrongPasswordCount()
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return 0;
+    co_return store->integer(PrefKey::wrongPasswords).value_or(0);
+}
+
+QCoro::Task<bool> saveWrongPasswordCount(qint64 count)
+{
+    PreferenceStore* store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->setInteger(PrefKey::wrongPasswords, count);
+}
+
 QCoro::Task<bool> setAdminPassword(QString password)
 {
+    if (!PasswordHash::isLongEnough(password))
+        co_return false;
     const QString protectedForm = co_await PasswordHash::hashAsync(std::move(password));
     if (protectedForm.isEmpty())
         co_return false;

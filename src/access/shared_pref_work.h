@@ -24,6 +24,7 @@ inline const QString admin = QStringLiteral("admin");
 inline const QString subject = QStringLiteral("subject");
 inline const QString ques = QStringLiteral("ques");
 inline const QString studentList = QStringLiteral("studentList");
+inline const QString wrongPasswords = QStringLiteral("wrongPasswords");
 } // namespace PrefKey
 
 // The store of this run, or nullptr when none could be obtained.
@@ -63,8 +64,14 @@ QCoro::Task<std::optional<QString>> getAdminPassword();
 // Writes a protected password (PasswordHash::hash) under "admin"; yields the commit's flag.
 QCoro::Task<bool> saveAdminPassword(QString protectedForm);
 
+// The wrong passwords given in a row at the prompt (see AdminLogin), 0 when absent.
+QCoro::Task<qint64> getWrongPasswordCount();
+// Writes that count and yields the commit's flag.
+QCoro::Task<bool> saveWrongPasswordCount(qint64 count);
+
 // Protects `password` (Argon2id with a fresh salt, off the UI thread) and writes it under "admin".
-// Yields false when the hash or the write fails.
+// Yields false when the password is shorter than PasswordHash::minimumLength, or the hash or the
+// write fails.
 QCoro::Task<bool> setAdminPassword(QString password);
 
 // Calls `then` on `receiver`'s thread each time a restore replaces every entry of the store, for as

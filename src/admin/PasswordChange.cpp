@@ -1,11 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/PasswordChange.h"
 
+#include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 
+using namespace Qt::StringLiterals;
+
+QString newPasswordProblem(const QString& password)
+{
+    if (PasswordHash::isLongEnough(password))
+        return {};
+    return u"Use at least %1 characters"_s.arg(PasswordHash::minimumLength);
+}
+
 QCoro::Task<PasswordChangeResult> changeAdminPassword(QString current, QString replacement)
 {
+    if (!AdminSession::isOpen())
+        co_return PasswordChangeResult::Locked;
+    if (!PasswordHash::isLongEnough(replacement))
+        co_return PasswordChangeResult::TooShort;
     const std::optional<QString> stored = co_await getAdminPassword();
     if (!stored)
         co_return PasswordChangeResult::NoPassword;

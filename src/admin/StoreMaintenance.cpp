@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/StoreMaintenance.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
@@ -99,8 +100,16 @@ QString defaultBackupFileName(QDate date)
     return u"tallyfern-backup-"_s + date.toString(u"yyyy-MM-dd"_s) + u".sqlite"_s;
 }
 
+namespace {
+
+const QString lockedMessage = u"the admin area is locked: give the password first"_s;
+
+} // namespace
+
 QCoro::Task<QString> backUpStore(QString target)
 {
+    if (!AdminSession::isOpen())
+        co_return lockedMessage;
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return u"the store is not open"_s;
@@ -109,12 +118,16 @@ QCoro::Task<QString> backUpStore(QString target)
 
 QCoro::Task<RestoreCheck> checkRestoreFile(QString path)
 {
+    if (!AdminSession::isOpen())
+        co_return RestoreCheck{nullptr, StoreSummary{}, lockedMessage};
     QFuture<RestoreCheck> work = QtConcurrent::run(check, path);
     co_return co_await work;
 }
 
 QCoro::Task<RestoreOutcome> restoreStore(std::shared_ptr<RestoreCandidate> candidate)
 {
+    if (!AdminSession::isOpen())
+        co_return RestoreOutcome{lockedMessage, QString()};
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store || !candidate)
         co_return RestoreOutcome{u"the store is not open"_s, QString()};

@@ -19,6 +19,8 @@ struct StoreSummary {
 // "tallyfern-backup-YYYY-MM-DD.sqlite"
 QString defaultBackupFileName(QDate date);
 
+// Each routine here is refused (with the reason) unless an AdminSession is open.
+
 // Writes a consistent copy of the store of this run to `target` while the program goes on.
 // Yields an empty text on success, else the reason.
 QCoro::Task<QString> backUpStore(QString target);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/AttemptValues.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "store/PreferenceStore.h"
@@ -25,12 +26,16 @@ QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> ke
 
 QCoro::Task<StoreValues> storeSnapshot()
 {
+    if (!AdminSession::isOpen())
+        co_return StoreValues{};
     PreferenceStore* store = co_await getPreferenceStore();
     co_return store ? store->values() : StoreValues{};
 }
 
 QCoro::Task<RevisedSnapshot> revisedStoreSnapshot()
 {
+    if (!AdminSession::isOpen())
+        co_return RevisedSnapshot{};
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return RevisedSnapshot{};

@@ -14,7 +14,7 @@
 QCoro::Task<QList<AttemptValue>> readAttemptValues(std::optional<QStringList> keys = std::nullopt);
 
 // The store of this run's entries as they are now (its in-memory copy, implicitly shared: taking it
-// copies nothing); empty when there is no store. What the dashboard, the export and the printed
+// copies nothing); empty when there is no store or no open AdminSession. What the dashboard, the export and the printed
 // report hand to their worker thread, so that the window reads no value itself.
 QCoro::Task<StoreValues> storeSnapshot();
 

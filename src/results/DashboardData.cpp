@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/DashboardData.h"
 
+#include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
@@ -35,6 +36,8 @@ DashboardData computeDashboardData(const StoreValues& values, const QList<Attemp
 
 QCoro::Task<DashboardData> loadDashboardData()
 {
+    if (!AdminSession::isOpen())
+        co_return DashboardData{};
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return DashboardData{};

@@ -19,5 +19,5 @@ DashboardData computeDashboardData(const StoreValues& values, const QList<Attemp
 
 // Reads the records on the store's writer thread and takes a snapshot of the store of this run (its
 // in-memory copy, implicitly shared: the window pays for no copy and no read), then computes
-// everything on a worker thread.
+// everything on a worker thread. Nothing (empty figures) unless an AdminSession is open.
 QCoro::Task<DashboardData> loadDashboardData();

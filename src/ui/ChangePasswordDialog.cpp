@@ -21,6 +21,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* screen) : ScreenDialog(scree
         field->setPasswordMode(true);
         content()->addWidget(field);
     }
+    m_new->setCheck(newPasswordProblem);
     m_confirm->setCheck(
         [this](const QString& text) { return text == m_new->text() ? QString() : u"Provide Same Password"_s; });
     setMinimumWidth(400);
@@ -40,7 +41,9 @@ QCoro::Task<> ChangePasswordDialog::save()
     if (m_saving)
         co_return;
     m_current->setMessage(QString());
-    if (!m_confirm->validate())
+    const bool longEnough = m_new->validate();
+    const bool same = m_confirm->validate();
+    if (!longEnough || !same)
         co_return;
     m_saving = true;
     QPointer<ChangePasswordDialog> self(this);
@@ -53,8 +56,12 @@ QCoro::Task<> ChangePasswordDialog::save()
         emit self->changed();
         self->closeByButton(QDialog::Accepted);
         break;
+    case PasswordChangeResult::TooShort:
+        self->m_new->setMessage(newPasswordProblem(self->m_new->text()));
+        break;
     case PasswordChangeResult::WrongCurrent:
     case PasswordChangeResult::NoPassword:
+    case PasswordChangeResult::Locked:
         self->m_current->setMessage(u"Incorrect Password"_s);
         break;
     case PasswordChangeResult::NotStored:

@@ -8,8 +8,9 @@
 class FormField;
 
 // "Change Password": the current password, the new one and its confirmation, in the look and with
-// the checks of the first-run dialog ("Provide Same Password" under the confirmation when it
-// differs from the new one). Save checks the current password against the stored one
+// the checks of the first-run dialog (at least 8 characters under the new password, "Provide Same
+// Password" under the confirmation when it differs from the new one). Save checks the current password against the
+// stored one
 // ("Incorrect Password" under it when wrong) and stores the new one; the dialog then closes
 // (Accepted) and emits changed(). Cancel closes it and changes nothing. Enter moves to the next
 // field; Enter in the last one does what Save does.

@@ -3,6 +3,7 @@
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
 
+#include "AdminSessionFixture.h"
 #include "StoreFixture.h"
 
 #include <QStandardPaths>
@@ -14,12 +15,17 @@ class TestPasswordChange : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AdminSessionFixture> m_session;
     std::unique_ptr<StoreFixture> m_fixture;
 
     QString stored() const { return m_fixture->store()->text(PrefKey::admin).value_or(QString()); }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_session = std::make_unique<AdminSessionFixture>();
+    }
     void init()
     {
         m_fixture = std::make_unique<StoreFixture>();
@@ -67,8 +73,35 @@ private slots:
     void noStoredPassword_isRefused()
     {
         QVERIFY(StoreFixture::flag(m_fixture->store()->remove(PrefKey::admin)));
-        QCOMPARE(QCoro::waitFor(changeAdminPassword(QString(), u"x"_s)), PasswordChangeResult::NoPassword);
+        QCOMPARE(QCoro::waitFor(changeAdminPassword(QString(), u"x secret"_s)), PasswordChangeResult::NoPassword);
         QVERIFY(!m_fixture->store()->contains(PrefKey::admin));
+    }
+
+    void shortNewPassword_isRefusedAndNothingChanges_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one letter") << u"x"_s;
+        QTest::newRow("seven") << u"1234567"_s;
+    }
+    void shortNewPassword_isRefusedAndNothingChanges()
+    {
+        QFETCH(QString, replacement);
+        const QString before = stored();
+        QCOMPARE(QCoro::waitFor(changeAdminPassword(u"old secret"_s, replacement)), PasswordChangeResult::TooShort);
+        QCOMPARE(m_fixture->reopen()->text(PrefKey::admin), std::optional<QString>(before));
+        QCOMPARE(newPasswordProblem(replacement), u"Use at least 8 characters"_s);
+        QVERIFY(newPasswordProblem(u"12345678"_s).isEmpty());
+    }
+
+    void withoutASession_isRefusedAndNothingChanges()
+    {
+        const QString before = stored();
+        m_session->close();
+        const PasswordChangeResult result = QCoro::waitFor(changeAdminPassword(u"old secret"_s, u"new secret"_s));
+        m_session = std::make_unique<AdminSessionFixture>();
+        QCOMPARE(result, PasswordChangeResult::Locked);
+        QCOMPARE(m_fixture->reopen()->text(PrefKey::admin), std::optional<QString>(before));
     }
 
     void failedWrite_keepsTheOldPassword()

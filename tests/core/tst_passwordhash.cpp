@@ -24,6 +24,36 @@ private Q_SLOTS:
         QVERIFY(PasswordHash::verify(second, password));
     }
 
+    void hash_usesTheChosenCosts()
+    {
+        const QString stored = PasswordHash::hash(u"some password"_s);
+        QVERIFY2(stored.contains(u"$m=262144,t=2,p=1$"_s), qPrintable(stored));
+        QCOMPARE(PasswordHash::memLimitBytes, size_t(256) * 1024 * 1024);
+        QVERIFY(!PasswordHash::needsRehash(stored));
+        // Within the limits a stored form is checked against, so the check refuses none it makes.
+        QVERIFY(PasswordHash::hasAcceptableParameters(stored));
+    }
+
+    void isLongEnough_countsCharacters_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("longEnough");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("one letter") << u"a"_s << false;
+        QTest::newRow("seven") << u"seven77"_s << false;
+        QTest::newRow("eight") << u"eight888"_s << true;
+        QTest::newRow("eight blanks") << u"        "_s << true;
+        QTest::newRow("seven characters in eight UTF-16 units") << u"abcdef\U0001F511"_s << false;
+        QTest::newRow("eight characters, two outside the BMP") << u"abcdef\U0001F511\U0001F512"_s << true;
+        QTest::newRow("a lone surrogate counts as one") << (u"abcdefg"_s + QChar(0xD800)) << true;
+    }
+    void isLongEnough_countsCharacters()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, longEnough);
+        QCOMPARE(PasswordHash::isLongEnough(password), longEnough);
+    }
+
     void verify_refusesEveryOtherText_data()
     {
         QTest::addColumn<QString>("password");

@@ -6,6 +6,7 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
 
+#include "AdminSessionFixture.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -52,6 +53,7 @@ class TestStoreBackup : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AdminSessionFixture> m_session; // back-up and restore are the administrator's
     std::unique_ptr<StoreFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 
@@ -73,7 +75,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_session = std::make_unique<AdminSessionFixture>();
+    }
     void init()
     {
         m_fixture = std::make_unique<StoreFixture>();

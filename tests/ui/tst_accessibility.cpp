@@ -3,9 +3,9 @@
 // and fails on a control that a screen reader could not name, that announces the wrong role, whose
 // default accessibility action does not do what its click does, or that the keyboard cannot reach.
 // The walk itself moves from screen to screen through the controls' accessibility actions.
-#include "AdminQuestions.h"
 #include "MyApp.h"
 #include "QuizPage.h"
+#include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "access/PasswordHash.h"
 #include "text/JsonRows.h"
@@ -15,13 +15,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractPrintDialog>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,7 +27,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -382,17 +379,6 @@ private Q_SLOTS:
     {
         QAccessible::installUpdateHandler(recordEvent);
         QStandardPaths::setTestModeEnabled(true);
-        // The import dialog's upload button asks for a file; here the user cancels it.
-        AdminQuestions::setFilePicker([](QWidget*) { return QString(); });
-        // So do the system's file and print dialogs that Export, Print, Back Up and Restore open:
-        // the walk checks that their buttons act, not the system's dialogs.
-        auto* cancelSystemDialogs = new QTimer(this);
-        connect(cancelSystemDialogs, &QTimer::timeout, this, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && (qobject_cast<QFileDialog*>(w) || qobject_cast<QAbstractPrintDialog*>(w)))
-                    static_cast<QDialog*>(w)->reject();
-        });
-        cancelSystemDialogs->start(50);
     }
 
     // What a screen reader hears when the keyboard arrives in a field: the home screen as it
@@ -505,6 +491,9 @@ private Q_SLOTS:
         fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 2"_s);
 
         MyApp window;
+        // The file and print dialogs that Upload, Export, Print, Back Up and Restore open are
+        // cancelled at once: the walk checks that their buttons act, not the system's dialogs.
+        ScriptedChooser* chooser = ScriptedChooser::installOn(&window);
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -521,8 +510,8 @@ private Q_SLOTS:
         checkDefaultActions(createPassword, "Create Admin Password", {u"cancelButton"_s, u"saveButton"_s});
         if (QTest::currentTestFailed())
             return;
-        QTest::keyClicks(child<QLineEdit>(createPassword, "passwordField"), u"pw"_s);
-        QTest::keyClicks(child<QLineEdit>(createPassword, "confirmField"), u"pw"_s);
+        QTest::keyClicks(child<QLineEdit>(createPassword, "passwordField"), u"password"_s);
+        QTest::keyClicks(child<QLineEdit>(createPassword, "confirmField"), u"password"_s);
         leaveBy(createPassword, "saveButton");
         QTRY_VERIFY_WITH_TIMEOUT(!openDialog("createPasswordDialog"), 30000);
 
@@ -589,7 +578,7 @@ private Q_SLOTS:
         checkDefaultActions(prompt, "password prompt", {u"cancelButton"_s, u"submitButton"_s});
         if (QTest::currentTestFailed())
             return;
-        QTest::keyClicks(child<QLineEdit>(prompt, "passwordField"), u"pw"_s);
+        QTest::keyClicks(child<QLineEdit>(prompt, "passwordField"), u"password"_s);
         leaveBy(prompt, "submitButton");
         QTRY_VERIFY_WITH_TIMEOUT(!openDialog("passwordDialog"), 30000); // Argon2id under the sanitizers
         QTRY_VERIFY(child(&window, "adminHome"));
@@ -651,6 +640,8 @@ private Q_SLOTS:
             return;
         leaveBy(&window, "logoutButton");
         QTRY_COMPARE(window.screens()->screenCount(), 1);
+        // The actions of Back Up, Restore, Upload, Export and Print asked the chooser, not a real dialog.
+        QVERIFY2(chooser->asked.size() >= 3, qPrintable(QString::number(chooser->asked.size())));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "MyApp.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "admin/PasswordChange.h"
 #include "attempts/AttemptLog.h"
 #include "store/PreferenceStore.h"
 #include "ui/ChangePasswordDialog.h"
@@ -18,11 +19,15 @@
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include "AdminSessionFixture.h"
+#include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "attempts/AttemptLog.h"
 
 #include <QApplication>
 #include <QChartView>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -38,8 +43,10 @@ class TestAdminHome : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AdminSessionFixture> m_session;
     std::unique_ptr<StoreFixture> m_store;
     std::unique_ptr<QMainWindow> m_window;
+    ScriptedChooser* m_chooser = nullptr; // the window's
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir& files() { return *m_dir; }
 
@@ -83,16 +90,21 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
+        m_session = std::make_unique<AdminSessionFixture>();
     }
     void init()
     {
+        if (!m_session->isOpen())
+            m_session = std::make_unique<AdminSessionFixture>();
         m_store = std::make_unique<StoreFixture>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(1100, 720);
+        m_chooser = ScriptedChooser::installOn(m_window.get());
         m_dir = std::make_unique<QTemporaryDir>();
     }
     void cleanup()
     {
+        m_chooser = nullptr;
         m_window.reset();
         m_store.reset();
     }
@@ -190,10 +202,10 @@ private slots:
         QVERIFY(page);
         QString suggested;
         const QString target = files().filePath(u"copy.sqlite"_s);
-        page->setFileChooser([&](AdminHome::FileRequest request, const QString& name) {
-            suggested = name;
-            return request == AdminHome::FileRequest::BackUpTarget ? target : QString();
-        });
+        m_chooser->answer = [&](ScriptedChooser::Kind kind, const FileChooser::Request& request) {
+            suggested = QFileInfo(request.suggestedPath).fileName();
+            return kind == ScriptedChooser::Kind::Save ? target : QString();
+        };
         QSignalSpy finished(page, &AdminHome::backUpFinished);
         page->findChild<QPushButton*>(u"backUpButton"_s)->click();
         QTRY_COMPARE(finished.size(), 1);
@@ -216,7 +228,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(8192, '\x42'));
         f.close();
-        page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
         page->findChild<QPushButton*>(u"restoreButton"_s)->click();
         QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         QCOMPARE(page->restoreDialog()->windowTitle(), u"Cannot Restore"_s);
@@ -242,7 +254,7 @@ private slots:
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
-        page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
         page->findChild<QPushButton*>(u"restoreButton"_s)->click();
         QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         QCOMPARE(page->restoreDialog()->windowTitle(), u"Restore Back-up?"_s);
@@ -297,7 +309,9 @@ private slots:
         auto* home = qobject_cast<AdminHome*>(admin->currentPage());
         QVERIFY(home);
         QTRY_VERIFY(home->isLoaded());
-        home->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        ScriptedChooser::installOn(&app)->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) {
+            return file;
+        };
         home->findChild<QPushButton*>(u"restoreButton"_s)->click();
         QTRY_VERIFY(home->restoreDialog() && home->restoreDialog()->isVisible());
         QSignalSpy shown(home, &AdminHome::figuresShown);
@@ -340,7 +354,7 @@ private slots:
         QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
-        page->setFileChooser([&](AdminHome::FileRequest, const QString&) { return file; });
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
         page->findChild<QPushButton*>(u"restoreButton"_s)->click();
         QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         page->restoreDialog()->findChild<QPushButton*>(u"cancelButton"_s)->click();
@@ -351,7 +365,7 @@ private slots:
 
     void changePassword_checksLikeTheFirstRunDialog()
     {
-        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, PasswordHash::hash(u"old"_s))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, PasswordHash::hash(u"old secret"_s))));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         page->findChild<QPushButton*>(u"changePasswordButton"_s)->click();
@@ -363,45 +377,209 @@ private slots:
         QCOMPARE(dialog->confirmField()->lineEdit()->placeholderText(), u"Confirm Your Password"_s);
 
         // A confirmation that differs: the first-run dialog's message, nothing checked or stored.
-        typePassword(dialog->currentField(), u"old"_s);
-        typePassword(dialog->newField(), u"new"_s);
-        typePassword(dialog->confirmField(), u"New"_s);
+        typePassword(dialog->currentField(), u"old secret"_s);
+        typePassword(dialog->newField(), u"new secret"_s);
+        typePassword(dialog->confirmField(), u"New secret"_s);
         dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
         QCOMPARE(dialog->confirmField()->message(), u"Provide Same Password"_s);
         QVERIFY(dialog->isVisible());
 
         // A wrong current password: refused under its field.
         dialog->currentField()->setText(u"wrong"_s);
-        dialog->confirmField()->setText(u"new"_s);
+        dialog->confirmField()->setText(u"new secret"_s);
         QTest::keyClick(dialog->confirmField()->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(dialog->currentField()->message(), u"Incorrect Password"_s);
         QVERIFY(dialog->confirmField()->message().isEmpty());
-        QVERIFY(PasswordHash::verify(QCoro::waitFor(getAdminPassword()).value_or(QString()), u"old"_s));
+        QVERIFY(PasswordHash::verify(QCoro::waitFor(getAdminPassword()).value_or(QString()), u"old secret"_s));
 
         // The right one: stored, closed, said so.
         QPointer<ChangePasswordDialog> guard(dialog);
-        dialog->currentField()->setText(u"old"_s);
+        dialog->currentField()->setText(u"old secret"_s);
         dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
         QTRY_VERIFY(!guard || !guard->isVisible());
         const QString stored = m_store->reopen()->text(PrefKey::admin).value_or(QString());
-        QVERIFY(PasswordHash::verify(stored, u"new"_s));
+        QVERIFY(PasswordHash::verify(stored, u"new secret"_s));
         QCOMPARE(Snackbar::current(page)->text(), u"Password changed"_s);
     }
 
     void changePassword_cancel_keepsThePassword()
     {
-        const QString form = PasswordHash::hash(u"old"_s);
+        const QString form = PasswordHash::hash(u"old secret"_s);
         QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, form)));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
         page->openChangePassword();
         QPointer<ChangePasswordDialog> dialog = page->changePasswordDialog();
-        typePassword(dialog->currentField(), u"old"_s);
-        typePassword(dialog->newField(), u"x"_s);
-        typePassword(dialog->confirmField(), u"x"_s);
+        typePassword(dialog->currentField(), u"old secret"_s);
+        typePassword(dialog->newField(), u"x secret"_s);
+        typePassword(dialog->confirmField(), u"x secret"_s);
         dialog->findChild<QPushButton*>(u"cancelButton"_s)->click();
         QTRY_VERIFY(!dialog);
         QCOMPARE(QCoro::waitFor(getAdminPassword()), std::optional<QString>(form));
+    }
+
+    // A new password of fewer than 8 characters: the message under the new password, in the
+    // field's own style, beside the confirmation's; nothing checked or stored.
+    void changePassword_refusesAShortNewPassword_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("one letter") << u"a"_s << false;
+        QTest::newRow("seven") << u"1234567"_s << false;
+        QTest::newRow("seven, one of them outside the BMP") << u"123456\U0001F600"_s << false;
+        QTest::newRow("eight") << u"12345678"_s << true;
+        QTest::newRow("eight, accented") << u"pässwörd"_s << true;
+    }
+    void changePassword_refusesAShortNewPassword()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(bool, accepted);
+        const QString form = PasswordHash::hash(u"old secret"_s);
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, form)));
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        page->openChangePassword();
+        QPointer<ChangePasswordDialog> dialog = page->changePasswordDialog();
+        QVERIFY(dialog);
+        dialog->currentField()->setText(u"old secret"_s);
+        dialog->newField()->setText(replacement);
+        dialog->confirmField()->setText(replacement + u"!"_s); // differs too: both messages show
+        dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
+        QCOMPARE(dialog->newField()->message(), accepted ? QString() : u"Use at least 8 characters"_s);
+        QCOMPARE(dialog->newField()->messageLabel()->isVisibleTo(dialog), !accepted);
+        QCOMPARE(dialog->confirmField()->message(), u"Provide Same Password"_s);
+
+        dialog->confirmField()->setText(replacement);
+        dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
+        if (accepted) {
+            QTRY_VERIFY(!dialog);
+            QVERIFY(PasswordHash::verify(m_store->reopen()->text(PrefKey::admin).value_or(QString()), replacement));
+        } else {
+            QCOMPARE(dialog->newField()->message(), u"Use at least 8 characters"_s);
+            QVERIFY(dialog->confirmField()->message().isEmpty());
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(m_store->reopen()->text(PrefKey::admin), std::optional<QString>(form));
+        }
+    }
+
+    // The page deleted while one of its file dialogs is open (the side bar's other tab pressed
+    // from the accessibility bus meanwhile): nothing runs on once the dialog returns, and nothing
+    // is written or restored.
+    void pageDeletedUnderItsFileDialog_resumesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Back Up") << u"backUpButton"_s;
+        QTest::newRow("Restore") << u"restoreButton"_s;
+    }
+    void pageDeletedUnderItsFileDialog_resumesNothing()
+    {
+        QFETCH(QString, button);
+        const QString file = files().filePath(u"chosen.sqlite"_s);
+        {
+            QString error;
+            auto other = PreferenceStore::open(file, &error);
+            QVERIFY2(other, qPrintable(error));
+            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
+        }
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
+        QPointer<AdminHome> page = openLoadedPage();
+        QVERIFY(page);
+        QSignalSpy backedUp(page.data(), &AdminHome::backUpFinished);
+        QSignalSpy restored(page.data(), &AdminHome::restoreFinished);
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
+        m_chooser->whileOpen = [&] { delete page.data(); };
+        page->findChild<QPushButton*>(button)->click();
+        QVERIFY(page.isNull());
+        QCOMPARE(m_chooser->asked.size(), 1);
+        // Whatever was still queued runs now: none of it may touch the page or the files.
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(backedUp.size(), 0);
+        QCOMPARE(restored.size(), 0);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<QDialog*>(top) || !top->isVisible(), qPrintable(top->windowTitle()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);
+    }
+
+    // The page deleted under its own dialogs: the restore's confirmation and Change Password go
+    // with it, and their buttons' work never runs.
+    void pageDeletedUnderItsDialog_takesTheDialogAlong_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("restore's confirmation") << u"restore"_s;
+        QTest::newRow("Change Password") << u"password"_s;
+        QTest::newRow("Change Password, while saving") << u"saving"_s;
+    }
+    void pageDeletedUnderItsDialog_takesTheDialogAlong()
+    {
+        QFETCH(QString, which);
+        const QString file = files().filePath(u"good.sqlite"_s);
+        {
+            QString error;
+            auto other = PreferenceStore::open(file, &error);
+            QVERIFY(other);
+            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
+        }
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, PasswordHash::hash(u"old secret"_s))));
+        QPointer<AdminHome> page = openLoadedPage();
+        QVERIFY(page);
+        QPointer<QDialog> dialog;
+        if (which == u"restore") {
+            m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
+            page->findChild<QPushButton*>(u"restoreButton"_s)->click();
+            QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+            dialog = page->restoreDialog();
+        } else {
+            page->openChangePassword();
+            auto* change = page->changePasswordDialog();
+            dialog = change;
+            change->currentField()->setText(u"old secret"_s);
+            change->newField()->setText(u"new secret"_s);
+            change->confirmField()->setText(u"new secret"_s);
+            if (which == u"saving")
+                change->findChild<QPushButton*>(u"saveButton"_s)->click(); // the check runs on a worker
+        }
+        QVERIFY(dialog);
+        delete page.data();
+        QVERIFY(dialog.isNull());
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<QDialog*>(top) || !top->isVisible(), qPrintable(top->windowTitle()));
+    }
+
+    // Without an admin session (no prompt passed) the page's routines read and write nothing.
+    void withoutASession_readsAndWritesNothing()
+    {
+        storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, PasswordHash::hash(u"old secret"_s))));
+        m_session->close();
+        QVERIFY(!AdminSession::isOpen());
+        AdminHome* page = openPage();
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(valueOf(page, u"submittedValue"_s), u"0"_s);
+
+        const QString target = files().filePath(u"copy.sqlite"_s);
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
+        QSignalSpy backedUp(page, &AdminHome::backUpFinished);
+        page->findChild<QPushButton*>(u"backUpButton"_s)->click();
+        QTRY_COMPARE(backedUp.size(), 1);
+        QVERIFY(backedUp.at(0).at(0).toString().contains(u"locked"_s));
+        QVERIFY(!QFileInfo::exists(target));
+
+        QCOMPARE(QCoro::waitFor(changeAdminPassword(u"old secret"_s, u"new secret"_s)), PasswordChangeResult::Locked);
+        QVERIFY(PasswordHash::verify(m_store->store()->text(PrefKey::admin).value_or(QString()), u"old secret"_s));
     }
 };
 

@@ -5,10 +5,14 @@
 #include "AdminPage.h"
 #include "AdminQuestions.h"
 #include "AdminResult.h"
+#include "ImportDialog.h"
+#include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "ui/AppBar.h"
+#include "ui/FormField.h"
 #include "ui/NavigationRail.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
@@ -16,16 +20,20 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
+
+#include <sodium.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +61,11 @@ private slots:
     void destination_selectedAfterAnother_makesPageAfresh();
     void destination_selectedAgain_keepsPage();
     void rail_isKeyboardNavigableAndAccessible();
+    void promptOpen_accessibilityTreeHoldsNoAdminControl();
+    void manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong();
+    void olderStoredForm_opensAndIsHashedAgain();
+    void anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage_data();
+    void anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage();
 
 private:
     void storePassword(const QString& password);
@@ -199,7 +212,10 @@ void TestAdminPage::prompt_opensWithFocusInHiddenField()
     // Typing alone checks nothing.
     QTest::keyClicks(edit, u"wrong"_s);
     QVERIFY(passwordMessage(dialog)->isHidden());
-    // The frame behind is already there, at Home with the narrow side bar.
+    // Nothing of the frame is behind it: the title alone, to open at Home with the narrow side bar.
+    QVERIFY(!page->isUnlocked());
+    QCOMPARE(page->currentPage(), nullptr);
+    QCOMPARE(page->findChild<AppBar*>(u"appBar"_s)->title(), u"Admin Panel"_s);
     QCOMPARE(page->selectedIndex(), 0);
     QVERIFY(!page->isRailWide());
 }
@@ -280,19 +296,20 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
     AdminPage* page = openAdmin();
     QPointer<ScreenDialog> dialog = waitForPrompt(page);
     QVERIFY(dialog);
-    auto* home = qobject_cast<AdminHome*>(page->currentPage());
-    QVERIFY(home);
 
-    // Behind the prompt: the title alone, and no figures read, however long the prompt stays.
-    QTest::qWait(200);
-    QVERIFY(home->titleLabel()->isVisible());
-    QVERIFY(!home->isLoaded());
-    QVERIFY(!home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
-    QVERIFY(!home->findChild<QWidget*>(u"dashboardSpinner"_s)->isVisible());
-    for (const char* name : {"backUpButton", "restoreButton", "changePasswordButton"})
-        QVERIFY2(!home->findChild<QPushButton*>(QString::fromLatin1(name))->isVisible(), name);
+    // Behind the prompt: no page, no side bar, no button, no figure, nor any other control.
+    QVERIFY(!page->findChild<AdminHome*>());
+    QVERIFY(!page->findChild<NavigationRail*>());
+    for (QWidget* w : page->findChildren<QWidget*>())
+        QVERIFY2(w->window() == dialog || w->focusPolicy() == Qt::NoFocus,
+                 qPrintable(u"behind the prompt: "_s + QString::fromLatin1(w->metaObject()->className()) + u' ' +
+                            w->objectName()));
+    QVERIFY(!AdminSession::isOpen());
 
     QVERIFY(login(page, u"secret"_s));
+    QVERIFY(AdminSession::isOpen());
+    auto* home = qobject_cast<AdminHome*>(page->currentPage());
+    QVERIFY(home);
     QTRY_VERIFY(home->isLoaded());
     QVERIFY(home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
     QCOMPARE(home->findChild<QLabel*>(u"submittedValue"_s)->text(), u"1"_s);
@@ -334,15 +351,13 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
     AdminPage* page = openAdmin();
     QPointer<ScreenDialog> dialog = waitForPrompt(page);
     QVERIFY(dialog);
-    QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
-    QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
-    RailDestination* results = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2);
-    QVERIFY(menu && logout && results);
-
-    clickThroughWindow(menu);
-    clickThroughWindow(results);
-    clickThroughWindow(logout);
-    clickThroughWindow(page->currentPage()); // the scrim lies there
+    // Where the menu button, the side bar's "Results" and logout stand once the frame is built.
+    const int bar = AppBar::barHeight;
+    const QPoint menuAt(bar / 2, bar / 2);
+    const QPoint logoutAt(page->width() - bar / 2, bar / 2);
+    const QPoint resultsAt(NavigationRail::narrowWidth / 2, bar + 200);
+    for (const QPoint& at : {menuAt, resultsAt, logoutAt, QPoint(page->width() / 2, page->height() / 2)})
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, page->mapTo(m_window.get(), at));
     keyThroughWindow(page, Qt::Key_Tab);
     keyThroughWindow(page, Qt::Key_Space);
     QTest::keyClick(dialog.data(), Qt::Key_Escape);
@@ -354,11 +369,15 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
     QCOMPARE(m_stack->top(), page);
     QVERIFY(!page->isRailWide());
     QCOMPARE(page->selectedIndex(), 0);
-    QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
+    QCOMPARE(page->currentPage(), nullptr);
     QCOMPARE(QApplication::focusWidget(), passwordEdit(dialog));
 
-    // The same clicks reach the frame once the prompt is passed: the refusal above was the prompt's.
+    // The same clicks reach the frame once the prompt is passed.
     QVERIFY(login(page, u"secret"_s));
+    QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
+    RailDestination* results = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2);
+    QVERIFY(menu && results);
+    QTRY_VERIFY(menu->geometry().contains(menu->parentWidget()->mapFrom(page, menuAt)));
     clickThroughWindow(menu);
     QTRY_VERIFY(page->isRailWide());
     clickThroughWindow(results);
@@ -552,6 +571,205 @@ void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
     QVERIFY(!results->state().checkable);
     QAccessibleInterface* questions = QAccessible::queryAccessibleInterface(rail->destination(1));
     QVERIFY(questions->state().selected);
+}
+
+namespace {
+
+// Every accessible object under `root`, depth first, as a screen reader or a script on the
+// accessibility bus walks them.
+void collectAccessible(QAccessibleInterface* root, QList<QAccessibleInterface*>& into, int depth = 0)
+{
+    if (!root || depth > 60)
+        return;
+    into.append(root);
+    for (int i = 0; i < root->childCount(); ++i)
+        collectAccessible(root->child(i), into, depth + 1);
+}
+
+bool isInside(QObject* object, QObject* ancestor)
+{
+    for (QObject* o = object; o; o = o->parent())
+        if (o == ancestor)
+            return true;
+    return false;
+}
+
+// Presses `widget` the way assistive technology does: its default accessibility action.
+void pressByAccessibility(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface && iface->actionInterface());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+// What the accessibility bus offers while "Password?" is open: the prompt's own controls, and not
+// one control of the admin frame, its pages or their buttons.
+void TestAdminPage::promptOpen_accessibilityTreeHoldsNoAdminControl()
+{
+    storePassword(u"secret"_s);
+    QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"7-ann-6th-Science"_s})));
+    AdminPage* page = openAdmin();
+    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QVERIFY(dialog);
+    const QStringList adminNames = {
+        u"Menu"_s,    u"Logout"_s,         u"Navigation"_s,      u"Home"_s,   u"Questions"_s, u"Results"_s,
+        u"Back Up"_s, u"Restore"_s,        u"Change Password"_s, u"Import"_s, u"Add"_s,       u"Export"_s,
+        u"Print"_s,   u"Search Student"_s, u"Dashboard"_s};
+    const auto controlsOutsidePrompt = [&] {
+        QList<QAccessibleInterface*> all;
+        collectAccessible(QAccessible::queryAccessibleInterface(qApp), all);
+        QStringList found;
+        for (QAccessibleInterface* iface : std::as_const(all)) {
+            QObject* object = iface->object();
+            if (!object || isInside(object, dialog))
+                continue;
+            const QString name = iface->text(QAccessible::Name);
+            const bool actionable = iface->actionInterface() && !iface->actionInterface()->actionNames().isEmpty() &&
+                                    isInside(object, page);
+            if (adminNames.contains(name) || actionable || iface->state().focusable)
+                found << QString::fromLatin1(object->metaObject()->className()) + u" \""_s + name + u'"';
+        }
+        return found;
+    };
+    const QStringList behind = controlsOutsidePrompt();
+    QVERIFY2(behind.isEmpty(), qPrintable(behind.join(u", "_s)));
+
+    // The same walk finds the frame once the password is given: it would have seen it above.
+    QVERIFY(login(page, u"secret"_s));
+    dialog.clear();
+    QTRY_VERIFY(page->findChild<QPushButton*>(u"backUpButton"_s));
+    const QStringList after = controlsOutsidePrompt();
+    for (const QString& name : {u"Logout"_s, u"Results"_s, u"Back Up"_s})
+        QVERIFY2(after.join(u'|').contains(u'"' + name + u'"'),
+                 qPrintable(name + u" missing in "_s + after.join(u", "_s)));
+}
+
+void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
+{
+    storePassword(u"secret"_s);
+    // Five wrong passwords in a row already, from an earlier run.
+    QVERIFY(StoreFixture::flag(m_store->store()->setInteger(PrefKey::wrongPasswords, 5)));
+    AdminPage* page = openAdmin();
+    QList<qint64> waited;
+    QStringList shownWhileWaiting;
+    page->setLoginWait([&](std::chrono::seconds s) -> QCoro::Task<> {
+        waited.append(s.count());
+        shownWhileWaiting.append(passwordMessage(page->passwordDialog())->text());
+        co_return;
+    });
+    ScreenDialog* dialog = waitForPrompt(page);
+    QLineEdit* edit = passwordEdit(dialog);
+    QVERIFY(edit);
+
+    QTest::keyClicks(edit, u"guess"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password. The next try waits 2 seconds."_s);
+    QCOMPARE(waited, QList<qint64>{1});
+    QCOMPARE(shownWhileWaiting, QStringList{u"Too many wrong passwords: checking in 1 second"_s});
+    QVERIFY(passwordMessage(dialog)->isVisible());
+    QCOMPARE(m_store->store()->integer(PrefKey::wrongPasswords), std::optional<qint64>(6));
+
+    // A new prompt (Cancel, then Settings again) keeps the count.
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_stack->top(), m_home);
+    page = openAdmin();
+    page->setLoginWait([&](std::chrono::seconds s) -> QCoro::Task<> {
+        waited.append(s.count());
+        shownWhileWaiting.append(passwordMessage(page->passwordDialog())->text());
+        co_return;
+    });
+    QVERIFY(login(page, u"secret"_s));
+    QCOMPARE(waited, (QList<qint64>{1, 2}));
+    QCOMPARE(shownWhileWaiting.last(), u"Too many wrong passwords: checking in 2 seconds"_s);
+    QVERIFY(page->isUnlocked());
+    QCOMPARE(m_store->reopen()->integer(PrefKey::wrongPasswords), std::optional<qint64>(0));
+}
+
+// A password stored before the length rule and the present costs still opens the admin area, and
+// is stored again in the present form.
+void TestAdminPage::olderStoredForm_opensAndIsHashedAgain()
+{
+    // What PasswordHash stored before: libsodium's interactive costs, and a three-letter password.
+    char older[crypto_pwhash_STRBYTES];
+    QVERIFY(sodium_init() >= 0);
+    QCOMPARE(crypto_pwhash_str(older, "abc", 3, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+             0);
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, QString::fromLatin1(older))));
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, u"abc"_s));
+    QVERIFY(page->isUnlocked());
+    const QString now = m_store->reopen()->text(PrefKey::admin).value_or(QString());
+    QVERIFY(now != QString::fromLatin1(older));
+    QVERIFY(!PasswordHash::needsRehash(now));
+    QVERIFY(PasswordHash::verify(now, u"abc"_s));
+}
+
+// The crash this guards against: a page tab pressed from the accessibility bus while one of the
+// page's file or print dialogs is open deletes the page under the dialog. When the dialog returns
+// nothing runs on into the old page: no write, no message, no crash.
+void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage_data()
+{
+    QTest::addColumn<int>("pageIndex");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("otherTab");
+    QTest::newRow("Back Up's file dialog") << 0 << u"backUpButton"_s << 2;
+    QTest::newRow("Restore's file dialog") << 0 << u"restoreButton"_s << 1;
+    QTest::newRow("the import's file dialog") << 1 << u"uploadButton"_s << 0;
+    QTest::newRow("Export's file dialog") << 2 << u"exportButton"_s << 0;
+    QTest::newRow("the print dialog") << 2 << u"printButton"_s << 1;
+}
+
+void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage()
+{
+    QFETCH(int, pageIndex);
+    QFETCH(QString, button);
+    QFETCH(int, otherTab);
+    storePassword(u"secret"_s);
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
+    QTemporaryDir files;
+    const QString chosen =
+        button == u"uploadButton" ? QFINDTESTDATA("data/import-three.csv") : files.filePath(u"chosen.file"_s);
+    if (button == u"restoreButton") {
+        QString error;
+        auto other = PreferenceStore::open(chosen, &error);
+        QVERIFY2(other, qPrintable(error));
+        QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
+    }
+    const bool existedBefore = QFileInfo::exists(chosen);
+
+    AdminPage* page = openAdmin();
+    QVERIFY(login(page, u"secret"_s));
+    page->selectDestination(pageIndex);
+    QPointer<QWidget> oldPage = page->currentPage();
+    QVERIFY(oldPage);
+    QWidget* pressIn = oldPage;
+    if (button == u"uploadButton") {
+        ImportDialog* import = qobject_cast<AdminQuestions*>(oldPage.data())->openImportDialog();
+        import->subjectField()->setText(u"Physics"_s);
+        pressIn = import;
+    }
+    QPushButton* press = pressIn->findChild<QPushButton*>(button);
+    QVERIFY(press);
+
+    ScriptedChooser* chooser = ScriptedChooser::installOn(m_window.get());
+    chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return chosen; };
+    chooser->printAnswer = true;
+    RailDestination* other = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(otherTab);
+    chooser->whileOpen = [&] { pressByAccessibility(other); };
+    pressByAccessibility(press); // Qt's push buttons animate the click: it lands a moment later
+
+    QTRY_COMPARE(chooser->asked.size(), 1);
+    QVERIFY(oldPage.isNull());
+    QCOMPARE(page->selectedIndex(), otherTab);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(QFileInfo::exists(chosen), existedBefore); // no back-up, no export written
+    QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s); // nothing restored, nothing imported
+    QCOMPARE(m_stack->top(), page);
+    QVERIFY(page->currentPage());
 }
 
 QTEST_MAIN(TestAdminPage)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminQuestions.h"
+#include "AdminSessionFixture.h"
 #include "ImportDialog.h"
+#include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
@@ -80,7 +82,7 @@ struct Frame {
         window.resize(1000, 700);
         window.show();
     }
-    ~Frame() { AdminQuestions::setFilePicker({}); }
+    ~Frame() = default;
     Q_DISABLE_COPY_MOVE(Frame)
 
     bool loaded() const { return page->subjectLabel()->isVisible(); }
@@ -108,16 +110,16 @@ struct Frame {
     }
 };
 
-// Picks `paths` one after the other, counting the calls.
+// Picks `paths` one after the other, counting the calls: the file chooser of the frame's window.
 struct Picker {
     QStringList paths;
     int calls = 0;
-    void install()
+    void install(Frame& frame)
     {
-        AdminQuestions::setFilePicker([this](QWidget*) {
+        ScriptedChooser::installOn(&frame.window)->answer = [this](ScriptedChooser::Kind, const FileChooser::Request&) {
             ++calls;
             return paths.isEmpty() ? QString() : paths.takeFirst();
-        });
+        };
     }
 };
 
@@ -151,6 +153,7 @@ class TestAdminQuestions : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AdminSessionFixture> m_session; // the page's data is the administrator's
     std::unique_ptr<StoreFixture> m_store;
 
     void storeOldSet()
@@ -165,6 +168,7 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
+        m_session = std::make_unique<AdminSessionFixture>();
     }
     void init() { m_store = std::make_unique<StoreFixture>(); }
     void cleanup()
@@ -186,6 +190,8 @@ private Q_SLOTS:
     void upload_emptySubjectIsCheckedAndNoFileDialogOpens();
     void upload_cancelledPickChangesNothing();
     void upload_failedWritesKeepDialogOpenSilently();
+    void upload_pageDeletedUnderTheFileDialog_importsNothing();
+    void withoutASession_listsAndImportsNothing();
 
     void dialog_scrimClickClosesAndReopenKeepsSubject();
     void dialog_shrinksBackWhenSpinnerOrProblemGoes();
@@ -339,7 +345,7 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: History"_s);
     QTRY_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{file}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(typed);
     QVERIFY(dialog);
     QCOMPARE(picker.calls, 1);
@@ -404,7 +410,7 @@ void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting()
     Frame f;
     QTRY_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{file}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(!dialog->isUploading());
@@ -433,7 +439,7 @@ void TestAdminQuestions::upload_emptySubjectIsCheckedAndNoFileDialogOpens()
 {
     Frame f;
     Picker picker{{dataFile("data/import-three.csv")}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.openDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), u"Import Questions"_s);
@@ -459,7 +465,7 @@ void TestAdminQuestions::upload_cancelledPickChangesNothing()
     Frame f;
     QTRY_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker; // cancels
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
     QCOMPARE(picker.calls, 1);
     QTRY_VERIFY(!dialog->isUploading());
@@ -471,6 +477,50 @@ void TestAdminQuestions::upload_cancelledPickChangesNothing()
     QVERIFY(!Snackbar::current(&f.window));
 }
 
+// The page deleted while the file dialog is open (another page tab pressed from the accessibility
+// bus meanwhile): the chosen file is never read, nothing is written, nothing is said.
+void TestAdminQuestions::upload_pageDeletedUnderTheFileDialog_importsNothing()
+{
+    storeOldSet();
+    Frame f;
+    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{dataFile("data/import-three.csv")}};
+    picker.install(f);
+    auto* chooser = f.window.findChild<ScriptedChooser*>();
+    QVERIFY(chooser);
+    chooser->whileOpen = [&] { delete f.page.data(); };
+    QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
+    QCOMPARE(picker.calls, 1);
+    QVERIFY(f.page.isNull());
+    QVERIFY(dialog.isNull() || !dialog->isVisible()); // the page's destructor closed it
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_store->store()->text(subject), u"History"_s);
+    QCOMPARE(m_store->reopen()->text(subject), u"History"_s);
+    QVERIFY(!Snackbar::current(&f.window));
+}
+
+// Without an admin session the page lists no question (their answers are the administrator's)
+// and an upload reads and writes nothing.
+void TestAdminQuestions::withoutASession_listsAndImportsNothing()
+{
+    storeOldSet();
+    m_session->close();
+    {
+        Frame f;
+        QTRY_VERIFY(f.loaded());
+        QCOMPARE(f.page->listedQuestions().size(), 0);
+        Picker picker{{dataFile("data/import-three.csv")}};
+        picker.install(f);
+        QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
+        QTRY_VERIFY(dialog && !dialog->isUploading());
+        QCOMPARE(picker.calls, 0);
+        QCOMPARE(m_store->store()->text(subject), u"History"_s);
+    }
+    m_session = std::make_unique<AdminSessionFixture>();
+}
+
 void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
 {
     storeOldSet();
@@ -478,7 +528,7 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     Frame f;
     QTRY_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{dataFile("data/import-three.csv")}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
     QTRY_VERIFY(!dialog->isUploading());
 
@@ -552,7 +602,7 @@ void TestAdminQuestions::import_goesOnAfterTheDialogIsClosed()
     QVERIFY(!pipe.isEmpty());
     Frame f;
     Picker picker{{pipe}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Biology"_s);
     QVERIFY(dialog->spinner()->isVisible());
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -579,7 +629,7 @@ void TestAdminQuestions::import_secondRunDuringTheFirstKeepsTheSpinner()
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     Frame f;
     Picker picker{{first, second}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Maths"_s);
     QVERIFY(dialog->uploadButton()->isEnabled());
     QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
@@ -619,7 +669,7 @@ void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
     Frame f;
     QTRY_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{pipe}};
-    picker.install();
+    picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Geography"_s);
     QVERIFY(dialog->isUploading());
 

@@ -2,6 +2,7 @@
 // The results browser: loading, search, clear, the lazily read entries and their layout.
 
 #include "AdminResult.h"
+#include "AdminSessionFixture.h"
 #include "StoreFixture.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
@@ -48,6 +49,7 @@ private slots:
     void cleanup();
 
     void model_passesItemModelTester();
+    void withoutASession_listsNothing();
     void noAttempts_showsHeadingAndNothingBelow();
     void narrowPage_showsTheWholeSearchHint_data();
     void narrowPage_showsTheWholeSearchHint();
@@ -72,6 +74,7 @@ private:
     static bool waitForVisibleValues(AdminResults* page);
     static QString markOf(AdminResults* page, int row);
 
+    std::unique_ptr<AdminSessionFixture> m_session; // the results are the administrator's
     std::unique_ptr<StoreFixture> m_store;
     std::unique_ptr<AdminResults> m_page;
 };
@@ -80,6 +83,7 @@ void TestAdminResults::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     Theme::apply(false);
+    m_session = std::make_unique<AdminSessionFixture>();
 }
 
 void TestAdminResults::init()
@@ -521,6 +525,20 @@ void TestAdminResults::fitMark_keepsTextInsideResultArea()
              qPrintable(u"%1x%2"_s.arg(needed.width()).arg(needed.height())));
     QCOMPARE(layout.font.pixelSize() == Theme::font(TextStyle::HeadlineLarge).pixelSize(), headline);
     QVERIFY(!layout.text.contains(u'\n'));
+}
+
+void TestAdminResults::withoutASession_listsNothing()
+{
+    store({u"1-ann-5th-Science"_s}, {{u"1-ann-5th-Science"_s, u"4 / 5"_s}});
+    m_session->close();
+    m_page = std::make_unique<AdminResults>();
+    m_page->show(); // starts the reading, which gives up at once without a session
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    AdminResults* page = m_page.get();
+    m_session = std::make_unique<AdminSessionFixture>();
+    QVERIFY(!page->isLoaded());
+    QVERIFY(page->fullList().isEmpty());
+    QCOMPARE(page->model()->rowCount(), 0);
 }
 
 QTEST_MAIN(TestAdminResults)

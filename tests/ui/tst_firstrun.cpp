@@ -5,6 +5,7 @@
 #include "MyApp.h"
 #include "StoreFixture.h"
 #include "access/PasswordHash.h"
+#include "access/shared_pref_work.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
@@ -27,7 +28,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString adminKey = u"admin"_s;
-constexpr int hashTimeout = 60000; // Argon2id with 64 MiB, slow under the sanitizers
+constexpr int hashTimeout = 60000; // Argon2id with 256 MiB, slower while other tests run
 
 struct FirstRun {
     FirstRun()
@@ -104,6 +105,8 @@ private slots:
     void enterInPasswordOnlyMovesTheFocus();
     void save_storesAnArgon2idTextAndCloses_data();
     void save_storesAnArgon2idTextAndCloses();
+    void shortPassword_isRefusedUnderItsField_data();
+    void shortPassword_isRefusedUnderItsField();
     void escapeAndClicksOutsideDoNothing();
     void cancelCallsTheExitWithZeroAndStoresNothing();
     void cancelEndsTheProgramWithStatusZero();
@@ -215,7 +218,7 @@ void TestFirstRun::save_storesAnArgon2idTextAndCloses_data()
     QTest::addColumn<bool>("byEnter");
     QTest::newRow("Save button") << u"Tr0ub4dor&3"_s << false;
     QTest::newRow("Enter in Confirm") << u"correct horse"_s << true;
-    QTest::newRow("both empty is a password too") << QString() << false;
+    QTest::newRow("exactly eight characters") << u"8 chars!"_s << false;
 }
 
 void TestFirstRun::save_storesAnArgon2idTextAndCloses()
@@ -243,6 +246,49 @@ void TestFirstRun::save_storesAnArgon2idTextAndCloses()
         QVERIFY(!stored->contains(password));
     QVERIFY(PasswordHash::verify(*stored, password));
     QVERIFY(!PasswordHash::verify(*stored, password + u"x"_s));
+}
+
+// A password needs 8 characters: the message stands under the Password field, beside the
+// Confirm field's own; nothing is stored and the dialog keeps its texts.
+void TestFirstRun::shortPassword_isRefusedUnderItsField_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("confirmMessage");
+    QTest::newRow("both empty") << QString() << QString() << QString();
+    QTest::newRow("one letter") << u"a"_s << u"a"_s << QString();
+    QTest::newRow("seven characters") << u"seven77"_s << u"seven77"_s << QString();
+    QTest::newRow("short, and the confirmation differs") << u"abc"_s << u"abd"_s << u"Provide Same Password"_s;
+}
+
+void TestFirstRun::shortPassword_isRefusedUnderItsField()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, confirmMessage);
+    FirstRun f;
+    QVERIFY(f.waitForDialog());
+    QTest::keyClicks(f.password, password);
+    QTest::keyClicks(f.confirm, confirmation);
+    auto* passwordMessage = f.dialog()->findChild<QLabel*>(u"passwordFieldMessage"_s);
+    QVERIFY(passwordMessage);
+    QVERIFY(!passwordMessage->isVisible()); // never while typing
+    QTest::keyClick(f.confirm, Qt::Key_Return);
+    QVERIFY(passwordMessage->isVisible());
+    QCOMPARE(passwordMessage->text(), u"Use at least 8 characters"_s);
+    // In the look of the dialog's other check message.
+    auto* confirmLabel = f.dialog()->findChild<QLabel*>(u"confirmFieldMessage"_s);
+    QCOMPARE(passwordMessage->font(), confirmLabel->font());
+    QCOMPARE(passwordMessage->property("role"), confirmLabel->property("role"));
+    QCOMPARE(f.confirmMessage(), confirmMessage);
+    QVERIFY(!f.app.homePage()->isSavingPassword());
+    QVERIFY(f.dialog() && f.dialog()->isVisible());
+    QCOMPARE(f.password->text(), password);
+    m_store->store()->flush();
+    QVERIFY(!m_store->reopen()->contains(adminKey));
+    // The routine itself refuses too, whatever the dialog checked.
+    QVERIFY(!QCoro::waitFor(setAdminPassword(password)));
+    QVERIFY(!m_store->store()->contains(adminKey));
 }
 
 void TestFirstRun::escapeAndClicksOutsideDoNothing()
@@ -297,15 +343,15 @@ void TestFirstRun::failedWrite_keepsTheDialogWithItsTexts()
     PreferenceStore* store = m_store->makeCommitsFail();
     FirstRun f;
     QVERIFY(f.waitForDialog());
-    QTest::keyClicks(f.password, u"pw"_s);
-    QTest::keyClicks(f.confirm, u"pw"_s);
+    QTest::keyClicks(f.password, u"password"_s);
+    QTest::keyClicks(f.confirm, u"password"_s);
     QTest::mouseClick(f.save, Qt::LeftButton);
     QVERIFY(f.app.homePage()->isSavingPassword());
     QTRY_VERIFY_WITH_TIMEOUT(!f.app.homePage()->isSavingPassword(), hashTimeout);
 
     QVERIFY(f.dialog() && f.dialog()->isVisible());
-    QCOMPARE(f.password->text(), u"pw"_s);
-    QCOMPARE(f.confirm->text(), u"pw"_s);
+    QCOMPARE(f.password->text(), u"password"_s);
+    QCOMPARE(f.confirm->text(), u"password"_s);
     QCOMPARE(f.confirmMessage(), QString());
     QVERIFY(!m_store->reopen()->contains(adminKey));
     Q_UNUSED(store);
@@ -317,8 +363,8 @@ void TestFirstRun::secondSaveWhileOneRuns_storesAndClosesOnce()
     QVERIFY(f.waitForDialog());
     QPointer<ScreenDialog> dialog = f.dialog();
     QSignalSpy finished(dialog.data(), &QDialog::finished);
-    QTest::keyClicks(f.password, u"twice"_s);
-    QTest::keyClicks(f.confirm, u"twice"_s);
+    QTest::keyClicks(f.password, u"twice twice"_s);
+    QTest::keyClicks(f.confirm, u"twice twice"_s);
     QTest::mouseClick(f.save, Qt::LeftButton);
     QVERIFY(f.app.homePage()->isSavingPassword());
     QTest::mouseClick(f.save, Qt::LeftButton);
@@ -330,7 +376,7 @@ void TestFirstRun::secondSaveWhileOneRuns_storesAndClosesOnce()
     QCOMPARE(f.app.screens()->top(), f.app.homePage());
     QVERIFY(f.app.homePage()->isVisible());
     m_store->store()->flush();
-    QVERIFY(PasswordHash::verify(m_store->reopen()->text(adminKey).value_or(QString()), u"twice"_s));
+    QVERIFY(PasswordHash::verify(m_store->reopen()->text(adminKey).value_or(QString()), u"twice twice"_s));
 }
 
 int main(int argc, char* argv[])

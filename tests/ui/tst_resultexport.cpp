@@ -8,10 +8,13 @@
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include "AdminSessionFixture.h"
+#include "ScriptedChooser.h"
 #include "StoreFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPageSize>
@@ -90,8 +93,10 @@ class TestResultExport : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<AdminSessionFixture> m_session; // the results are the administrator's
     std::unique_ptr<StoreFixture> m_store;
     std::unique_ptr<QMainWindow> m_window;
+    ScriptedChooser* m_chooser = nullptr; // the window's file and print dialogs
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir& files() { return *m_dir; }
 
@@ -152,16 +157,19 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
+        m_session = std::make_unique<AdminSessionFixture>();
     }
     void init()
     {
         m_store = std::make_unique<StoreFixture>();
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(1100, 720);
+        m_chooser = ScriptedChooser::installOn(m_window.get());
         m_dir = std::make_unique<QTemporaryDir>();
     }
     void cleanup()
     {
+        m_chooser = nullptr;
         m_window.reset();
         m_store.reset();
     }
@@ -185,10 +193,10 @@ private slots:
 
         QString suggested;
         const QString target = files().filePath(u"out.csv"_s);
-        page->setSaveFileChooser([&](const QString& name) {
-            suggested = name;
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request& request) {
+            suggested = QFileInfo(request.suggestedPath).fileName();
             return target;
-        });
+        };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
         QTRY_COMPARE(finished.size(), 1);
@@ -236,7 +244,7 @@ private slots:
         storeAttempts(1); // recorded after the page read the list
 
         const QString target = files().filePath(u"out.csv"_s);
-        page->setSaveFileChooser([&](const QString&) { return target; });
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
         QTRY_COMPARE(finished.size(), 1);
@@ -254,7 +262,9 @@ private slots:
         storeAttempts(2);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
-        page->setSaveFileChooser([&](const QString&) { return files().filePath(u"missing/out.csv"_s); });
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) {
+            return files().filePath(u"missing/out.csv"_s);
+        };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
         QTRY_COMPARE(finished.size(), 1);
@@ -267,12 +277,42 @@ private slots:
         storeAttempts(2);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
-        page->setSaveFileChooser([](const QString&) { return QString(); });
+        m_chooser->answer = {}; // cancelled
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
         QTest::qWait(50);
         QCOMPARE(finished.size(), 0);
         QVERIFY(QDir(files().path()).isEmpty());
+    }
+
+    // The page deleted while its save or print dialog is open (another page tab pressed from the
+    // accessibility bus meanwhile): once the dialog returns nothing is written or printed, and
+    // nothing touches the page.
+    void pageDeletedUnderItsDialog_writesAndPrintsNothing_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("Export's file dialog") << false;
+        QTest::newRow("the print dialog") << true;
+    }
+    void pageDeletedUnderItsDialog_writesAndPrintsNothing()
+    {
+        QFETCH(bool, print);
+        storeAttempts(3);
+        QPointer<AdminResults> page = openLoadedPage();
+        QVERIFY(page);
+        const QString target = files().filePath(u"out.csv"_s);
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
+        m_chooser->printAnswer = true;
+        m_chooser->whileOpen = [&] { delete page.data(); };
+        (print ? page->printButton() : page->exportButton())->click();
+        QCOMPARE(m_chooser->asked.size(), 1);
+        QCOMPARE(m_chooser->asked.at(0).kind, print ? ScriptedChooser::Kind::Print : ScriptedChooser::Kind::Save);
+        QVERIFY(page.isNull());
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(QDir(files().path()).isEmpty());
+        QVERIFY(!Snackbar::current(m_window.get()));
     }
 
     // A long report on A4: every page starts with the table's header.

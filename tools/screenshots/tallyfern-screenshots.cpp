@@ -5,6 +5,7 @@
 // platform, where a dialog (a window of its own) is painted over the window where it stands.
 //
 //   tallyfern-screenshots OUTPUT_FOLDER
+#include "AdminPage.h"
 #include "MyApp.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
@@ -148,8 +150,17 @@ private:
             return false;
         settle();
         shoot(u"firstrun"_s);
-        child<QLineEdit>(create, u"passwordField"_s)->setText(u"school"_s);
-        child<QLineEdit>(create, u"confirmField"_s)->setText(u"school"_s);
+        const bool large = m_size.width() >= 1280;
+        if (large) {
+            // A password too short: the check message under the field.
+            child<QLineEdit>(create, u"passwordField"_s)->setText(u"school"_s);
+            child<QLineEdit>(create, u"confirmField"_s)->setText(u"school"_s);
+            press(create, u"saveButton"_s);
+            settle();
+            shoot(u"firstrun-short"_s);
+        }
+        child<QLineEdit>(create, u"passwordField"_s)->setText(u"school days"_s);
+        child<QLineEdit>(create, u"confirmField"_s)->setText(u"school days"_s);
         press(create, u"saveButton"_s);
         if (!step("home screen", [] { return !shownDialog(u"createPasswordDialog"_s); }))
             return false;
@@ -161,15 +172,54 @@ private:
         QDialog* prompt = nullptr;
         if (!step("password prompt", [&] { return (prompt = shownDialog(u"passwordDialog"_s)); }))
             return false;
-        child<QLineEdit>(prompt, u"passwordField"_s)->setText(u"school"_s);
+        child<QLineEdit>(prompt, u"passwordField"_s)->setText(u"school days"_s);
         settle();
         shoot(u"prompt"_s);
+        if (large) {
+            // After five wrong passwords in a row: the prompt says how long the check waits (the
+            // picture is taken during that wait, which is then skipped), then that the next waits longer.
+            PreferenceStore::shared()->setInteger(u"wrongPasswords"_s, 5);
+            auto* admin = child<AdminPage>(&window, u"adminPage"_s);
+            bool shot = false;
+            admin->setLoginWait([this, &shot](std::chrono::seconds) -> QCoro::Task<> {
+                if (!shot) {
+                    shot = true;
+                    settle();
+                    shoot(u"prompt-waiting"_s);
+                }
+                co_return;
+            });
+            child<QLineEdit>(prompt, u"passwordField"_s)->setText(u"school"_s);
+            press(prompt, u"submitButton"_s);
+            if (!step("wrong password", [&] {
+                    auto* message = child<QLabel>(prompt, u"passwordFieldMessage"_s);
+                    return message && message->text().startsWith(u"Incorrect Password."_s);
+                }))
+                return false;
+            settle();
+            shoot(u"prompt-wrong"_s);
+            child<QLineEdit>(prompt, u"passwordField"_s)->setText(u"school days"_s);
+        }
         press(prompt, u"submitButton"_s);
         if (!step("dashboard", [&] { return child(&window, u"adminHome"_s) && !shownDialog(u"passwordDialog"_s); }))
             return false;
         settle(1500);
         shoot(u"dashboard"_s);
-        if (m_size.width() >= 1280) {
+        if (large) {
+            press(&window, u"changePasswordButton"_s);
+            QDialog* change = nullptr;
+            if (!step("Change Password", [&] { return (change = shownDialog(u"changePasswordDialog"_s)); }))
+                return false;
+            child<QLineEdit>(change, u"currentPasswordField"_s)->setText(u"school days"_s);
+            child<QLineEdit>(change, u"newPasswordField"_s)->setText(u"chalk"_s);
+            child<QLineEdit>(change, u"confirmField"_s)->setText(u"chalk"_s);
+            press(change, u"saveButton"_s);
+            settle();
+            shoot(u"change-password"_s);
+            press(change, u"cancelButton"_s);
+            settle();
+        }
+        if (large) {
             press(&window, u"menuButton"_s);
             settle();
             shoot(u"admin-wide"_s);

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/FileChooser.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// A FileChooser that answers at once, as the test says, in place of the system's dialogs: the
+// file named by `answer` (empty: cancelled), and `printAnswer` for the print dialog. `whileOpen`
+// runs while the "dialog is open", where a real dialog's own event loop would let anything happen:
+// a test deletes the page under it there. Every request is recorded.
+class ScriptedChooser final : public FileChooser {
+public:
+    enum class Kind { Open, Save, Print };
+    struct Asked {
+        Kind kind;
+        Request request;
+    };
+
+    std::function<QString(Kind kind, const Request& request)> answer;
+    bool printAnswer = false;
+    std::function<void()> whileOpen;
+    QList<Asked> asked;
+
+    QString openFile(QWidget*, const Request& request) override { return respond(Kind::Open, request); }
+    QString saveFile(QWidget*, const Request& request) override { return respond(Kind::Save, request); }
+    bool choosePrinter(QWidget*, QPrinter*) override
+    {
+        asked.append({Kind::Print, {}});
+        if (whileOpen)
+            whileOpen();
+        return printAnswer;
+    }
+
+    // Installs a new chooser on `window` and yields it (the window owns it).
+    static ScriptedChooser* installOn(QWidget* window)
+    {
+        auto* chooser = new ScriptedChooser;
+        FileChooser::install(window, chooser);
+        return chooser;
+    }
+
+private:
+    QString respond(Kind kind, const Request& request)
+    {
+        asked.append({kind, request});
+        if (whileOpen)
+            whileOpen();
+        return answer ? answer(kind, request) : QString();
+    }
+};
