@@ -6,6 +6,7 @@
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "results/ResultCsv.h"
+#include "results/ResultXlsx.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
@@ -172,11 +173,14 @@ struct ExportOutcome {
     QString error;
 };
 
-// Encodes and writes on a worker thread.
-ExportOutcome writeCsv(const QList<AttemptRecord>& attempts, const QString& path)
+// Encodes and writes on a worker thread: an Excel workbook for a name ending in .xlsx, else CSV.
+ExportOutcome writeExport(const QList<AttemptRecord>& attempts, const QString& path)
 {
     ExportOutcome outcome{attempts.size(), QString()};
-    ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &outcome.error);
+    if (path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        ResultXlsx::writeFile(path, attempts, &outcome.error);
+    else
+        ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &outcome.error);
     return outcome;
 }
 
@@ -189,11 +193,11 @@ QCoro::Task<> AdminResults::exportResults()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = FileChooser::of(this)->saveFile(
         this, {u"Export"_s, QDir(folder).filePath(ResultCsv::defaultFileName(QDate::currentDate())),
-               u"CSV files (*.csv);;All files (*)"_s});
+               u"CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"_s});
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
-    QFuture<ExportOutcome> work = QtConcurrent::run(writeCsv, self->m_shownAttempts, path);
+    QFuture<ExportOutcome> work = QtConcurrent::run(writeExport, self->m_shownAttempts, path);
     const ExportOutcome outcome = co_await work;
     if (!self)
         co_return;

@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPageSize>
@@ -255,6 +258,39 @@ private slots:
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes, ResultCsv::encodeAttempts(page->shownAttempts()));
         QCOMPARE(bytes.count('\n'), rows + 1);
+    }
+
+    // A name ending in .xlsx makes an Excel workbook of the same rows.
+    void export_toXlsx_writesAWorkbookOfTheShownAttempts()
+    {
+        storeAttempts(3);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        const QString target = files().filePath(u"out.XLSX"_s);
+        QString filter;
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request& request) {
+            filter = request.filter;
+            return target;
+        };
+        QSignalSpy finished(page, &AdminResults::exportFinished);
+        page->exportButton()->click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(1).toString(), QString());
+        QVERIFY2(filter.contains(u"*.xlsx"_s), qPrintable(filter));
+        QProcess python;
+        python.start(u"python3"_s, {QFINDTESTDATA("xlsx_cells.py"), target});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray cells =
+            QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(u"cells"_s).toArray();
+        QStringList ids;
+        for (const QJsonValue& value : cells)
+            if (value.toArray().at(0).toString().startsWith(u'L'))
+                ids.append(value.toArray().at(2).toString());
+        QStringList shown{u"Attempt id"_s};
+        for (const AttemptRecord& attempt : page->shownAttempts())
+            shown.append(attempt.id);
+        QCOMPARE(ids, shown);
     }
 
     void export_failure_saysWhy()
