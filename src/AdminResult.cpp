@@ -5,8 +5,10 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "results/AttemptReview.h"
 #include "results/ResultCsv.h"
 #include "results/ResultXlsx.h"
+#include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -85,6 +88,11 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     m_view->setModel(m_model);
     layout->addWidget(m_view, 1);
 
+    // An entry opens its answers: a click, Enter or a double click on it.
+    connect(m_view, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { reviewAttempt(index.row()); });
+    connect(m_view, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { reviewAttempt(index.row()); });
     connect(m_search, &SearchField::submitted, this, &AdminResults::search);
     connect(m_search, &SearchField::clearClicked, this, &AdminResults::clearSearch);
 }
@@ -122,6 +130,26 @@ QCoro::Task<> AdminResults::getStudents()
     self->m_searchTexts.clear();
     self->m_loaded = true;
     self->showList(self->m_attempts);
+}
+
+ScreenDialog* AdminResults::reviewDialog() const
+{
+    return m_reviewDialog;
+}
+
+QCoro::Task<> AdminResults::reviewAttempt(int row)
+{
+    if (row < 0 || row >= m_shownAttempts.size() || m_reviewDialog)
+        co_return;
+    QPointer<AdminResults> self(this);
+    const std::optional<AttemptReview> review = co_await loadAttemptReview(m_shownAttempts.at(row).id);
+    if (!self || !review || self->m_reviewDialog)
+        co_return;
+    auto* dialog = new AttemptReviewDialog(self, *review);
+    self->m_reviewDialog = dialog;
+    dialog->open();
+    if (dialog->answers()->isVisible())
+        dialog->answers()->setFocus(Qt::OtherFocusReason);
 }
 
 void AdminResults::search()

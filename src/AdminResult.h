@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,6 +17,7 @@ class QPushButton;
 class QLineEdit;
 class ResultListModel;
 class ResultListView;
+class ScreenDialog;
 class SearchField;
 
 // The results browser: the heading row (title "Results", the search field) and the list of every
@@ -36,6 +38,10 @@ public:
 
     // Reads the attempt list and shows it. Started once, when the page is first shown.
     QCoro::Task<> getStudents();
+
+    // Opens the answers of the attempt shown in `row` (a click on its entry, Enter or a double click).
+    QCoro::Task<> reviewAttempt(int row);
+    ScreenDialog* reviewDialog() const;
 
     // What Enter in the search field and the clear button do.
     void search();
@@ -93,4 +99,6 @@ private:
     QPushButton* m_printButton = nullptr;
     // The search the shown list was made by, for the printed report ("" after a clear).
     QString m_shownSearch;
+    // Owned as a child; a QPointer since it deletes itself when it closes.
+    QPointer<ScreenDialog> m_reviewDialog;
 };

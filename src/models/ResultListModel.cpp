@@ -69,7 +69,7 @@ int ResultListModel::rowCount(const QModelIndex& parent) const
 
 Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const
 {
-    // Shown, never picked.
+    // Not selectable (nothing acts on a selection), but enabled: a click opens the review.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 

@@ -10,6 +10,7 @@
 #include "questions/utils.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultListView.h"
+#include "ui/ScreenDialog.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
 
@@ -18,6 +19,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -61,7 +64,7 @@ private slots:
     void search_scrollsBackToFirstEntry_data();
     void search_scrollsBackToFirstEntry();
     void clear_restoresFullListWithoutReadingListAgain();
-    void entries_doNotReactToClicks();
+    void entries_openTheirReview();
     void oddKeysAndValues_keepTheLayout();
     void fitMark_keepsTextInsideResultArea_data();
     void fitMark_keepsTextInsideResultArea();
@@ -442,19 +445,44 @@ void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()
     QCOMPARE(fresh.fullList(), (QStringList{anneMarie, bob, dora}));
 }
 
-void TestAdminResults::entries_doNotReactToClicks()
+// An entry opens its answers, by a click or from the keyboard; the dialog's list reads each
+// question, the choice, the correct option and the verdict.
+void TestAdminResults::entries_openTheirReview()
 {
-    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}});
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(
+        PrefKey::ques,
+        u"[[\"2+2?\",\"3\",\"4\",\"5\",\"6\",\"4\"],[\"Sky?\",\"red\",\"blue\",\"green\",\"grey\",\"blue\"]]"_s)));
+    for (const QList<qint8>& answers : {QList<qint8>{1, 0}, QList<qint8>{2, -1}}) {
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"x"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, answers.at(0) == 1 ? 1 : 0)).record);
+    }
     AdminResults* page = openPage();
     QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
     ResultListView* view = page->listView();
-    const QRect first = view->visualRect(page->model()->index(0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center());
-    QVERIFY(!view->selectionModel()->hasSelection());
-    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob}));
-    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::Loaded);
+    QTRY_VERIFY(view->visualRect(page->model()->index(0)).height() > 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page->model()->index(0)).center());
+    QTRY_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
+    auto* answers = page->reviewDialog()->findChild<QListWidget*>(u"reviewAnswers"_s);
+    QVERIFY(answers);
+    QCOMPARE(answers->accessibleName(), u"Answers"_s);
+    QCOMPARE(answers->count(), 2);
+    QCOMPARE(answers->item(0)->text(), u"Q 1. 2+2?\nChosen: B. 4\nCorrect: B. 4\nRight"_s);
+    QCOMPARE(answers->item(1)->text(), u"Q 2. Sky?\nChosen: A. red\nCorrect: B. blue\nWrong"_s);
+    QTRY_VERIFY(answers->hasFocus());
+    QVERIFY(page->reviewDialog()->windowTitle() == u"Review"_s);
+    page->reviewDialog()->findChild<QPushButton*>(u"closeButton"_s)->click();
+    QTRY_VERIFY(!page->reviewDialog());
+
+    // From the keyboard: the second entry made current, then Enter.
+    view->setFocus();
+    view->setCurrentIndex(page->model()->index(1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
+    answers = page->reviewDialog()->findChild<QListWidget*>(u"reviewAnswers"_s);
+    QCOMPARE(answers->item(0)->text(), u"Q 1. 2+2?\nChosen: C. 5\nCorrect: B. 4\nWrong"_s);
+    QCOMPARE(answers->item(1)->text(), u"Q 2. Sky?\nChosen: none\nCorrect: B. blue\nWrong"_s);
+    QCOMPARE(page->shownAttempts().size(), 2);
 }
 
 void TestAdminResults::oddKeysAndValues_keepTheLayout()
