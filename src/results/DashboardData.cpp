@@ -3,6 +3,7 @@
 
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
+#include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 
@@ -27,8 +28,16 @@ DashboardData computeDashboardData(const StoreValues& values, const QList<Attemp
         else if (const auto* text = std::get_if<QString>(&*ques))
             utf8 = text->toUtf8();
         if (!utf8.isEmpty()) {
-            if (const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(utf8)))
+            if (const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(utf8))) {
                 data.questions = rows->size();
+                // The attempts taken on this very set: their fingerprint is this text's.
+                const QString current = AttemptTable::fingerprint(utf8);
+                QList<QList<qint8>> answers;
+                for (const AttemptRecord& attempt : attempts)
+                    if (attempt.score && attempt.questionSet == current)
+                        answers.append(attempt.answers);
+                data.items = analyseItems(*rows, answers);
+            }
         }
     }
     return data;
@@ -41,7 +50,7 @@ QCoro::Task<DashboardData> loadDashboardData()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return DashboardData{};
-    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
+    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records(true);
     store = co_await getPreferenceStore(); // the store of the run, after the wait
     if (!store)
         co_return DashboardData{};

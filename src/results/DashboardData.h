@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "results/ItemAnalysis.h"
 #include "results/StoreSnapshot.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,8 @@ struct DashboardData {
     ResultFigures figures;
     QString subject;         // the current subject, "" when none
     qsizetype questions = 0; // rows of the stored question list
+    // The current question set's questions over the submitted attempts taken on it.
+    ItemAnalysis items;
 };
 
 // Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries

@@ -136,6 +136,40 @@ private slots:
         QVERIFY(page->groupTable()->isVisible());
     }
 
+    // The item analysis covers the attempts at the current question set only, and its table says
+    // what it marks to a screen reader too.
+    void itemAnalysis_ofTheCurrentQuestionSet()
+    {
+        const auto take = [](const QList<qint8>& answers, int score) {
+            const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+            QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+            QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, score)).record);
+        };
+        QVERIFY(StoreFixture::flag(
+            m_store->store()->setText(PrefKey::ques, u"[[\"old\",\"a\",\"b\",\"c\",\"d\",\"a\"]]"_s)));
+        take({1}, 0); // on the earlier set: not counted
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(
+            PrefKey::ques,
+            u"[[\"2+2?\",\"3\",\"4\",\"5\",\"6\",\"4\"],[\"Sky?\",\"red\",\"blue\",\"green\",\"grey\",\"blue\"]]"_s)));
+        take({1, 1}, 2);
+        take({1, 0}, 1);
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        QTableWidget* table = page->itemTable();
+        QCOMPARE(table->accessibleName(), u"Item analysis"_s);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 0)->text(), u"1. 2+2?"_s);
+        QCOMPARE(table->item(0, 1)->text(), u"100 %"_s);
+        QCOMPARE(table->item(1, 1)->text(), u"50 %"_s);
+        QCOMPARE(table->item(1, 2)->text(), u"1.00"_s); // upper right, lower wrong
+        QCOMPARE(table->item(1, 3)->text(), u"1"_s);    // red
+        QCOMPARE(table->item(0, 8)->text(), u"almost everybody right; an option nobody chose"_s);
+        QCOMPARE(table->accessibleDescription(),
+                 u"2 attempts at the current question set. Question 1: almost everybody right; an option nobody "
+                 "chose. Question 2: an option nobody chose."_s);
+        QCOMPARE(valueOf(page, u"itemAnalysisNote"_s), u"2 attempts at the current question set."_s);
+    }
+
     void showsTheStoredFigures()
     {
         storeAttempts({{u"1-ann-5th-Science"_s, u"4 / 5"_s},
