@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString benchDir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
+const QString benchDir = QString::fromUtf8(TALLYFERN_BENCH_DIR);
 
 // The naive way: decode the whole file, then walk its characters.
 Q_NEVER_INLINE qsizetype plainLoop(const QString& path)

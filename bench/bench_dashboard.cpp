@@ -21,6 +21,7 @@
 #include "access/AdminLogin.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "admin/StoreMaintenance.h"
 #include "questions/utils.h"
 #include "results/AttemptValues.h"
 #include "results/DashboardData.h"
@@ -104,7 +105,7 @@ void fill(PreferenceStore& store, int attempts)
     QuestionRows rows;
     for (int q = 0; q < 40; ++q)
         rows.append({u"Question %1"_s.arg(q), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    store.setTextUtf8(PrefKey::ques, JsonRows::encodeRowsUtf8(rows));
+    store.setTextUtf8(PrefKey::ques, JsonRows::encodeRowsUtf8(PackedRows::fromRows(rows)));
     store.flush();
 }
 
@@ -286,8 +287,6 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
 void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int rounds)
 {
     const QByteArray bytes = ResultCsv::encode(snapshot, keys);
-    if (bytes != ResultCsv::encode(attemptValues(snapshot, keys)))
-        std::fprintf(stderr, "the export from the snapshot differs from the values read first\n");
     QTemporaryDir shm(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
@@ -320,11 +319,6 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                 if (sum == 42)
                     std::printf("\n");
             },
-            [&] {
-                // The earlier way: every value copied into a list first, then the list encoded.
-                if (!ResultCsv::writeFile(csv, ResultCsv::encode(attemptValues(snapshot, keys)), &error))
-                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
-            },
         };
         const Timings t = timeInTurns(ways, rounds);
         char what[96];
@@ -335,7 +329,6 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
                     "", bytes.size() / 1e6, t.wall[2], t.wall[3], t.cpu[0], t.cpu[1], rounds);
         std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
                     t.wall[4], t.wall[5]);
-        std::printf("%-44s the values copied into a list first, then encoded and written: %.2f ms\n", "", t.wall[6]);
     }
 }
 
@@ -349,8 +342,8 @@ private:
     QString m_path;
 };
 
-// The export as the administrator makes it: the results page open (its list read and, on its
-// worker, the rows of that list made), Export clicked, until the page says the file is written;
+// The export as the administrator makes it: the results page open (its list read), Export clicked,
+// until the page says the file is written;
 // beside one buffered fwrite of the same bytes, and fwrite + fsync. For the whole list and for a
 // search of one subject, on tmpfs and on the disk of the current folder; the ways take turns.
 void benchPageExport(int rounds)
@@ -366,7 +359,7 @@ void benchPageExport(int rounds)
             QElapsedTimer opened;
             opened.start();
             window.show();
-            while (!page->isLoaded() || !page->exportRows().isFinished())
+            while (!page->isLoaded())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             const double rowsMs = opened.nsecsElapsed() / 1e6;
             if (!search.isEmpty()) {
@@ -398,27 +391,14 @@ void benchPageExport(int rounds)
                 std::fprintf(stderr, "the page's export differs from the file of its entries\n");
             const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
             const auto plain = [&](bool sync) { plainWrite(plainPath, bytes, sync); };
-            const ResultCsv::EncodedRows rows = page->exportRows().result();
-            std::optional<QList<qsizetype>> positions;
-            if (!search.isEmpty()) {
-                positions.emplace();
-                for (qsizetype i = 0; i < page->fullList().size(); ++i)
-                    if (page->fullList().at(i).contains(search))
-                        positions->append(i);
-            }
-            const auto direct = [&] {
-                if (!ResultCsv::writeFile(csv, rows, positions, &error))
-                    std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
-            };
-            const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }, direct}, rounds);
+            const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }}, rounds);
             char what[96];
             std::snprintf(what, sizeof what, "export clicked, %s, %lld entries (%s)",
                           search.isEmpty() ? "all" : "a search", qlonglong(page->shownList().size()), where);
             bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
-            std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the page's rows made %.0f ms after "
-                        "show() (median of %d)\n",
+            std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the list read %.0f ms after show() "
+                        "(median of %d)\n",
                         "", bytes.size() / 1e6, t.wall[2], t.wall[0] / t.wall[2], rowsMs, rounds);
-            std::printf("%-44s the rows written, called directly: %.2f ms\n", "", t.wall[3]);
         }
     }
 }
@@ -498,15 +478,16 @@ void benchDashboard()
     QList<AttemptValue> attempts;
     const double readMs = bench::medianMs(5, [&] { attempts = attemptValues(snapshot, keys); });
     QByteArray bytes;
-    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(attempts); });
+    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(snapshot, keys); });
     const double uiMs = bench::medianMs(5, [&] { QCoro::waitFor(storeSnapshot()); });
     benchExport(dir.path(), "/dev/shm", bytes);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     benchExport(disk.path(), "disk", bytes);
     benchWholeExport(snapshot, keys, 15);
     benchPageExport(15);
-    std::printf("%-44s read %.2f ms, encode %.2f ms as two steps (worker); on the window's thread: %.3f ms\n",
-                "  export", readMs, encodeMs, uiMs);
+    std::printf("%-44s encode from the snapshot %.2f ms (worker; the values read into a list alone: %.2f ms); on "
+                "the window's thread: %.3f ms\n",
+                "  export", encodeMs, readMs, uiMs);
 
     benchReport(attempts);
     PreferenceStore::setShared(nullptr);
@@ -557,6 +538,32 @@ void benchBackup()
     bench::report(what, ours, "sqlite3 .backup", shell);
     std::printf("%-44s %10.2f ms   sqlite3 start alone: %.2f ms; ratio without it %.2f\n", "", ours, shellStart,
                 ours / (shell - shellStart));
+
+    // Restoring that back-up: the check (read as data under its limits, the rows copied into a
+    // store made for them, that store opened and read) and the replacement of a live store, each
+    // beside the plain page copy above.
+    std::unique_ptr<PreferenceStore> live = openStore(dir.filePath(u"live.sqlite"_s));
+    fill(*live, 1000);
+    live->flush();
+    std::shared_ptr<RestoreCandidate> candidate;
+    const double checkMs = bench::medianMs(3, [&] {
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(ourCopy));
+        if (!check.candidate)
+            std::fprintf(stderr, "restore check failed: %s\n", qPrintable(check.error));
+        candidate = std::move(check.candidate);
+    });
+    std::snprintf(what, sizeof what, "restore check of the %.0f MB back-up", sizeMb);
+    bench::report(what, checkMs, "its back-up (page copy)", ours);
+    const double replaceMs = bench::millisecondsOf([&] {
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(candidate)));
+        if (!outcome.error.isEmpty())
+            std::fprintf(stderr, "restore failed: %s\n", qPrintable(outcome.error));
+    });
+    bench::report("  its replacement of a live store", replaceMs, "its back-up (page copy)", ours);
+    std::printf("%-44s limits: %lld MB, %lld s\n", "", qlonglong(RestoreLimits().maxBytes >> 20),
+                qlonglong(std::chrono::duration_cast<std::chrono::seconds>(RestoreLimits().maxTime).count()));
+    live.reset();
+    PreferenceStore::setShared(nullptr);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -693,6 +700,10 @@ int main(int argc, char** argv)
         benchWholeExport(store->values(), keys, args.size() >= 3 ? args.at(2).toInt() : 15);
         benchPageExport(args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
+        return 0;
+    }
+    if (args.size() >= 2 && args.at(1) == u"--backup") {
+        benchBackup();
         return 0;
     }
     Theme::apply(false);

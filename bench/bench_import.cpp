@@ -42,7 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString benchDir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
+const QString benchDir = QString::fromUtf8(TALLYFERN_BENCH_DIR);
 
 void resetPeak()
 {

@@ -62,7 +62,8 @@ public:
         if (!m_store)
             qFatal("cannot open the store: %s", qPrintable(error));
         PreferenceStore::setShared(m_store.get());
-        m_store->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(makeRows(questions, longTexts))));
+        m_store->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(
+                                        PackedRows::fromRows(makeRows(questions, longTexts)))));
         m_store->flush();
         window.setWindowTitle(u"Tallyfern 3.0"_s);
         stack = new ScreenStack(&window);

@@ -19,7 +19,8 @@ trap 'rm -rf "$out"' EXIT
 count() { # mode, function whose cost is counted
     valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
         --toggle-collect="$2" "$bin" --measure "$1" "$file" >/dev/null 2>"$out/$1.log"
-    callgrind_annotate "$out/$1.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }'
+    # awk reads to the end: leaving early would end callgrind_annotate with SIGPIPE under pipefail.
+    callgrind_annotate "$out/$1.out" 2>/dev/null | awk '/PROGRAM TOTALS/ && !done { gsub(",", "", $1); print $1; done = 1 }'
 }
 reader=$(count reader 'readQuestionFile(*')
 plain=$(count plain '*plainLoop*')

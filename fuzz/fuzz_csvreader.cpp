@@ -6,6 +6,7 @@
 // readings count. The packed rows must also give the JSON of the same rows as QStrings, byte for
 // byte, and be what packing those QStrings gives.
 
+#include "rows_reference.h"
 #include "text/CsvReader.h"
 #include "text/JsonRows.h"
 
@@ -28,7 +29,7 @@ struct Outcome {
 
 Outcome outcome(const CsvReader& reader)
 {
-    return {reader.rows().toRows(), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(),
+    return {unpackRows(reader.rows()), reader.errorOffset(), reader.endedRowWithCrLf(), reader.lfWouldEndRow(),
             reader.errorLine()};
 }
 
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CsvReader reader(rowEnd);
             reader.feed(bytes);
             reader.finish();
-            if (JsonRows::encodeRowsUtf8(reader.rows()) != JsonRows::encodeRowsUtf8(whole.rows))
+            if (JsonRows::encodeRowsUtf8(reader.rows()) != questionsJson(whole.rows))
                 fault("the JSON of the packed rows differs from that of the rows");
             if (PackedRows::fromRows(whole.rows) != reader.rows())
                 fault("the packed rows differ from the rows packed again");

@@ -5,6 +5,7 @@
 // texts that RFC 8259 refuses, such as raw control characters in a string or the escape "\1".)
 
 #include "json_reference.h"
+#include "rows_reference.h"
 #include "text/JsonRows.h"
 
 #include <QJsonArray>
@@ -51,9 +52,11 @@ void checkRows(QByteArrayView bytes)
             fault("rows taken that QJsonDocument refuses");
         if (!hasLoneSurrogate(*rows) && *byQt != *rows)
             fault("rows differ from QJsonDocument's");
-        // Written again (a null cell as ""), they read back the same.
-        const std::optional<QuestionRows> again = JsonRows::decodeRows(JsonRows::encodeRowsUtf8(*rows));
-        if (again != rows)
+        // Packed and written again, they read back as the packed rows hold them (a null cell as "",
+        // a lone surrogate as U+FFFD: the question file, which is UTF-8, holds neither).
+        const PackedRows packed = PackedRows::fromRows(*rows);
+        const std::optional<QuestionRows> again = JsonRows::decodeRows(JsonRows::encodeRowsUtf8(packed));
+        if (again != unpackRows(packed))
             fault("rows written and read again differ");
     }
 }

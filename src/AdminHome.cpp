@@ -2,6 +2,7 @@
 #include "AdminHome.h"
 
 #include "admin/StoreMaintenance.h"
+#include "text/Isolated.h"
 #include "ui/Card.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/DropDown.h"
@@ -341,7 +342,7 @@ QCoro::Task<> AdminHome::backUp()
     if (!self)
         co_return;
     self->setBusy(false);
-    Snackbar::show(self, error.isEmpty() ? u"Backed up to %1"_s.arg(QDir::toNativeSeparators(target))
+    Snackbar::show(self, error.isEmpty() ? u"Backed up to %1"_s.arg(isolated(QDir::toNativeSeparators(target)))
                                          : u"Back-up failed: %1"_s.arg(error));
     emit self->backUpFinished(error);
 }
@@ -389,9 +390,10 @@ void AdminHome::confirmRestore(std::shared_ptr<RestoreCandidate> candidate, cons
     auto* dialog = new ScreenDialog(this, u"Restore Back-up?"_s);
     dialog->setObjectName(u"restoreConfirmDialog"_s);
     const QString holds = u"%1 holds %2, the subject %3 and %4.\n\nThe data shown now is first copied beside the "
-                          u"store, then replaced by this back-up."_s.arg(
-                              QFileInfo(file).fileName(), count(summary.results, u"result"_s, u"results"_s),
-                              summary.subject.isEmpty() ? u"(none)"_s : u"“%1”"_s.arg(summary.subject),
+                          u"store, then replaced by this back-up. The administrator password stays the one in use "
+                          u"now: a back-up never brings back an older one."_s.arg(
+                              isolated(QFileInfo(file).fileName()), count(summary.results, u"result"_s, u"results"_s),
+                              summary.subject.isEmpty() ? u"(none)"_s : u"“%1”"_s.arg(isolated(summary.subject)),
                               count(summary.questions, u"question"_s, u"questions"_s));
     auto* text = Theme::label(holds, TextStyle::BodyLarge, dialog);
     text->setObjectName(u"restoreSummary"_s);
@@ -423,8 +425,8 @@ QCoro::Task<> AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidat
         co_return;
     self->setBusy(false);
     if (outcome.error.isEmpty()) {
-        Snackbar::show(self, u"Restored. The data it replaced is in %1"_s.arg(
-                                 QDir::toNativeSeparators(QFileInfo(outcome.safetyCopy).fileName())));
+        Snackbar::show(
+            self, u"Restored. The data it replaced is in %1"_s.arg(isolated(QFileInfo(outcome.safetyCopy).fileName())));
     } else {
         self->refuseRestore(u"Nothing was changed: %1"_s.arg(outcome.error));
     }

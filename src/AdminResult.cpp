@@ -5,9 +5,11 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "platform/PrivateFiles.h"
 #include "results/AttemptReview.h"
 #include "results/ResultCsv.h"
 #include "results/ResultXlsx.h"
+#include "text/Isolated.h"
 #include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
@@ -19,6 +21,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,20 +199,16 @@ void AdminResults::showList(QList<AttemptRecord> attempts)
 
 namespace {
 
-struct ExportOutcome {
-    qsizetype rows = 0;
-    QString error;
-};
-
 // Encodes and writes on a worker thread: an Excel workbook for a name ending in .xlsx, else CSV.
-ExportOutcome writeExport(const QList<AttemptRecord>& attempts, const QString& path)
+// Yields why it failed; empty once written.
+QString writeExport(const QList<AttemptRecord>& attempts, const QString& path)
 {
-    ExportOutcome outcome{attempts.size(), QString()};
+    QString error;
     if (path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        ResultXlsx::writeFile(path, attempts, &outcome.error);
+        ResultXlsx::writeFile(path, attempts, &error);
     else
-        ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &outcome.error);
-    return outcome;
+        ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &error);
+    return error;
 }
 
 } // namespace
@@ -225,17 +224,17 @@ QCoro::Task<> AdminResults::exportResults()
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
-    QFuture<ExportOutcome> work = QtConcurrent::run(writeExport, self->m_shownAttempts, path);
-    const ExportOutcome outcome = co_await work;
+    const qsizetype rows = self->m_shownAttempts.size();
+    QFuture<QString> work = QtConcurrent::run(writeExport, self->m_shownAttempts, path);
+    const QString error = co_await work;
     if (!self)
         co_return;
     self->m_exportButton->setEnabled(true);
-    Snackbar::show(
-        self, outcome.error.isEmpty()
-                  ? u"Exported %1 to %2"_s.arg(outcome.rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(outcome.rows),
-                                               QDir::toNativeSeparators(path))
-                  : u"Export failed: %1"_s.arg(outcome.error));
-    emit self->exportFinished(path, outcome.error);
+    Snackbar::show(self, error.isEmpty()
+                             ? u"Exported %1 to %2"_s.arg(rows == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(rows),
+                                                          isolated(QDir::toNativeSeparators(path)))
+                             : u"Export failed: %1"_s.arg(error));
+    emit self->exportFinished(path, error);
 }
 
 QCoro::Task<> AdminResults::printResults()
@@ -246,7 +245,38 @@ QCoro::Task<> AdminResults::printResults()
     QPointer<AdminResults> self(this);
     if (!FileChooser::of(this)->choosePrinter(this, &printer) || !self)
         co_return;
-    co_await self->printTo(&printer);
+    co_await self->printOn(&printer);
+}
+
+QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
+{
+    const QString file = printer->outputFileName();
+    if (file.isEmpty()) {
+        co_await printTo(printer);
+        co_return QString();
+    }
+    QString error = PrivateFiles::linkRefusal(file);
+    // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
+    // there meanwhile is replaced, never followed.
+    const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
+    if (error.isEmpty() && part.isEmpty())
+        error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
+    if (!error.isEmpty()) {
+        Snackbar::show(this, u"Print failed: %1"_s.arg(error));
+        co_return error;
+    }
+    QPointer<AdminResults> self(this);
+    printer->setOutputFileName(part);
+    co_await printTo(printer);
+    printer->setOutputFileName(file);
+    QString why;
+    if (!PrivateFiles::renameOver(part, file, &why)) {
+        QFile::remove(part);
+        error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
+        if (self)
+            Snackbar::show(self, u"Print failed: %1"_s.arg(error));
+    }
+    co_return error;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "results/ResultCsv.h"
+#include "attempts/AttemptLog.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -9,10 +9,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 class QPagedPaintDevice;
+class QPrinter;
 class QPushButton;
 class QLineEdit;
 class ResultListModel;
@@ -66,6 +65,10 @@ public:
     QCoro::Task<> printResults();
     // The report of the shown entries, painted on `device` (what printResults prints).
     QCoro::Task<> printTo(QPagedPaintDevice* device);
+    // Prints the report on `printer` as the print dialog set it up. When it prints to a file, a name
+    // that is a symbolic link is refused (said in a transient message; the result is the reason),
+    // and the file is made readable to its owner alone.
+    QCoro::Task<QString> printOn(QPrinter* printer);
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
 #include "platform/CommandLine.h"
+#include "platform/PrivateFiles.h"
 #include "store/InstanceLock.h"
 #include "store/PreferenceStore.h"
 #include "ui/SystemColorScheme.h"
@@ -29,6 +30,7 @@ int refuseToStart(QMessageBox::Icon icon, const QString& text)
         return 1;
     Theme::apply(SystemColorScheme::instance()->isDark());
     QMessageBox box(icon, u"Tallyfern 3.0"_s, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // it names a path, which may hold anything
     box.exec();
     return 1;
 }
@@ -77,6 +79,8 @@ int main(int argc, char* argv[])
     // (it is never started over silently, and the file is left as it was).
     QString error;
     const QString path = PreferenceStore::defaultFilePath();
+    // Results and the password hash are for this account alone, also in files an older version left.
+    PrivateFiles::restrictStoreFolder(path);
 
     // Two copies would each keep their own in-memory store and overwrite each other's attempts.
     InstanceLock lock(path);

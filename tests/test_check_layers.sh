@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/check-layers passes on the tree, and on a copy of it with one include planted that runs
-# up a floor, across a floor or from a screen into the store, fails and names the file and line.
+# up a floor, across a floor, from a screen into the store, or into a widget's header that then
+# brings the store in, fails and names the file and line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 check="$root/scripts/check-layers"
@@ -20,7 +21,7 @@ while IFS='|' read -r file include expected; do
         echo "check-layers passed with $include planted in $file" >&2
         exit 1
     fi
-    if ! grep -qF "src/$file:$line: includes $include: $expected" "$work/err"; then
+    if ! grep -F "src/$file:$line: includes $include" "$work/err" | grep -qF "$expected"; then
         echo "check-layers did not name src/$file:$line; it said:" >&2
         cat "$work/err" >&2
         exit 1
@@ -33,5 +34,7 @@ ui/ScoreChart.h|AdminHome.h|src/ (the screens) is on a floor above ui/
 models/ResultListModel.cpp|results/ResultStatistics.h|results/ and models/ share a floor
 MyApp.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
 ui/ResultReport.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
+ui/ScoreChart.h|results/AttemptValues.h|brings in store/PreferenceStore.h via results/StoreSnapshot.h
+AdminHome.h|results/ResultCsv.h|a widget's or a screen's header never brings in the store
 CASES
 echo "check-layers: every planted include refused"

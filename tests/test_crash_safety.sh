@@ -2,12 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Kills tools/store-writer with SIGKILL at random moments and checks after each kill that the store
 # file is intact and holds everything the writer reported stored.
-# 50 kills; TALLYFERN_SOAK=1 makes it 1,000.
+# 50 kills; TALLYFERN_SOAK=1 makes it 1,000. The moments come from a seed, printed first: run it
+# again with TALLYFERN_CRASH_SEED=<seed> to kill at the same moments.
 set -euo pipefail
 tools=$1
 here=$(cd "$(dirname "$0")" && pwd)
 kills=50
 [[ -n "${TALLYFERN_SOAK:-}" ]] && kills=1000
+seed=${TALLYFERN_CRASH_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
+echo "seed $seed (TALLYFERN_CRASH_SEED=$seed repeats these kills)"
+RANDOM=$seed
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +28,7 @@ for ((i = 1; i <= kills; i++)); do
     wait "$pid" 2>/dev/null || true
     if ! python3 "$here/store_check.py" "$store" "$state" "$out" >"$work/check.$i"; then
         cat "$work/check.$i"
-        echo "kill $i of $kills: the store lost or damaged data"
+        echo "kill $i of $kills: the store lost or damaged data (seed $seed)"
         exit 1
     fi
     rm -f "$out"

@@ -44,6 +44,24 @@ if [[ -s "$work/empty/Tallyfern/preferences.sqlite" ]]; then
     echo "FAIL empty store file: the refused file was written"; failed=1
 fi
 
+# What an earlier version left readable to other accounts is narrowed at start, even when the store
+# is then refused; a file of another name in the folder is not the program's and stays as it was.
+mkdir -p "$work/open/Tallyfern"
+: >"$work/open/Tallyfern/preferences.sqlite"
+: >"$work/open/Tallyfern/preferences.sqlite.before-restore-20260102-030405.sqlite"
+: >"$work/open/Tallyfern/notes.txt"
+chmod 755 "$work/open/Tallyfern"
+chmod 644 "$work/open/Tallyfern/"*
+expect "store folder left open" "preferences.sqlite: it is empty (0 bytes)" \
+    QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/open"
+modes=$(cd "$work/open/Tallyfern" && stat -c '%a %n' . preferences.sqlite \
+    preferences.sqlite.before-restore-20260102-030405.sqlite notes.txt | tr '\n' ' ')
+if [[ $modes != "700 . 600 preferences.sqlite 600 preferences.sqlite.before-restore-20260102-030405.sqlite 644 notes.txt " ]]; then
+    echo "FAIL store folder left open: modes after the start: $modes"; failed=1
+else
+    echo "ok   store folder left open: narrowed to $modes"
+fi
+
 mkdir -p "$work/blocked"
 : >"$work/blocked/Tallyfern"
 expect "data folder is a file" "The folder .*Tallyfern cannot be created: .*/blocked/Tallyfern is a file" \

@@ -14,6 +14,7 @@
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
 //   OK attempt <id> submitted <score> | FAIL attempt <id> submitted <reason>
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
+#include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "questions/QuestionSetStore.h"
 #include "store/PreferenceStore.h"
@@ -89,7 +90,7 @@ int main(int argc, char* argv[])
         const QString& key = attempt.studentKey;
         report(recorded.score ? u"OK "_s + key : failure(key));
         if (recorded.score) {
-            const qsizetype length = QCoro::waitFor(AttemptLog::keys()).size();
+            const qsizetype length = QCoro::waitFor(getStudentlList()).size();
             report(recorded.list ? u"OK studentList %1"_s.arg(length) : failure(u"studentList"_s));
         }
         const QString submitted = u"attempt "_s + attempt.id + u" submitted"_s;

@@ -4,7 +4,6 @@
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "store/PreferenceStore.h"
-#include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
 #include "text/JsonRows.h"
 
@@ -42,22 +41,32 @@ StoreSummary summaryOf(const PreferenceStore& store)
     return summary;
 }
 
-// True when the file holds the store's table: open() would make one in an empty file. Read on our
-// own copy, which may be opened for writing whatever its journal mode.
-bool holdsPreferencesTable(const QString& path)
+qint64 sizeOf(const QString& path)
 {
-    SqliteConnection db;
-    QString count;
-    return QFileInfo(path).size() > 0 && db.open(path) &&
-           db.scalarText("SELECT count(*) FROM sqlite_schema WHERE name = 'preferences'", &count) && count == u"1";
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
 }
 
-RestoreCheck check(const QString& path)
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+RestoreCheck check(const QString& path, const RestoreLimits& limits)
 {
     RestoreCheck result;
     const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isFile()) {
         result.error = u"%1 is not a file"_s.arg(shown);
+        return result;
+    }
+    // A store's file that was not closed cleanly keeps its newest commits in the log beside it.
+    const QString log = path + u"-wal"_s;
+    const qint64 size = sizeOf(path) + sizeOf(log);
+    if (size > limits.maxBytes) {
+        result.error =
+            u"%1 cannot be restored: it is %2 MB, and a back-up may hold at most %3 MB (the size limit)"_s.arg(
+                shown, megabytes(size), megabytes(limits.maxBytes));
         return result;
     }
     auto candidate = std::make_shared<RestoreCandidate>();
@@ -66,29 +75,29 @@ RestoreCheck check(const QString& path)
         result.error = u"%1 cannot be read"_s.arg(shown);
         return result;
     }
-    // A store's file that was not closed cleanly keeps its newest commits in the log beside it.
-    if (QFileInfo::exists(path + u"-wal"_s) && !QFile::copy(path + u"-wal"_s, copy + u"-wal"_s)) {
-        result.error = u"%1 cannot be read"_s.arg(shown + u"-wal"_s);
+    if (QFileInfo::exists(log) && !QFile::copy(log, copy + u"-wal"_s)) {
+        result.error = u"%1 cannot be read"_s.arg(QDir::toNativeSeparators(log));
         return result;
     }
-    const bool hadTable = holdsPreferencesTable(copy);
+    // The back-up's rows go into a store made here; nothing else of the file is kept.
+    const QString rebuilt = candidate->folder.filePath(u"restored.sqlite"_s);
     QString why;
+    if (!StoreBackup::copyRowsIntoNewStore(copy, rebuilt, limits.maxTime, &why)) {
+        result.error = u"%1 cannot be restored: %2"_s.arg(shown, why);
+        return result;
+    }
     {
         // Opened, read and closed here on the worker thread; only its entries go on.
-        const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(copy, &why);
+        const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(rebuilt, &why);
         if (!store) {
             result.error = u"%1 cannot be restored: %2"_s.arg(shown, why);
-            return result;
-        }
-        if (!hadTable) {
-            result.error = u"%1 cannot be restored: it holds no Tallyfern store"_s.arg(shown);
             return result;
         }
         result.summary = summaryOf(*store);
         candidate->values = store->values();
         candidate->unreadable = store->unreadableKeys();
     }
-    candidate->file = copy;
+    candidate->file = rebuilt;
     result.candidate = std::move(candidate);
     return result;
 }
@@ -116,11 +125,11 @@ QCoro::Task<QString> backUpStore(QString target)
     co_return co_await store->backUpTo(target);
 }
 
-QCoro::Task<RestoreCheck> checkRestoreFile(QString path)
+QCoro::Task<RestoreCheck> checkRestoreFile(QString path, RestoreLimits limits)
 {
     if (!AdminSession::isOpen())
         co_return RestoreCheck{nullptr, StoreSummary{}, lockedMessage};
-    QFuture<RestoreCheck> work = QtConcurrent::run(check, path);
+    QFuture<RestoreCheck> work = QtConcurrent::run(check, path, limits);
     co_return co_await work;
 }
 
@@ -132,7 +141,10 @@ QCoro::Task<RestoreOutcome> restoreStore(std::shared_ptr<RestoreCandidate> candi
     if (!store || !candidate)
         co_return RestoreOutcome{u"the store is not open"_s, QString()};
     const QString safetyCopy = StoreBackup::safetyCopyPath(store->filePath(), QDateTime::currentDateTime());
+    // The password in use stays: a back-up never brings back one that others may have learnt. So
+    // does the count of wrong guesses at it, which a back-up could otherwise reset.
+    const QStringList kept{PrefKey::admin, PrefKey::wrongPasswords};
     const QString error =
-        co_await store->replaceWith(candidate->file, candidate->values, safetyCopy, candidate->unreadable);
+        co_await store->replaceWith(candidate->file, candidate->values, safetyCopy, candidate->unreadable, kept);
     co_return RestoreOutcome{error, error.isEmpty() ? safetyCopy : QString()};
 }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class RestoreCandidate;
@@ -25,14 +26,23 @@ QString defaultBackupFileName(QDate date);
 // Yields an empty text on success, else the reason.
 QCoro::Task<QString> backUpStore(QString target);
 
-// A file checked for restoring: opened exactly as the store opens its own file at start, on a copy
-// so the chosen file is never changed, and read on a worker thread.
+// A file checked for restoring, on a worker thread and on a copy, so the chosen file is never
+// changed: read as data only, its schema compared with the one this program makes, and its rows
+// copied into a new store, which is then opened exactly as the store opens its own file at start.
 struct RestoreCheck {
     std::shared_ptr<RestoreCandidate> candidate; // null when the file is refused
     StoreSummary summary;
     QString error; // why the file is refused
 };
-QCoro::Task<RestoreCheck> checkRestoreFile(QString path);
+// A back-up is read only up to these bounds: a larger file is refused before anything is copied,
+// and reading it is stopped once the time is up. The largest store the program makes (a 256 MB
+// question file and its results) is about 300 MB; checking a 107 MB one takes about 4 s on a
+// loaded 2-core machine (bench_dashboard --backup).
+struct RestoreLimits {
+    qint64 maxBytes = qint64(512) * 1024 * 1024;
+    std::chrono::milliseconds maxTime = std::chrono::seconds(60);
+};
+QCoro::Task<RestoreCheck> checkRestoreFile(QString path, RestoreLimits limits = {});
 
 // Replaces the store of this run by the checked file, after a copy of the current store beside
 // itself. Nothing changes when any step fails. Yields an empty text on success, else the reason;

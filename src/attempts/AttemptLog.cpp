@@ -2,6 +2,7 @@
 #include "attempts/AttemptLog.h"
 
 #include "access/shared_pref_work.h"
+#include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "text/StudentKey.h"
@@ -167,16 +168,6 @@ QCoro::Task<Recorded> record(QString key, QString scoreText)
     } else
         recorded.list = co_await saveStudentlList(attempts);
     co_return recorded;
-}
-
-QCoro::Task<QStringList> keys()
-{
-    co_return co_await getStudentlList();
-}
-
-QCoro::Task<std::optional<QString>> scoreText(QString key)
-{
-    co_return co_await getStudentMarks(std::move(key));
 }
 
 QDateTime localTime(const QString& utc)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/AttemptRecord.h"
+#include "record/AttemptRecord.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -57,13 +57,6 @@ QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint);
 // Stores the score text under the key; once that write has succeeded, appends the key to the
 // attempt list and waits for that write. When the score's write fails the list is left as it is.
 QCoro::Task<Recorded> record(QString key, QString scoreText);
-
-// The keys of the attempt list, oldest first; empty when there is none or it cannot be read.
-QCoro::Task<QStringList> keys();
-
-// The text under a student key (a score text, "Not Submited", or "" when absent); nullopt only
-// when the store cannot be obtained.
-QCoro::Task<std::optional<QString>> scoreText(QString key);
 
 // A record's time (UTC text) as a local date and time; invalid when there is none.
 QDateTime localTime(const QString& utc);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/QuestionListModel.h"
 
+#include "text/Isolated.h"
+
 using namespace Qt::StringLiterals;
 
 QuestionListModel::QuestionListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -12,11 +14,25 @@ void QuestionListModel::setQuestions(QList<Questions> questions)
     endResetModel();
 }
 
-QString QuestionListModel::optionsLine(const Questions& q)
+namespace {
+
+template <typename Shown> QString line(const Questions& q, Shown shown)
 {
-    const auto text = [](const std::optional<QString>& t) { return t.value_or(QString()); };
+    const auto text = [&](const std::optional<QString>& t) { return shown(t.value_or(QString())); };
     return u"Options A: "_s + text(q.a) + u", B: "_s + text(q.b) + u", C: "_s + text(q.c) + u", D: "_s + text(q.d) +
            u","_s;
+}
+
+} // namespace
+
+QString QuestionListModel::optionsLine(const Questions& q)
+{
+    return line(q, [](const QString& text) { return text; });
+}
+
+QString QuestionListModel::shownOptionsLine(const Questions& q)
+{
+    return line(q, [](const QString& text) { return isolated(text); });
 }
 
 int QuestionListModel::rowCount(const QModelIndex& parent) const
@@ -34,6 +50,10 @@ QVariant QuestionListModel::data(const QModelIndex& index, int role) const
         return q.ques.value_or(QString());
     case OptionsRole:
         return optionsLine(q);
+    case ShownQuestionRole:
+        return isolated(q.ques.value_or(QString()));
+    case ShownOptionsRole:
+        return shownOptionsLine(q);
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
         // Both lines: an entry is elided when it is wider than the list.

@@ -17,6 +17,8 @@ class QuestionListModel final : public QAbstractListModel {
 public:
     enum Role {
         OptionsRole = Qt::UserRole + 1, // "Options A: …, B: …, C: …, D: …,"
+        ShownQuestionRole,              // the two lines as drawn: each text of the file isolated
+        ShownOptionsRole,               // (FSI … PDI), so none turns round what follows it
     };
 
     explicit QuestionListModel(QObject* parent = nullptr);
@@ -27,6 +29,8 @@ public:
 
     // The second line of an entry, with its final comma. An absent text is drawn as empty.
     static QString optionsLine(const Questions& question);
+    // The same with each option isolated.
+    static QString shownOptionsLine(const Questions& question);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -2,6 +2,7 @@
 #include "models/ResultListModel.h"
 
 #include "questions/utils.h"
+#include "text/Isolated.h"
 
 #include <QDateTime>
 
@@ -43,6 +44,23 @@ QString ResultListModel::timeTextOf(const AttemptRecord& attempt)
         return {};
     return (attempt.isSubmitted() ? u"Submitted "_s : u"Started "_s) + local;
 }
+
+namespace {
+
+// "Name: X" stays "Name: " followed by X isolated, line by line: the student's own text cannot turn
+// round the label or the lines after it.
+QString withValuesIsolated(const QString& details)
+{
+    QStringList lines = details.split(u'\n');
+    for (QString& line : lines) {
+        const qsizetype colon = line.indexOf(u": "_s);
+        if (colon >= 0)
+            line = line.left(colon + 2) + isolated(line.mid(colon + 2));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
 
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -101,8 +119,9 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     case DetailsRole:
         return detailsOf(attempt);
     case DisplayDetailsRole:
-        return studentDetailsText(withVisibleControls(attempt.rollNumber), withVisibleControls(attempt.name),
-                                  withVisibleControls(attempt.className), withVisibleControls(attempt.subject));
+        return withValuesIsolated(
+            studentDetailsText(withVisibleControls(attempt.rollNumber), withVisibleControls(attempt.name),
+                               withVisibleControls(attempt.className), withVisibleControls(attempt.subject)));
     case MarkStateRole:
         return int(MarkState::Loaded);
     case MarkTextRole:

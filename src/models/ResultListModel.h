@@ -24,7 +24,8 @@ public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // the student key (QString)
         DetailsRole,                // the details text of the record's fields
-        DisplayDetailsRole,         // the same with control characters drawn as visible symbols
+        DisplayDetailsRole,         // the same as drawn: control characters as visible symbols, each
+                                    // line's value isolated (FSI … PDI)
         MarkStateRole,              // MarkState, as int
         MarkTextRole,               // the result text
         TimeRole,                   // "Submitted 2026-03-02 09:15", "Started …", or "" when carried over

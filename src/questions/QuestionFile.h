@@ -11,7 +11,7 @@
 
 // What reading a question file gave: all its rows, or the reason it cannot be used.
 struct CsvReadResult {
-    PackedRows rows;           // toRows() gives one QString per cell
+    PackedRows rows;           // every cell as its UTF-8 bytes
     QString error;             // for a person to read; empty when the file was read
     qint64 errorOffset = -1;   // where the bytes stop being UTF-8, when that is the reason
     bool lineFeedRows = false; // no row ended with CR LF, so the rows were read as ending with LF

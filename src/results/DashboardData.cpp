@@ -3,6 +3,7 @@
 
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
+#include "results/StoreSnapshot.h"
 #include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "results/ItemAnalysis.h"
-#include "results/StoreSnapshot.h"
+#include "results/ResultStatistics.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -15,10 +15,6 @@ struct DashboardData {
     // The current question set's questions over the submitted attempts taken on it.
     ItemAnalysis items;
 };
-
-// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries
-// (the subject and the questions) and the attempt records (every figure of the results).
-DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts);
 
 // Reads the records on the store's writer thread and takes a snapshot of the store of this run (its
 // in-memory copy, implicitly shared: the window pays for no copy and no read), then computes

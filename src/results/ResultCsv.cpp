@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultCsv.h"
 
+#include "platform/PrivateFiles.h"
 #include "questions/utils.h"
+#include "results/AttemptValues.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QByteArrayView>
 #include <QDir>
@@ -9,6 +13,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -27,12 +32,39 @@ QString percentText(double percent)
     return text;
 }
 
+// What a spreadsheet may skip before it reads a formula: blanks and line breaks of every kind,
+// the zero-width ones and a byte-order mark.
+bool skippedBeforeFormula(QChar c)
+{
+    const char16_t u = c.unicode();
+    return c.isSpace() || u == 0x200B || u == 0x200C || u == 0x200D || u == 0x2060 || u == 0xFEFF;
+}
+
 bool startsFormula(QStringView text)
 {
     if (text.isEmpty())
         return false;
     const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    if (first == u'\t' || first == u'\r')
+        return true;
+    for (const QChar c : text) {
+        if (skippedBeforeFormula(c))
+            continue;
+        switch (c.unicode()) {
+        case u'=':
+        case u'+':
+        case u'-':
+        case u'@':
+        case 0xFF1D: // the full-width ＝ ＋ － ＠, which spreadsheets read as their ASCII forms
+        case 0xFF0B:
+        case 0xFF0D:
+        case 0xFF20:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
 }
 
 // The file's bytes, written straight as UTF-8 into one buffer: no QString per cell or row, ASCII
@@ -54,7 +86,8 @@ public:
         ++m_size;
     }
 
-    // The cell as ResultCsv::cell writes it.
+    // The cell: a leading ' when it starts as a formula would, then quoted (quotes doubled) when
+    // it holds a comma, a quote, CR or LF.
     void cell(QStringView text)
     {
         bool quote = false;
@@ -158,25 +191,6 @@ QString ResultCsv::defaultFileName(QDate date)
     return u"tallyfern-results-"_s + date.toString(u"yyyy-MM-dd"_s) + u".csv"_s;
 }
 
-QString ResultCsv::cell(const QString& text)
-{
-    const bool guard = startsFormula(text);
-    bool quote = false;
-    for (const QChar c : text) {
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
-            quote = true;
-            break;
-        }
-    }
-    if (!guard && !quote)
-        return text;
-    QString value = guard ? u'\'' + text : text;
-    if (!quote)
-        return value;
-    value.replace(u"\""_s, u"\"\""_s);
-    return u'"' + value + u'"';
-}
-
 namespace {
 
 constexpr char header[] = "\xEF\xBB\xBF"
@@ -191,13 +205,9 @@ constexpr QByteArrayView headerBytes(header, qsizetype(sizeof header) - 1);
 
 class RowWriter {
 public:
-    enum class Header { Written, Left };
-
-    explicit RowWriter(qsizetype rows, Header first = Header::Written)
-        : m_out(qsizetype(sizeof header) + rows * expectedRowSize)
+    explicit RowWriter(qsizetype rows) : m_out(qsizetype(sizeof header) + rows * expectedRowSize)
     {
-        if (first == Header::Written)
-            m_out.raw(headerBytes.data(), headerBytes.size());
+        m_out.raw(headerBytes.data(), headerBytes.size());
     }
 
     void row(QStringView key, QStringView value)
@@ -224,7 +234,6 @@ public:
         m_out.raw("\r\n", 2);
     }
 
-    qsizetype size() const { return m_out.size(); }
     QByteArray take() { return m_out.take(); }
 
 private:
@@ -268,19 +277,10 @@ QByteArray ResultCsv::encodeAttempts(const QList<AttemptRecord>& attempts)
     return out.take();
 }
 
-QByteArray ResultCsv::encode(const QList<AttemptValue>& attempts)
-{
-    RowWriter out(attempts.size());
-    for (const AttemptValue& attempt : attempts)
-        out.row(attempt.key, attempt.value);
-    return out.take();
-}
-
 namespace {
 
-// Each key's row, from the snapshot, written by `out`; `rowDone` is called after each.
-template <typename RowDone>
-void writeRows(RowWriter& out, const StoreValues& values, const QStringList& keys, RowDone rowDone)
+// Each key's row, from the snapshot, written by `out`.
+void writeRows(RowWriter& out, const StoreValues& values, const QStringList& keys)
 {
     // The lookups are cache misses in a large hash (its node, the value's text). Made in a loop of
     // their own, a block of keys at a time, with no reference count touched, the processor runs
@@ -306,7 +306,6 @@ void writeRows(RowWriter& out, const StoreValues& values, const QStringList& key
         }
         for (qsizetype i = 0; i < count; ++i) {
             out.row(keys[first + i], found[size_t(i)]);
-            rowDone();
         }
         decoded.clear();
     }
@@ -317,46 +316,11 @@ void writeRows(RowWriter& out, const StoreValues& values, const QStringList& key
 QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
 {
     RowWriter out(keys.size());
-    writeRows(out, values, keys, [] {});
+    writeRows(out, values, keys);
     return out.take();
 }
 
-ResultCsv::EncodedRows ResultCsv::EncodedRows::encode(const StoreValues& values, const QStringList& keys)
-{
-    EncodedRows rows;
-    rows.m_ends.reserve(keys.size());
-    RowWriter out(keys.size(), RowWriter::Header::Left);
-    writeRows(out, values, keys, [&] { rows.m_ends.append(out.size()); });
-    rows.m_bytes = out.take();
-    return rows;
-}
-
-QByteArrayView ResultCsv::EncodedRows::row(qsizetype position) const
-{
-    const qsizetype begin = position == 0 ? 0 : m_ends.at(position - 1);
-    return QByteArrayView(m_bytes).sliced(begin, m_ends.at(position) - begin);
-}
-
-QByteArray ResultCsv::file(const EncodedRows& rows, const std::optional<QList<qsizetype>>& positions)
-{
-    QByteArray out = headerBytes.toByteArray();
-    if (!positions)
-        return out.append(rows.all());
-    for (const qsizetype position : *positions)
-        out.append(rows.row(position));
-    return out;
-}
-
-namespace {
-
-bool writeAll(QSaveFile& file, QByteArrayView bytes)
-{
-    return file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-
-// Writes a temporary file beside `path` with `fill` (false once a write failed) and renames it
-// over `path` once every byte is on disk.
-template <typename Fill> bool saveFile(const QString& path, Fill fill, QString* error)
+bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     const auto fail = [&](const QString& why) {
         if (error)
@@ -366,12 +330,18 @@ template <typename Fill> bool saveFile(const QString& path, Fill fill, QString* 
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo(path).isDir())
         return fail(u"%1 is a folder"_s.arg(shown));
+    // Checked before open(), which fixes the name the finished file takes: a link planted later is
+    // replaced by the rename, never followed.
+    if (const QString link = PrivateFiles::linkRefusal(path); !link.isEmpty())
+        return fail(link);
     // QSaveFile writes a temporary file in the same folder and renames it on commit().
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
-    if (!fill(file)) {
+    // Results are for the account that exports them alone; the rename keeps the mode.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return fail(u"%1 cannot be written: %2"_s.arg(shown, why));
@@ -381,45 +351,14 @@ template <typename Fill> bool saveFile(const QString& path, Fill fill, QString* 
     return true;
 }
 
-} // namespace
-
-bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString* error)
+QCoro::Task<QString> ResultCsv::exportFile(QStringList keys, QString path)
 {
-    return saveFile(
-        path, [&](QSaveFile& file) { return writeAll(file, bytes); }, error);
-}
-
-bool ResultCsv::writeFile(const QString& path, const EncodedRows& rows,
-                          const std::optional<QList<qsizetype>>& positions, QString* error)
-{
-    return saveFile(
-        path,
-        [&](QSaveFile& file) {
-            if (!writeAll(file, headerBytes))
-                return false;
-            if (!positions)
-                return writeAll(file, rows.all());
-            // The chosen rows a piece at a time through one small buffer that stays in the cache,
-            // rather than copied whole into new memory first.
-            constexpr qsizetype pieceSize = 64 * 1024;
-            QByteArray piece(pieceSize, Qt::Uninitialized);
-            qsizetype used = 0;
-            for (const qsizetype position : *positions) {
-                const QByteArrayView row = rows.row(position);
-                if (used + row.size() > pieceSize) {
-                    if (!writeAll(file, QByteArrayView(piece.constData(), used)))
-                        return false;
-                    used = 0;
-                }
-                if (row.size() > pieceSize) {
-                    if (!writeAll(file, row))
-                        return false;
-                    continue;
-                }
-                std::memcpy(piece.data() + used, row.data(), size_t(row.size()));
-                used += row.size();
-            }
-            return writeAll(file, QByteArrayView(piece.constData(), used));
+    StoreValues values = co_await storeSnapshot();
+    co_return co_await QtConcurrent::run(
+        [](const StoreValues& values, const QStringList& keys, const QString& path) {
+            QString error;
+            writeFile(path, encode(values, keys), &error);
+            return error;
         },
-        error);
+        std::move(values), std::move(keys), std::move(path));
 }

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultXlsx.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -171,24 +171,23 @@ bool ResultXlsx::writeFile(const QString& path, const QList<AttemptRecord>& atte
     const QFileInfo info(path);
     if (info.isDir())
         return fail(u"%1 is a folder"_s.arg(shown));
+    if (const QString link = PrivateFiles::linkRefusal(path); !link.isEmpty())
+        return fail(u"%1 cannot be written: %2"_s.arg(shown, link));
     if (!QFileInfo(info.absolutePath()).isDir())
         return fail(u"%1 cannot be written: its folder does not exist"_s.arg(shown));
-    // Beside the target, so that the rename at the end stays on one disk.
-    const QString temporary =
-        QDir(info.absolutePath())
-            .filePath(u".%1.%2.part"_s.arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    // Made beside the target, readable to its owner alone; libxlsxwriter writes into it in place.
+    const QString temporary = PrivateFiles::createBeside(path);
+    if (temporary.isEmpty())
+        return fail(u"%1 cannot be written: no file can be made in its folder"_s.arg(shown));
     const QString why = writeSheet(temporary, attempts);
     if (!why.isEmpty()) {
         QFile::remove(temporary);
         return fail(u"%1 cannot be written: %2"_s.arg(shown, why));
     }
-    // rename(2) replaces the target in one step; elsewhere the old file goes first.
-#ifndef Q_OS_UNIX
-    QFile::remove(path);
-#endif
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    QString renameError;
+    if (!PrivateFiles::renameOver(temporary, path, &renameError)) {
         QFile::remove(temporary);
-        return fail(u"%1 cannot be written: the finished file cannot be moved into place"_s.arg(shown));
+        return fail(u"%1 cannot be written: %2"_s.arg(shown, renameError));
     }
     return true;
 }

@@ -16,8 +16,9 @@ namespace ResultXlsx {
 // "tallyfern-results-YYYY-MM-DD.xlsx"
 QString defaultFileName(QDate date);
 
-// Writes the workbook to a temporary file beside `path` and renames it over `path` once it is
-// complete: a failure leaves no half file and `path` as it was. On failure returns false and sets
+// Writes the workbook to a temporary file beside `path` (readable to its owner alone) and renames
+// it over `path` once it is complete: a failure leaves no half file and `path` as it was. A `path`
+// that is a symbolic link is refused. On failure returns false and sets
 // *error to a sentence that names the reason. Thread-safe.
 bool writeFile(const QString& path, const QList<AttemptRecord>& attempts, QString* error);
 

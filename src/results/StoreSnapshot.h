@@ -4,6 +4,7 @@
 // The store's entries taken at one moment, and the figures computed from them. Kept apart from
 // ResultStatistics.h so that the widgets, which show the figures, never see the store.
 
+#include "results/DashboardData.h"
 #include "results/ResultStatistics.h"
 #include "store/PreferenceStore.h"
 
@@ -18,3 +19,7 @@ using StoreValues = QHash<QString, PreferenceStore::Value>;
 // list's entries give every figure but one: the tests not submitted are the store's student keys
 // that hold "Not Submited", which the attempt list does not name until they are scored.
 ResultFigures computeResultFigures(const StoreValues& values);
+
+// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries
+// (the subject and the questions) and the attempt records (every figure of the results).
+DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts);

@@ -11,13 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-QString AttemptRecord::resultText() const
-{
-    if (!score)
-        return u"Not Submited"_s;
-    return QString::number(*score) + u" / "_s + QString::number(questionCount);
-}
-
 namespace AttemptTable {
 
 namespace {

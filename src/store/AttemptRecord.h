@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "record/AttemptRecord.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -17,51 +19,7 @@
 class SqliteConnection;
 class SqliteStatement;
 
-// One test started, as the table "attempts" of the store's file holds it (README: the layout). A
-// record is written when its test starts and once more when it is submitted; after that it never
-// changes. The key-value rows (the text under the student key, the attempt list) are written beside
-// it as before; the record is what keeps every attempt apart.
-struct AttemptRecord {
-    QString id; // a random UUID, lower-case, without braces
-    QString rollNumber;
-    QString name;      // as the key's part is made: trimmed, lower-cased
-    QString nameTyped; // exactly as typed
-    QString className;
-    QString subject;
-    QString studentKey;
-    QString questionSet; // hex SHA-256 of the stored "ques" value's UTF-8 bytes; "" when carried over
-    QString startedAt;   // UTC, ISO-8601 with milliseconds and 'Z'; "" when carried over
-    QString submittedAt; // the same; "" until submitted
-    int questionCount = 0;
-    std::optional<int> score; // none until submitted
-    // One entry per question: the chosen option's index 0-3, or -1 for none. Not read for lists.
-    QList<qint8> answers;
-    QString host;
-    QString account;
-    bool carriedOver = false;           // made from an entry of an older layout's attempt list
-    std::optional<qint64> listPosition; // that entry's position in the list, from 0
-
-    bool isSubmitted() const { return !submittedAt.isEmpty(); }
-    // "3 / 5" when there is a score, else "Not Submited".
-    QString resultText() const;
-    // When the record entered the list of attempts: submitted, else started ("" when carried over).
-    QString shownAt() const { return submittedAt.isEmpty() ? startedAt : submittedAt; }
-};
-
 namespace AttemptTable {
-
-// The tables of layout 2 beside "preferences": the records, their order, and each question set a
-// record was taken on (kept once per fingerprint, so an attempt can be reviewed after a new import).
-inline constexpr const char* schemaSql =
-    "CREATE TABLE attempts ("
-    "id TEXT PRIMARY KEY NOT NULL, roll_number TEXT NOT NULL, name TEXT NOT NULL, name_typed TEXT NOT NULL, "
-    "class TEXT NOT NULL, subject TEXT NOT NULL, student_key TEXT NOT NULL, question_set TEXT NOT NULL, "
-    "started_at TEXT, submitted_at TEXT, question_count INTEGER NOT NULL, score INTEGER, answers TEXT NOT NULL, "
-    "host TEXT NOT NULL, account TEXT NOT NULL, carried_over INTEGER NOT NULL DEFAULT 0, list_position INTEGER"
-    ") WITHOUT ROWID; "
-    "CREATE INDEX attempts_in_order ON attempts "
-    "(carried_over DESC, list_position, coalesce(submitted_at, started_at), id); "
-    "CREATE TABLE question_sets (fingerprint TEXT PRIMARY KEY NOT NULL, questions TEXT NOT NULL)";
 
 // The columns of each table, in order, as a check of an existing file compares them.
 const QStringList& attemptColumns();

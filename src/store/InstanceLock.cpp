@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/InstanceLock.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -34,7 +36,7 @@ InstanceLock::Result InstanceLock::acquire()
     m_error.clear();
     const QString folder = QFileInfo(m_lockFile.fileName()).absolutePath();
     const QString shownFolder = QDir::toNativeSeparators(folder);
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateFiles::makeFolder(folder)) {
         const QString blocker = nearestExisting(folder);
         if (QFileInfo(blocker).isFile())
             m_error =
@@ -46,8 +48,10 @@ InstanceLock::Result InstanceLock::acquire()
             m_error = u"The folder %1 cannot be created."_s.arg(shownFolder);
         return Result::Failed;
     }
-    if (m_lockFile.tryLock(100))
+    if (m_lockFile.tryLock(100)) {
+        PrivateFiles::restrict(m_lockFile.fileName());
         return Result::Acquired;
+    }
     switch (m_lockFile.error()) {
     case QLockFile::LockFailedError:
         return Result::HeldByAnotherCopy;

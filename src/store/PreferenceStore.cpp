@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/PreferenceStore.h"
 
+#include "platform/PrivateFiles.h"
 #include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
@@ -58,8 +59,12 @@ bool upgrade(SqliteConnection& db, const QHash<QString, PreferenceStore::Value>&
         if (const auto* list = std::get_if<QStringList>(&*it))
             keys = *list;
     const QByteArray version = "PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion);
-    if (db.exec(AttemptTable::schemaSql) && AttemptTable::carryOver(db, keys, valueOf) &&
-        db.exec(version.constData()) && db.exec("COMMIT"))
+    QByteArray tables;
+    for (const StoreFile::LayoutTable& table : StoreFile::tablesOf(StoreFile::schemaVersion))
+        if (table.sinceVersion > StoreFile::firstVersion)
+            tables += QByteArray(table.createSql) + "; ";
+    if (db.exec(tables.constData()) && AttemptTable::carryOver(db, keys, valueOf) && db.exec(version.constData()) &&
+        db.exec("COMMIT"))
         return true;
     db.exec("ROLLBACK");
     return false;
@@ -266,6 +271,8 @@ private:
         if (self->m_logPages >= logPagesToWaitFor && pagesInLog > self->m_logPages)
             self->m_logIsBehind = true;
         self->m_logPages = pagesInLog;
+        if (pagesInLog > self->m_largestLogPages.load(std::memory_order_relaxed))
+            self->m_largestLogPages.store(pagesInLog, std::memory_order_relaxed);
         return SQLITE_OK;
     }
 
@@ -279,6 +286,10 @@ private:
     QString m_lastError;
     int m_logPages = 0; // pages in the log after the last commit
     bool m_logIsBehind = false;
+
+public:
+    // Written on the writer's thread, read on any.
+    std::atomic<int> m_largestLogPages = 0;
 };
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, QString* error)
@@ -291,7 +302,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
 
     const QFileInfo info(filePath);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!PrivateFiles::makeFolder(info.absolutePath()))
         return fail(u"its folder %1 cannot be created"_s.arg(folder));
     QString why;
     if (!info.exists()) {
@@ -314,9 +325,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     if (db.isReadOnly())
         return fail(u"it cannot be written: the file or its disk is read-only"_s);
     if (check.state == StoreFile::State::EmptyLayout) {
-        const QByteArray create = QByteArray("BEGIN; ") + StoreFile::schemaSql() +
-                                  "; PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion) +
-                                  "; COMMIT";
+        const QByteArray create = "BEGIN; " + StoreFile::layoutSql(StoreFile::schemaVersion) + "; COMMIT";
         if (!db.exec(create.constData()))
             return fail(u"it cannot be written (%1)"_s.arg(db.error()));
     }
@@ -443,16 +452,6 @@ std::optional<QByteArray> PreferenceStore::textUtf8(const QString& key) const
     return std::nullopt;
 }
 
-std::optional<QByteArray> PreferenceStore::unreadable(const QString& key) const
-{
-    const auto it = m_values.constFind(key);
-    if (it == m_values.cend())
-        return std::nullopt;
-    if (const auto* value = std::get_if<Unreadable>(&*it))
-        return value->text;
-    return std::nullopt;
-}
-
 std::optional<qint64> PreferenceStore::integer(const QString& key) const
 {
     const auto it = m_values.constFind(key);
@@ -493,10 +492,17 @@ QFuture<bool> PreferenceStore::setList(const QString& key, const QStringList& va
     return write(key, value);
 }
 
+void PreferenceStore::noteDuringRestore(const QString& key, std::optional<Value> value)
+{
+    if (m_changesDuringRestore)
+        m_changesDuringRestore->append({key, std::move(value)});
+}
+
 QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey)
 {
     const Value old = m_values.value(key);
     m_values.insert(key, value);
+    noteDuringRestore(key, value);
     ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -510,6 +516,7 @@ QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStri
                 m_unreadable.remove(key);
                 m_unreadable.insert(keptKey);
                 m_values.insert(keptKey, old);
+                noteDuringRestore(keptKey, old);
                 ++m_revision;
             });
         promise->addResult(moved);
@@ -522,6 +529,7 @@ QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 {
     m_unreadable.remove(key);
     m_values.insert(key, value);
+    noteDuringRestore(key, value);
     ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -538,6 +546,7 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
 {
     m_unreadable.remove(key);
     m_values.remove(key);
+    noteDuringRestore(key, std::nullopt);
     ++m_revision;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -573,6 +582,11 @@ void PreferenceStore::flush()
 {
     QMetaObject::invokeMethod(
         m_writer, [] {}, Qt::BlockingQueuedConnection);
+}
+
+int PreferenceStore::largestLogPages() const
+{
+    return m_writer->m_largestLogPages.load(std::memory_order_relaxed);
 }
 
 QString PreferenceStore::lastError() const

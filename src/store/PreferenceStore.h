@@ -76,8 +76,6 @@ public:
     // The text as UTF-8: no copy when it is held so (the large texts of the file).
     std::optional<QByteArray> textUtf8(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
-    // The stored text of an unreadable value (see Unreadable); nullopt for any other.
-    std::optional<QByteArray> unreadable(const QString& key) const;
     std::optional<QStringList> list(const QString& key) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }
@@ -116,6 +114,11 @@ public:
     // The reason the last failed commit gave, for tools and logs of the caller's own.
     QString lastError() const;
 
+    // The most pages the write-ahead log has held after any commit since the store was opened
+    // (SQLite's own count): the log's file then held that many frames of one page each. What keeping
+    // the log small under continuous writes is measured by.
+    int largestLogPages() const;
+
     // Back-up and restore (PreferenceStoreBackup.cpp). Both run on the writer thread after every
     // write made before the call, so they see all of them; later writes wait for them.
 
@@ -124,14 +127,17 @@ public:
     QFuture<QString> backUpTo(const QString& target);
 
     // Replaces every entry by `values`, those open() loaded from `checkedFile` (so that file passed
-    // the checks this one passed). First this file is copied to `safetyCopy`, then `checkedFile` is
-    // copied over this one in one transaction; only when both succeed does the in-memory copy become
-    // `values`. On any failure the file and the in-memory copy stay as they were. Yields an empty
-    // text on success, else the reason.
+    // the checks this one passed). First this file is copied to `safetyCopy`, then the rows of
+    // `keptKeys` are carried from this file into `checkedFile`, then `checkedFile` is copied over this
+    // one in one transaction; only when all succeed does the in-memory copy become `values`, with the
+    // kept keys' current values. On any failure the file and the in-memory copy stay as they were.
+    // Yields an empty text on success, else the reason.
+    // Writes and removals made while it runs are committed after it, into whichever file it leaves,
+    // and stay in the in-memory copy either way.
     // `unreadable` is the unreadableKeys() of the store that loaded `values`. On success the store
     // emits replaced(): whatever the program shows from the old entries (the theme) is read again.
     QCoro::Task<QString> replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy,
-                                     QSet<QString> unreadable = {});
+                                     QSet<QString> unreadable = {}, QStringList keptKeys = {});
     // The entries as loaded, for replaceWith.
     const QHash<QString, Value>& values() const { return m_values; }
 
@@ -142,11 +148,19 @@ signals:
 private:
     PreferenceStore(QString filePath, QHash<QString, Value> values);
     QFuture<bool> write(const QString& key, const Value& value);
+    // Notes a change made while a restore runs, to be made again on the restored entries.
+    void noteDuringRestore(const QString& key, std::optional<Value> value);
+
+    struct Change {
+        QString key;
+        std::optional<Value> value; // nullopt: removed
+    };
 
     QString m_filePath;
     QHash<QString, Value> m_values;
     QSet<QString> m_unreadable;
     quint64 m_revision = 0;
+    std::optional<QList<Change>> m_changesDuringRestore; // set while a restore runs
     QThread* m_thread = nullptr;
     QThread* m_checkpointThread = nullptr;
     StoreCheckpointer* m_checkpointer = nullptr;

@@ -44,20 +44,49 @@ QFuture<QString> PreferenceStore::backUpTo(const QString& target)
 }
 
 QCoro::Task<QString> PreferenceStore::replaceWith(QString checkedFile, QHash<QString, Value> values, QString safetyCopy,
-                                                  QSet<QString> unreadable)
+                                                  QSet<QString> unreadable, QStringList keptKeys)
 {
+    // What the kept keys hold now; the job reads their rows after every write made before this call.
+    QHash<QString, Value> kept;
+    for (const QString& key : std::as_const(keptKeys)) {
+        if (const auto it = m_values.constFind(key); it != m_values.cend())
+            kept.insert(key, *it);
+    }
+    const QSet<QString> keptUnreadable = m_unreadable;
+    m_changesDuringRestore.emplace();
+
     // The job is made in a statement of its own: GCC 12 destroys the captures of a lambda that is a
     // temporary of a co_await expression twice.
-    QFuture<QString> job = onThread(m_thread, [file = m_filePath, checkedFile, safetyCopy] {
+    QFuture<QString> job = onThread(m_thread, [file = m_filePath, checkedFile, safetyCopy, keptKeys] {
         QString why;
         if (!StoreBackup::copyDatabase(file, safetyCopy, &why))
+            return why;
+        if (!StoreBackup::carryRows(file, checkedFile, keptKeys, &why))
             return why;
         if (!StoreBackup::copyInto(checkedFile, file, replaceBusyTimeoutMs, &why))
             return why;
         return QString();
     });
     const QString error = co_await job;
+    // Made while the job ran: committed after it, so the file holds them on either outcome.
+    const QList<Change> changes = std::move(*m_changesDuringRestore);
+    m_changesDuringRestore.reset();
     if (error.isEmpty()) {
+        for (const QString& key : std::as_const(keptKeys)) {
+            values.remove(key);
+            unreadable.remove(key);
+            if (const auto it = kept.constFind(key); it != kept.cend())
+                values.insert(key, *it);
+            if (keptUnreadable.contains(key))
+                unreadable.insert(key);
+        }
+        for (const Change& change : changes) {
+            unreadable.remove(change.key);
+            if (change.value)
+                values.insert(change.key, *change.value);
+            else
+                values.remove(change.key);
+        }
         m_values = std::move(values);
         m_unreadable = std::move(unreadable);
         ++m_revision;

@@ -30,6 +30,10 @@ bool SqliteConnection::open(const QString& filePath, Mode mode, const char* uriP
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A file is data, never code: no writes to the schema or SQLite's own tables by SQL, and no
+    // function with side effects run from a trigger or view the file holds.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, 2000);
     return true;
 }

@@ -8,7 +8,13 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A thin owner of one sqlite3 connection and its statements. The store talks to SQLite through the C
-// API directly: Qt Sql's per-value QVariants tripled the cost of loading a large store.
+// API because it needs what Qt Sql does not offer: the WAL hook (sqlite3_wal_hook tells the writer
+// the log's size after each commit, so that the checkpoint thread folds it back before it grows),
+// sqlite3_wal_checkpoint_v2 on a connection of its own, and the online backup API
+// (sqlite3_backup_*), which backs up and restores the live file. Reaching those through Qt Sql's
+// driver handle would link SQLite all the same. Speed is no reason either way: bench_qtsql loads
+// 100,000 entries with the C API in about 0.8 of Qt Sql's time, and the store's whole open (its
+// threads and typed values included) takes about as long as Qt Sql's bare load (see the README).
 class SqliteConnection final {
 public:
     enum class Mode { ReadWrite, ReadOnly };
@@ -17,7 +23,8 @@ public:
     ~SqliteConnection();
     Q_DISABLE_COPY_MOVE(SqliteConnection)
 
-    // Opens an existing file or creates it (ReadWrite). uriParameters, when given, are SQLite's URI
+    // Opens an existing file or creates it (ReadWrite), in SQLite's defensive mode and with
+    // trusted_schema off, whatever the file holds. uriParameters, when given, are SQLite's URI
     // parameters for the file ("immutable=1"). On failure returns false and sets error().
     bool open(const QString& filePath, Mode mode = Mode::ReadWrite, const char* uriParameters = nullptr);
     void close();
@@ -72,6 +79,7 @@ public:
     bool columnIsInteger(int column) const;
     int columnBytes(int column) const;
     bool columnIsNull(int column) const;
+    sqlite3_stmt* raw() const { return m_stmt; }
 
 private:
     SqliteConnection& m_connection;

@@ -3,6 +3,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
 
 // Copies of a store's SQLite file made with SQLite's online backup API: the copy is a consistent
 // snapshot of the committed data even while another connection keeps writing. Every function opens
@@ -19,6 +22,19 @@ bool copyDatabase(const QString& source, const QString& target, QString* error);
 // transaction of `target`'s: when anything fails part-way, SQLite rolls it back and `target` holds
 // exactly what it held. Waits up to `busyTimeoutMs` for other connections' locks.
 bool copyInto(const QString& source, const QString& target, int busyTimeoutMs, QString* error);
+
+// Puts the rows of `keys` in the table preferences of `target` as `source` holds them: each key
+// that `source` lacks is removed from `target`. One transaction of `target`'s.
+bool carryRows(const QString& source, const QString& target, const QStringList& keys, QString* error);
+
+// Reads the back-up at `source` as data and nothing else, and writes its rows into a new store
+// made at `target` (which must not exist) in the back-up's layout. `source` is opened read-only
+// (defensive, trusted_schema off) and refused unless it passes PRAGMA quick_check, names a layout
+// this version knows, and holds exactly the schema that layout makes (StoreFile::schemaDifference).
+// Every statement on `source` is stopped once `timeLimit` has passed. On refusal returns false,
+// sets *error to the reason ("it holds the trigger …") and leaves no `target`.
+bool copyRowsIntoNewStore(const QString& source, const QString& target, std::chrono::milliseconds timeLimit,
+                          QString* error);
 
 // Where a store's own copy goes before it is replaced: beside it,
 // "<file>.before-restore-YYYYMMDD-HHMMSS.sqlite" (a number added if that name is taken).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreFile.h"
 
+#include "platform/PrivateFiles.h"
 #include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <map>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -94,6 +97,38 @@ void syncFolder(const QString& folder)
 #endif
 }
 
+// One row of sqlite_schema, less its page number.
+struct SchemaEntry {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+    bool operator==(const SchemaEntry&) const = default;
+};
+
+QList<SchemaEntry> schemaOf(SqliteConnection& db, bool* readable = nullptr)
+{
+    QList<SchemaEntry> entries;
+    // Reading sqlite_schema runs nothing of what it holds.
+    SqliteStatement rows(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema ORDER BY name");
+    while (rows.step())
+        entries.append({rows.columnText(0), rows.columnText(1), rows.columnText(2), rows.columnText(3)});
+    if (readable)
+        *readable = !rows.failed();
+    return entries;
+}
+
+// "the trigger “x”", named as a person reading the refusal would call it.
+QString describe(const SchemaEntry& entry)
+{
+    QString kind = entry.type;
+    if (entry.type == u"table")
+        kind = entry.sql.startsWith(u"CREATE VIRTUAL TABLE"_s, Qt::CaseInsensitive) ? u"virtual table"_s : u"table"_s;
+    else if (entry.type == u"index")
+        kind = u"index"_s;
+    return u"the %1 \u201C%2\u201D"_s.arg(kind, entry.name);
+}
+
 void removeWithCompanions(const QString& path)
 {
     for (const auto suffix : {u"", u"-journal", u"-wal", u"-shm"})
@@ -104,23 +139,69 @@ void removeWithCompanions(const QString& path)
 
 namespace StoreFile {
 
-QByteArray schemaSql()
+QList<LayoutTable> tablesOf(int version)
 {
-    return QByteArray(preferencesSql) + "; " + AttemptTable::schemaSql;
+    QList<LayoutTable> tables;
+    for (const LayoutTable& table : layoutTables) {
+        if (table.sinceVersion <= version)
+            tables.append(table);
+    }
+    return tables;
+}
+
+QByteArray layoutSql(int version)
+{
+    QByteArray sql;
+    for (const LayoutTable& table : tablesOf(version))
+        sql += QByteArray(table.createSql) + "; ";
+    return sql + "PRAGMA user_version = " + QByteArray::number(version);
+}
+
+QString schemaDifference(SqliteConnection& db, int version)
+{
+    SqliteConnection made;
+    if (!made.open(u":memory:"_s) || !made.exec(layoutSql(version).constData()))
+        return u"its layout cannot be compared (%1)"_s.arg(made.error());
+    std::map<QString, SchemaEntry> expected;
+    for (SchemaEntry& entry : schemaOf(made))
+        expected.emplace(entry.name, std::move(entry));
+    bool readable = true;
+    const QList<SchemaEntry> found = schemaOf(db, &readable);
+    if (!readable)
+        return u"it is not a readable Tallyfern store (%1)"_s.arg(db.error());
+    for (const SchemaEntry& entry : found) {
+        const auto it = expected.find(entry.name);
+        if (it == expected.end())
+            return u"it holds %1, which a Tallyfern store never holds"_s.arg(describe(entry));
+        if (it->second.type != entry.type)
+            return u"it holds %1, which a Tallyfern store never holds"_s.arg(describe(entry));
+        if (it->second != entry)
+            return u"it holds %1, which is not made as Tallyfern makes it"_s.arg(describe(entry));
+        expected.erase(it);
+    }
+    if (!expected.empty())
+        return u"it lacks %1 of its layout"_s.arg(describe(expected.begin()->second));
+    return {};
+}
+
+QString headerProblem(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"it cannot be read (%1)"_s.arg(file.errorString());
+    const QByteArray header = file.read(16);
+    if (header.isEmpty())
+        return u"it is empty (0 bytes): a Tallyfern store always holds its layout, so the file has been "
+               "cut short or overwritten"_s;
+    if (header != QByteArrayView("SQLite format 3\0", 16))
+        return u"it is not a readable Tallyfern store (file is not a database)"_s;
+    return {};
 }
 
 Check check(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(u"it cannot be read (%1)"_s.arg(file.errorString()));
-    const QByteArray header = file.read(16);
-    file.close();
-    if (header.isEmpty())
-        return refused(u"it is empty (0 bytes): a Tallyfern store always holds its layout, so the file has been "
-                       "cut short or overwritten"_s);
-    if (header != QByteArrayView("SQLite format 3\0", 16))
-        return refused(u"it is not a readable Tallyfern store (file is not a database)"_s);
+    if (const QString problem = headerProblem(filePath); !problem.isEmpty())
+        return refused(problem);
 
     // Every way of reading that SQLite offers may write somewhere; pick the one that does not.
     // Without a write-ahead log to read, the file alone is the database: "immutable" takes no lock
@@ -143,6 +224,11 @@ Check check(const QString& filePath)
 
 bool create(const QString& filePath, QString* error)
 {
+    return create(filePath, schemaVersion, error);
+}
+
+bool create(const QString& filePath, int version, QString* error)
+{
     const QString folder = QFileInfo(filePath).absolutePath();
     const QString temporary = filePath + u".new"_s;
     removeWithCompanions(temporary); // left by a start that was killed while making it
@@ -154,9 +240,13 @@ bool create(const QString& filePath, QString* error)
         // The layout is committed in rollback mode, then the file switches to the write-ahead log;
         // closing the only connection folds that log back and removes it.
         SqliteConnection db;
-        const QByteArray sql = QByteArray("PRAGMA synchronous = FULL; BEGIN; ") + schemaSql() +
-                               "; PRAGMA user_version = " + QByteArray::number(schemaVersion) +
-                               "; COMMIT; PRAGMA journal_mode = WAL";
+        // Made here with the owner's rights alone; SQLite's -wal and -shm copy them.
+        if (!PrivateFiles::createFile(temporary)) {
+            *error = u"it cannot be created in %1"_s.arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
+        const QByteArray sql =
+            "PRAGMA synchronous = FULL; BEGIN; " + layoutSql(version) + "; COMMIT; PRAGMA journal_mode = WAL";
         if (!db.open(temporary) || !db.exec(sql.constData())) {
             *error = u"it cannot be created in %1 (%2)"_s.arg(QDir::toNativeSeparators(folder), db.error());
             db.close();

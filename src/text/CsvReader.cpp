@@ -17,7 +17,7 @@ constexpr qsizetype kFirstRoom = 64 * 1024;
 // none.
 inline const char* findSpecial(const char* p, const char* end, char rowEnd)
 {
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_CSV_SCAN)
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i cr = _mm_set1_epi8(rowEnd);

@@ -14,14 +14,6 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
-qsizetype encodedSizeHint(const QStringList& list)
-{
-    qsizetype size = 2;
-    for (const QString& s : list)
-        size += s.size() + 3;
-    return size;
-}
-
 // The four hex digits of a \u escape (either case) as one UTF-16 code unit; false on any other byte.
 bool parseHex4(const unsigned char* p, char16_t* unit)
 {
@@ -49,7 +41,7 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
     const char16_t* const end = s + n;
     *out++ = '"';
     while (s < end) {
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_JSON_UTF16_WRITE)
         // Eight code units at a time while they are plain ASCII (no control, quote or backslash).
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
@@ -143,7 +135,7 @@ char* writeStringUtf8(char* out, const char16_t* s, qsizetype n)
 // First byte in [p, end) that is a double quote, a backslash or a control character; end if none.
 inline const unsigned char* findStringSpecial(const unsigned char* p, const unsigned char* end)
 {
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_JSON_SCAN)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i lastControl = _mm_set1_epi8(0x1F);
@@ -394,52 +386,6 @@ QByteArray encodeListUtf8(const QStringList& list)
     }
     *o++ = ']';
     out.truncate(o - out.constData());
-    return out;
-}
-
-QByteArray encodeRowsUtf8(const QuestionRows& rows)
-{
-    // Room for ASCII text and its punctuation; a string that may need more grows the buffer first
-    // (a large buffer grows in place, by remapping its pages).
-    qsizetype size = 2;
-    qsizetype longest = 0;
-    for (const QStringList& row : rows) {
-        size += encodedSizeHint(row) + 1;
-        for (const QString& s : row)
-            longest = std::max(longest, s.size());
-    }
-    QByteArray out;
-    out.resize(size + 6 * longest + 64);
-    char* o = out.data();
-    const auto ensure = [&](qsizetype need) {
-        const qsizetype used = o - out.constData();
-        if (out.size() - used >= need)
-            return;
-        out.resize(std::max(out.size() + out.size() / 2, used + need));
-        o = out.data() + used;
-    };
-    *o++ = '[';
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QStringList& row = rows.at(i);
-        ensure(4);
-        if (i > 0)
-            *o++ = ',';
-        *o++ = '[';
-        for (qsizetype j = 0; j < row.size(); ++j) {
-            const QString& s = row.at(j);
-            ensure(6 * s.size() + 4);
-            if (j > 0)
-                *o++ = ',';
-            o = writeStringUtf8(o, reinterpret_cast<const char16_t*>(s.constData()), s.size());
-        }
-        ensure(2);
-        *o++ = ']';
-    }
-    ensure(1);
-    *o++ = ']';
-    out.truncate(o - out.constData());
-    if (out.capacity() - out.size() > out.size() / 16)
-        out.squeeze();
     return out;
 }
 

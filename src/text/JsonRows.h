@@ -20,9 +20,7 @@
 namespace JsonRows {
 
 QByteArray encodeListUtf8(const QStringList& list);
-// A null QString cell is written as "", like the empty one: the stored rows hold strings only.
-QByteArray encodeRowsUtf8(const QuestionRows& rows);
-// The same bytes as encodeRowsUtf8(rows.toRows()), written straight from the packed UTF-8.
+// The question rows, written straight from the packed UTF-8.
 QByteArray encodeRowsUtf8(const PackedRows& rows);
 
 // nullopt when the bytes are not strict UTF-8 holding exactly such an array (whitespace around

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/PackedRows.h"
 
-#include "text/StringArena.h"
-
 QByteArrayView PackedRows::Row::at(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < m_cells);
@@ -46,19 +44,4 @@ PackedRows PackedRows::fromRows(const QuestionRows& rows)
         ++packed.m_rows;
     }
     return packed;
-}
-
-QuestionRows PackedRows::toRows() const
-{
-    QuestionRows rows;
-    rows.reserve(m_rows);
-    StringArena strings;
-    for (const Row& row : *this) {
-        QStringList cells;
-        cells.reserve(row.size());
-        for (QByteArrayView cell : row)
-            cells.append(strings.fromValidUtf8(cell.data(), cell.size()));
-        rows.append(std::move(cells));
-    }
-    return rows;
 }

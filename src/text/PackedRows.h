@@ -138,10 +138,9 @@ public:
     // Keeps the rows for which keep(index, row) is true, in order, in place: nothing is allocated.
     template <class Keep> void retain(Keep&& keep);
 
-    // From and to one QString per cell. A null QString becomes the empty text, and a row of no
-    // cells (which no reader of the question file makes) a row of one empty cell.
+    // From one QString per cell. A null QString becomes the empty text, and a row of no cells
+    // (which no reader of the question file makes) a row of one empty cell.
     static PackedRows fromRows(const QuestionRows& rows);
-    QuestionRows toRows() const;
 
     // Takes `bytes`, already in the layout above with `rows` rows, as they are (a reader that
     // writes the headers itself, as the CSV reader does, hands its buffer over without a copy).

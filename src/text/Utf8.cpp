@@ -12,7 +12,7 @@ namespace Utf8 {
 qsizetype asciiPrefix(const unsigned char* p, const unsigned char* end)
 {
     const unsigned char* start = p;
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_ASCII_RUNS)
     while (end - p >= 16) {
         const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
         if (mask != 0)
@@ -57,7 +57,7 @@ bool isValid(const unsigned char* p, const unsigned char* end)
 char16_t* decodeValid(const unsigned char* p, const unsigned char* end, char16_t* out)
 {
     while (p < end) {
-#ifdef TALLYFERN_SSE2
+#if defined(TALLYFERN_SSE2) && !defined(TALLYFERN_PLAIN_ASCII_WIDEN)
         const __m128i zero = _mm_setzero_si128();
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -32,6 +32,7 @@ FormField::FormField(const QString& label, const QString& hint, const QString& n
     m_edit->setAccessibleDescription(hint);
     m_message = new QLabel(this);
     m_message->setObjectName(name + u"Message"_s);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setProperty("role", u"fieldMessage"_s);
     m_message->setFont(Theme::font(TextStyle::BodySmall));
     m_message->setWordWrap(true);

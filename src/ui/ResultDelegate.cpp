@@ -2,6 +2,7 @@
 #include "ui/ResultDelegate.h"
 
 #include "models/ResultListModel.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 
 #include <QElapsedTimer>
@@ -163,4 +164,10 @@ void ResultDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
         y += lineHeight;
     }
     p->restore();
+}
+
+bool ResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    return showPlainToolTip(event, view, option, index) || QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ResultReport.h"
 
+#include "text/Isolated.h"
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -94,7 +96,7 @@ public:
         m_painter.setFont(m_bodyFont);
         QStringList lines = {u"Printed %1"_s.arg(when.toString(u"yyyy-MM-dd HH:mm"_s))};
         if (!search.isEmpty())
-            lines.append(u"Search: %1"_s.arg(search));
+            lines.append(u"Search: %1"_s.arg(isolated(search)));
         lines.append(entries == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(entries));
         for (const QString& line : lines) {
             m_y += 6 * m_point;
@@ -110,8 +112,9 @@ public:
         std::array<QStringList, columnCount> broken;
         int lines = 1;
         for (int column = 0; column < columnCount; ++column) {
-            broken[column] =
-                breakCell(cells.at(column), m_bodyFont, m_bodyMetrics, m_device, cellWidth(column), maxLinesInRow());
+            // The student's texts in their own direction, the score in the program's.
+            const QString text = column < columnCount - 1 ? isolated(cells.at(column)) : cells.at(column);
+            broken[column] = breakCell(text, m_bodyFont, m_bodyMetrics, m_device, cellWidth(column), maxLinesInRow());
             lines = std::max(lines, int(broken[column].size()));
         }
         const qreal height = lines * m_lineHeight + 2 * m_padding;

@@ -21,6 +21,8 @@ Snackbar::Snackbar(QWidget* window, const QString& text, TextStyle style) : QWid
     layout->setContentsMargins(16, 12, 16, 12);
     m_label = new QLabel(text, this);
     m_label->setObjectName(u"snackbarText"_s);
+    // Messages carry file names, subjects and reasons from outside: text, never markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(Theme::font(style));
     m_label->setWordWrap(true);
     // A style sheet, not a palette: the application's sheet would override a palette colour.

@@ -53,8 +53,6 @@ private:
             return QString::number(QCoro::waitFor(loadDashboardData()).figures.submitted);
         if (routine == u"storeSnapshot")
             return QString::number(QCoro::waitFor(storeSnapshot()).size());
-        if (routine == u"revisedStoreSnapshot")
-            return QString::number(QCoro::waitFor(revisedStoreSnapshot()).values.size());
         if (routine == u"changeAdminPassword") {
             const PasswordChangeResult result = QCoro::waitFor(changeAdminPassword(u"old secret"_s, u"new secret"_s));
             return result == PasswordChangeResult::Locked ? u"refused"_s : u"checked"_s;
@@ -85,7 +83,6 @@ private slots:
         QTest::newRow("restore") << u"restoreStore"_s << u"restored"_s << locked;
         QTest::newRow("Dashboard's figures") << u"loadDashboardData"_s << u"1"_s << u"0"_s;
         QTest::newRow("snapshot for export and print") << u"storeSnapshot"_s << u"3"_s << u"0"_s;
-        QTest::newRow("snapshot with revision") << u"revisedStoreSnapshot"_s << u"3"_s << u"0"_s;
         QTest::newRow("password change") << u"changeAdminPassword"_s << u"checked"_s << u"refused"_s;
     }
     void adminRoutine_isRefusedWithoutASession()

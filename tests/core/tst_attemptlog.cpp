@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
+#include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
+#include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 
 #include <QStandardPaths>
@@ -162,9 +164,9 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(AttemptLog::record(key, u"5 / 5"_s)).list);
 
         fixture.reopen();
-        QCOMPARE(QCoro::waitFor(AttemptLog::keys()), (QStringList{key, u"1-bo-5th-maths"_s, key}));
-        QCOMPARE(QCoro::waitFor(AttemptLog::scoreText(key)), std::optional<QString>(u"5 / 5"_s));
-        QCOMPARE(QCoro::waitFor(AttemptLog::scoreText(u"9-x-5th-y"_s)), std::optional<QString>(QString()));
+        QCOMPARE(QCoro::waitFor(getStudentlList()), (QStringList{key, u"1-bo-5th-maths"_s, key}));
+        QCOMPARE(QCoro::waitFor(getStudentMarks(key)), std::optional<QString>(u"5 / 5"_s));
+        QCOMPARE(QCoro::waitFor(getStudentMarks(u"9-x-5th-y"_s)), std::optional<QString>(QString()));
         QVERIFY(QCoro::waitFor(AttemptLog::unreadable()).keys.isEmpty());
     }
 
@@ -198,7 +200,7 @@ private Q_SLOTS:
                                                              "'list', '%1')"_s.arg(damaged)));
         fixture.reopen();
         const QStringList before = rowOf(fileRows(fixture.filePath()), list);
-        QCOMPARE(QCoro::waitFor(AttemptLog::keys()), QStringList{});
+        QCOMPARE(QCoro::waitFor(getStudentlList()), QStringList{});
         AttemptLog::Unreadable unreadable = QCoro::waitFor(AttemptLog::unreadable());
         QCOMPARE(unreadable.keys, QStringList{list});
         QCOMPARE(AttemptLog::unreadableMessage(unreadable),
@@ -210,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(recorded.score && recorded.list);
 
         fixture.reopen();
-        QCOMPARE(QCoro::waitFor(AttemptLog::keys()), QStringList{key});
+        QCOMPARE(QCoro::waitFor(getStudentlList()), QStringList{key});
         unreadable = QCoro::waitFor(AttemptLog::unreadable());
         QCOMPARE(unreadable.keys.size(), 1);
         const QString kept = unreadable.keys.constFirst();
@@ -224,7 +226,7 @@ private Q_SLOTS:
 
         // Later attempts extend the new list as usual; the kept one stays.
         QVERIFY(QCoro::waitFor(AttemptLog::record(key, u"0 / 1"_s)).list);
-        QCOMPARE(QCoro::waitFor(AttemptLog::keys()), (QStringList{key, key}));
+        QCOMPARE(QCoro::waitFor(getStudentlList()), (QStringList{key, key}));
         QVERIFY(!rowOf(fileRows(fixture.filePath()), kept).isEmpty());
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/QuestionFile.h"
+#include "rows_reference.h"
 #include "text/CsvReader.h"
 
 #include "csv_reference.h"
@@ -52,7 +53,7 @@ Outcome readCut(const QByteArray& bytes, const QList<qsizetype>& cuts, RowEnd ro
     }
     reader.feed(QByteArrayView(bytes).sliced(from));
     reader.finish();
-    return {reader.rows().toRows(), reader.errorOffset()};
+    return {unpackRows(reader.rows()), reader.errorOffset()};
 }
 
 // The bytes whole, cut once at every position, cut into single bytes, and for short input cut
@@ -305,8 +306,8 @@ void TestCsvReader::questionFile()
 
     const CsvReadResult fine = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"fine.csv"_s)));
     QVERIFY2(fine.ok(), qPrintable(fine.error));
-    QCOMPARE(fine.rows.toRows(), (QuestionRows{cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s}),
-                                               cells({u"1, 2 or 3"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s})}));
+    QCOMPARE(unpackRows(fine.rows), (QuestionRows{cells({u"Question"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"Answer"_s}),
+                                                  cells({u"1, 2 or 3"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s})}));
 
     const CsvReadResult empty = QCoro::waitFor(getPlatFormDependentCSVData(dir.filePath(u"empty.csv"_s)));
     QVERIFY(empty.ok());
@@ -376,7 +377,7 @@ void TestCsvReader::questionFileAcrossPieces()
     const CsvReadResult result = QCoro::waitFor(getPlatFormDependentCSVData(f.fileName()));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.rows.size(), expected.size());
-    QCOMPARE(result.rows.toRows(), expected);
+    QCOMPARE(unpackRows(result.rows), expected);
 }
 
 // The reader in its line-feed reading: LF ends a row where the dialect would need CR LF.
@@ -453,7 +454,7 @@ void TestCsvReader::questionFile_lineEndRule()
     QFETCH(QuestionRows, rows);
     const CsvReadResult fromBytes = readQuestionBytes(bytes, u"q.csv"_s);
     QVERIFY2(fromBytes.ok(), qPrintable(fromBytes.error));
-    QCOMPARE(fromBytes.rows.toRows(), rows);
+    QCOMPARE(unpackRows(fromBytes.rows), rows);
     QCOMPARE(fromBytes.lineFeedRows, lineFeedRows);
     QCOMPARE(CsvReference::readQuestionFile(bytes), std::optional<QuestionRows>(rows));
 
@@ -464,7 +465,7 @@ void TestCsvReader::questionFile_lineEndRule()
     QCOMPARE(f.write(bytes), bytes.size());
     f.close();
     const CsvReadResult fromFile = readQuestionFile(f.fileName());
-    QCOMPARE(fromFile.rows.toRows(), rows);
+    QCOMPARE(unpackRows(fromFile.rows), rows);
     QCOMPARE(fromFile.lineFeedRows, lineFeedRows);
 }
 
@@ -482,9 +483,9 @@ void TestCsvReader::questionFile_ruleMatchesPlainReadings()
         const CsvReadResult got = readQuestionBytes(bytes, u"q.csv"_s);
         const std::optional<QuestionRows> plain = CsvReference::readQuestionFile(bytes);
         QVERIFY(plain);
-        QVERIFY2(got.ok() && got.rows.toRows() == *plain,
-                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s + show({got.rows.toRows(), -1}) +
-                            u"\nexpected: "_s + show({*plain, -1})));
+        QVERIFY2(got.ok() && unpackRows(got.rows) == *plain,
+                 qPrintable(QString::fromLatin1(bytes.toHex(' ')) + u"\ngot:      "_s +
+                            show({unpackRows(got.rows), -1}) + u"\nexpected: "_s + show({*plain, -1})));
     }
 }
 
@@ -585,7 +586,7 @@ void TestCsvReader::questionFile_longCellAcrossManyPieces()
         const QByteArray bytes = "Q,A" + QByteArray(end) + longText + ",\"" + quoted + "\"" + end + "x,y" + end;
         const CsvReadResult result = readQuestionBytes(bytes, u"long.csv"_s);
         QVERIFY2(result.ok(), qPrintable(result.error));
-        const QuestionRows rows = result.rows.toRows();
+        const QuestionRows rows = unpackRows(result.rows);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1).size(), 2);
         QVERIFY(rows.at(1).at(0) == text);

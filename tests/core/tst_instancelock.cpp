@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/InstanceLock.h"
 
+#include "FileModes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,20 @@ class TestInstanceLock : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void lockFile_isReadableToItsOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        const UmaskScope mask(0);
+        QTemporaryDir dir;
+        const QString store = dir.filePath(u"Tallyfern/preferences.sqlite"_s);
+        InstanceLock lock(store);
+        QCOMPARE(lock.acquire(), InstanceLock::Result::Acquired);
+        QCOMPARE(modeOf(store + u".lock"_s), 0600);
+        QCOMPARE(modeOf(dir.filePath(u"Tallyfern"_s)), 0700);
+    }
+
     void secondCopy_isRefusedWhileTheFirstRuns()
     {
         QTemporaryDir dir;

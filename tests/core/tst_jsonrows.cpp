@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "json_reference.h"
+#include "rows_reference.h"
 #include "text/JsonRows.h"
 
 #include <QJsonArray>
@@ -70,11 +71,14 @@ private Q_SLOTS:
     void encoding_readsBackAndAsQtReadsIt()
     {
         QFETCH(QuestionRows, rows);
-        const QByteArray json = JsonRows::encodeRowsUtf8(rows);
-        QCOMPARE(rowsByQt(json), std::optional<QuestionRows>(rows));
+        // The rows as the import holds them (a row of no cells becomes one empty cell).
+        const PackedRows packed = PackedRows::fromRows(rows);
+        const QuestionRows held = unpackRows(packed);
+        const QByteArray json = JsonRows::encodeRowsUtf8(packed);
+        QCOMPARE(rowsByQt(json), std::optional<QuestionRows>(held));
         const std::optional<QuestionRows> decoded = JsonRows::decodeRows(QByteArrayView(json));
-        QCOMPARE(decoded, std::optional<QuestionRows>(rows));
-        QVERIFY(sameNulls(*decoded, rows));
+        QCOMPARE(decoded, std::optional<QuestionRows>(held));
+        QVERIFY(sameNulls(*decoded, held));
 
         for (const QStringList& list : rows) {
             const QByteArray listJson = JsonRows::encodeListUtf8(list);
@@ -92,8 +96,6 @@ private Q_SLOTS:
         const QByteArray json = JsonRows::encodeListUtf8(list);
         QCOMPARE(json, QByteArray("[\"\\ud800a\\udc000123456789\\udbff\",\"\\udc00\",\"\\ud83d\"]"));
         QCOMPARE(JsonRows::decodeList(QByteArrayView(json)), std::optional<QStringList>(list));
-        QCOMPARE(JsonRows::decodeRows(QByteArrayView(JsonRows::encodeRowsUtf8({list}))),
-                 std::optional<QuestionRows>(QuestionRows{list}));
     }
 
     // Spellings another writer may use: read as QJsonDocument reads them.
@@ -186,7 +188,7 @@ private Q_SLOTS:
     // The stored rows hold strings only, whatever the cells' nullness in memory.
     void nullCell_isWrittenAsEmptyText()
     {
-        QCOMPARE(JsonRows::encodeRowsUtf8({{QString(), u""_s}}), QByteArray("[[\"\",\"\"]]"));
+        QCOMPARE(JsonRows::encodeRowsUtf8(PackedRows::fromRows({{QString(), u""_s}})), QByteArray("[[\"\",\"\"]]"));
         QCOMPARE(JsonRows::encodeListUtf8({QString()}), QByteArray("[\"\"]"));
     }
 };

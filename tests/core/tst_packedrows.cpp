@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "json_reference.h"
 #include "questions/utils.h"
+#include "rows_reference.h"
 #include "text/JsonRows.h"
 #include "text/PackedRows.h"
 
@@ -47,7 +49,7 @@ void TestPackedRows::sameRowsJsonAndRecords()
     QFETCH(QuestionRows, rows);
     const PackedRows packed = PackedRows::fromRows(rows);
     QCOMPARE(packed.size(), rows.size());
-    QCOMPARE(packed.toRows(), rows);
+    QCOMPARE(unpackRows(packed), rows);
     qsizetype i = 0;
     for (const PackedRows::Row& row : packed) {
         QCOMPARE(row.size(), rows.at(i).size());
@@ -56,8 +58,8 @@ void TestPackedRows::sameRowsJsonAndRecords()
         ++i;
     }
     QCOMPARE(i, rows.size());
-    // The stored bytes are those of the same rows as QStrings.
-    QCOMPARE(JsonRows::encodeRowsUtf8(packed), JsonRows::encodeRowsUtf8(rows));
+    // The stored bytes read back, as Qt reads them, as the same rows.
+    QCOMPARE(rowsByQt(JsonRows::encodeRowsUtf8(packed)), std::optional<QuestionRows>(rows));
     QCOMPARE(questionsFromRows(packed), questionsFromRows(rows));
 }
 
@@ -67,12 +69,12 @@ void TestPackedRows::retainKeepsInPlaceAndLeavesCopies()
     PackedRows packed = PackedRows::fromRows(rows);
     const PackedRows copy = packed;
     packed.retain([](qsizetype index, const PackedRows::Row& row) { return index > 0 && row.size() > 1; });
-    QCOMPARE(packed.toRows(), (QuestionRows{rows.at(1), rows.at(3)}));
+    QCOMPARE(unpackRows(packed), (QuestionRows{rows.at(1), rows.at(3)}));
     QCOMPARE(packed, PackedRows::fromRows({rows.at(1), rows.at(3)}));
-    QCOMPARE(copy.toRows(), rows);
+    QCOMPARE(unpackRows(copy), rows);
     packed.retain([](qsizetype, const PackedRows::Row&) { return false; });
     QVERIFY(packed.isEmpty());
-    QCOMPARE(packed.toRows(), QuestionRows{});
+    QCOMPARE(unpackRows(packed), QuestionRows{});
 }
 
 QTEST_GUILESS_MAIN(TestPackedRows)

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileModes.h"
 #include "StoreFixture.h"
+#include "platform/PrivateFiles.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 
@@ -283,7 +285,9 @@ private Q_SLOTS:
         QCOMPARE(store->list(u"studentList"_s), std::nullopt);
         // Not dropped: the key is there and its text is kept as it was.
         QVERIFY(store->contains(u"studentList"_s));
-        QCOMPARE(store->unreadable(u"studentList"_s), std::optional<QByteArray>("[\"a\","));
+        const PreferenceStore::Value kept = store->values().value(u"studentList"_s);
+        QVERIFY(std::holds_alternative<PreferenceStore::Unreadable>(kept));
+        QCOMPARE(std::get<PreferenceStore::Unreadable>(kept).text, QByteArray("[\"a\","));
     }
 
     void failedCommit_yieldsFalseAndKeepsTheCopy()
@@ -303,6 +307,98 @@ private Q_SLOTS:
         PreferenceStore* reopened = fixture.reopen();
         QCOMPARE(reopened->text(u"kept"_s), std::optional<QString>(u"old"_s));
         QVERIFY(!reopened->contains(u"fresh"_s));
+    }
+
+    // Results and the password hash are for this account alone, whatever the umask: the folder
+    // 0700, the store and the files SQLite makes beside it 0600.
+    void newStore_isReadableToItsOwnerAlone_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("022") << 022;
+        QTest::newRow("002") << 002;
+        QTest::newRow("000") << 0;
+    }
+    void newStore_isReadableToItsOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        QFETCH(int, umask);
+        const UmaskScope mask(umask);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data/Tallyfern"_s);
+        const QString path = folder + u"/preferences.sqlite"_s;
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QVERIFY(await(store->setText(u"k"_s, u"v"_s)));
+        QVERIFY(QFile::exists(path + u"-wal"_s) && QFile::exists(path + u"-shm"_s));
+        QCOMPARE(modeOf(folder), 0700);
+        for (const auto suffix : {u"", u"-wal", u"-shm"})
+            QCOMPARE(modeOf(path + QStringView(suffix)), 0600);
+    }
+
+    // What an earlier version left open to others is narrowed at start (main() calls this before it
+    // opens the store); what was read-only stays so.
+    void existingFolderAndFiles_areNarrowedAtStart()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"Tallyfern"_s);
+        const QString path = folder + u"/preferences.sqlite"_s;
+        {
+            QString error;
+            auto store = PreferenceStore::open(path, &error);
+            QVERIFY2(store, qPrintable(error));
+        }
+        const QStringList others = {path + u".lock"_s, path + u".before-restore-20260102-030405.sqlite"_s};
+        for (const QString& other : others) {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString unrelated = folder + u"/notes.txt"_s;
+        QFile note(unrelated);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+        QVERIFY(setModeOf(folder, 0755));
+        for (const QString& file : QStringList{path, unrelated} + others)
+            QVERIFY(setModeOf(file, 0644));
+        QVERIFY(setModeOf(others.at(1), 0444));
+
+        PrivateFiles::restrictStoreFolder(path);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(others.at(0)), 0600);
+        QCOMPARE(modeOf(others.at(1)), 0400);
+        QCOMPARE(modeOf(unrelated), 0644); // not the store's
+    }
+
+    // The store's own connections treat the file as data: a trigger it holds cannot reach a
+    // virtual table (here one that would keep a copy of every write), and SQL cannot rewrite the
+    // schema.
+    void ownFile_isOpenedInDefensiveMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.sqlite"_s);
+        QString error;
+        QVERIFY2(PreferenceStore::open(path, &error), qPrintable(error));
+        QVERIFY(StoreFixture::execOnFile(path, u"CREATE VIRTUAL TABLE spy USING fts5(key, value); "
+                                               "CREATE TRIGGER copy_writes AFTER INSERT ON preferences BEGIN "
+                                               "INSERT INTO spy VALUES (new.key, new.value); END"_s));
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QVERIFY(!await(store->setText(u"k"_s, u"v"_s)));
+        QVERIFY2(store->lastError().contains(u"unsafe use of virtual table"_s), qPrintable(store->lastError()));
+        store.reset();
+
+        SqliteConnection db;
+        QVERIFY(db.open(path));
+        QString count;
+        QVERIFY(db.scalarText("SELECT count(*) FROM spy", &count));
+        QCOMPARE(count, u"0"_s);
+        QVERIFY(!db.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'x' WHERE name = 'spy'"));
     }
 
     void missingFolder_isCreated()
@@ -328,8 +424,8 @@ private Q_SLOTS:
         QByteArray garbage(64 * 1024, '\0');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 7919 + 13) % 251);
-        const QString store = QString::fromUtf8(StoreFile::schemaSql()) + u"; PRAGMA user_version = 2; "
-                                                                          "PRAGMA journal_mode = WAL"_s;
+        const QString store =
+            QString::fromUtf8(StoreFile::layoutSql(StoreFile::schemaVersion)) + u"; PRAGMA journal_mode = WAL"_s;
         const QString newer = u"PRAGMA user_version = 3; INSERT INTO preferences VALUES ('k', 'text', 'v')"_s;
         QTest::newRow("random bytes") << garbage << QString() << QString() << false << u"not a readable"_s;
         QTest::newRow("text file") << QByteArray("key,value\r\ntheme,1\r\n") << QString() << QString() << false
@@ -485,19 +581,17 @@ private Q_SLOTS:
         for (int i = 0; i < 8000; ++i)
             list.append(u"%1-student number %1-7th-science"_s.arg(i));
         QVERIFY(await(fixture.store()->setList(u"studentList"_s, list)));
-        const QString log = fixture.filePath() + u"-wal"_s;
         QFuture<bool> last;
-        qint64 largest = 0;
         for (int i = 0; i < 120; ++i) {
             list.append(u"%1-late-7th-science"_s.arg(i));
             last = fixture.store()->setList(u"studentList"_s, list);
-            largest = std::max(largest, fileSize(log));
         }
-        while (!last.isFinished()) {
-            largest = std::max(largest, fileSize(log));
-            QThread::msleep(1);
-        }
-        QVERIFY(last.result());
+        QVERIFY(await(last));
+        // The log's file at its largest: a header, then a frame (a header and a page) per page.
+        const qint64 pageSize = query(fixture.filePath(), "PRAGMA page_size").toLongLong();
+        QVERIFY(pageSize > 0);
+        const qint64 largest = 32 + qint64(fixture.store()->largestLogPages()) * (24 + pageSize);
+        QVERIFY(fixture.store()->largestLogPages() > 0);
         QVERIFY2(largest < 4 * 1024 * 1024, qPrintable(u"the log reached %1 bytes"_s.arg(largest)));
         QCOMPARE(fixture.reopen()->list(u"studentList"_s), std::optional<QStringList>(list));
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/QuestionImport.h"
+#include "rows_reference.h"
 
 #include <QTest>
 
@@ -98,7 +99,7 @@ void TestQuestionImport::prepare_keepsQuestionsSkipsEmptyRowsRefusesShortOnes()
     const QuestionImport::Prepared prepared = QuestionImport::prepare(PackedRows::fromRows(rows));
     QCOMPARE(prepared.problem, problem);
     QCOMPARE(prepared.ok(), problem.isEmpty());
-    QCOMPARE(prepared.questions.toRows(), questions);
+    QCOMPARE(unpackRows(prepared.questions), questions);
     if (prepared.ok())
         QCOMPARE(prepared.skippedEmpty, skipped);
 }

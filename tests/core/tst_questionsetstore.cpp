@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 #include "access/shared_pref_work.h"
 #include "questions/QuestionSetStore.h"
+#include "rows_reference.h"
 #include "text/JsonRows.h"
 
 #include <QStandardPaths>
@@ -42,7 +43,7 @@ private Q_SLOTS:
         QVERIFY(written.questions);
         QVERIFY(written.subject);
         QVERIFY(written.ok());
-        QCOMPARE(quesWhenAsked, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
+        QCOMPARE(quesWhenAsked, QString::fromUtf8(questionsJson(rows)));
 
         // Committed, in the form getQuestionsFromSharedPref reads.
         fixture.reopen();

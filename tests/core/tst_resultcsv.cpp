@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/utils.h"
+#include "result_csv_reference.h"
 #include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 
+#include "FileModes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -42,6 +46,14 @@ QList<QStringList> readWithPython(const QString& path, QString* failure)
         rows.append(cells);
     }
     return rows;
+}
+
+// The file of the attempts, made by the encoder from a snapshot that holds them.
+QByteArray encodeAttempts(const QList<AttemptValue>& attempts)
+{
+    QStringList keys;
+    const StoreValues values = ResultCsvReference::snapshot(attempts, &keys);
+    return ResultCsv::encode(values, keys);
 }
 
 } // namespace
@@ -101,23 +113,38 @@ private slots:
         QTest::newRow("formula with a comma")
             << u"=HYPERLINK(\"x\",\"y\")"_s << u"\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""_s;
         QTest::newRow("sign inside is harmless") << u"a-b"_s << u"a-b"_s;
+        QTest::newRow("blanks before equals") << u"  =1+1"_s << u"'  =1+1"_s;
+        QTest::newRow("line feed before at, quoted too") << u"\n@SUM(A1)"_s << u"\"'\n@SUM(A1)\""_s;
+        QTest::newRow("no-break space before plus") << u"\u00A0+1"_s << u"'\u00A0+1"_s;
+        QTest::newRow("zero-width space before minus") << u"\u200B-2"_s << u"'\u200B-2"_s;
+        QTest::newRow("byte-order mark before equals") << u"\uFEFF=1"_s << u"'\uFEFF=1"_s;
+        QTest::newRow("ideographic space before equals") << u"\u3000=1"_s << u"'\u3000=1"_s;
+        QTest::newRow("full-width equals") << u"\uFF1D1+1"_s << u"'\uFF1D1+1"_s;
+        QTest::newRow("full-width plus") << u"\uFF0B1"_s << u"'\uFF0B1"_s;
+        QTest::newRow("full-width minus") << u"\uFF0D1"_s << u"'\uFF0D1"_s;
+        QTest::newRow("full-width at") << u"\uFF20SUM(A1)"_s << u"'\uFF20SUM(A1)"_s;
+        QTest::newRow("blanks before a word are harmless") << u"  anne"_s << u"  anne"_s;
+        QTest::newRow("blanks alone are harmless") << u"   "_s << u"   "_s;
     }
+    // The text as the status of an attempt without a score: the row's last cell.
     void cell_guardsFormulasAndQuotes()
     {
         QFETCH(QString, text);
         QFETCH(QString, written);
-        QCOMPARE(ResultCsv::cell(text), written);
+        const QByteArray bytes = encodeAttempts({{u"1-a-5th-s"_s, text}});
+        QVERIFY2(bytes.endsWith((u"1,A,5th,s,,,,"_s + written + u"\r\n"_s).toUtf8()), bytes.constData());
+        QCOMPARE(ResultCsvReference::cell(text), written);
     }
 
     void encode_startsWithBomAndEndsRowsWithCrLf()
     {
-        const QByteArray bytes = ResultCsv::encode({{u"12a-anne marie-7th-Science"_s, u"3 / 5"_s}});
+        const QByteArray bytes = encodeAttempts({{u"12a-anne marie-7th-Science"_s, u"3 / 5"_s}});
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes.mid(3), QByteArray("Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n"
                                           "12a,ANNE MARIE,7th,Science,3,5,60,Submitted\r\n"));
     }
 
-    // The encoder writes UTF-8 itself, cell by cell; each row must be the cells of cell(), joined by
+    // The encoder writes UTF-8 itself, cell by cell; each row must be the cells, joined by
     // commas, as QString::toUtf8 would give them, whatever the key and the value hold.
     void encode_matchesTheCellsOfEachRow_data()
     {
@@ -156,15 +183,15 @@ private slots:
         row += cells;
         QStringList written;
         for (const QString& cell : std::as_const(row))
-            written.append(ResultCsv::cell(cell));
+            written.append(ResultCsvReference::cell(cell));
         const QString expected = written.join(u',');
         const QByteArray header = "\xEF\xBB\xBFRoll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n";
-        QCOMPARE(ResultCsv::encode({{key, value}}), header + (expected + u"\r\n"_s).toUtf8());
+        QCOMPARE(encodeAttempts({{key, value}}), header + (expected + u"\r\n"_s).toUtf8());
     }
 
     // The worker encodes straight from a snapshot of the store, a block of keys at a time: the same
-    // bytes as the values read first, for every kind of stored value, duplicates, missing keys,
-    // and lists shorter than a block or running over several.
+    // bytes as the plain file of the values read first, for every kind of stored value, duplicates,
+    // missing keys, and lists shorter than a block or running over several.
     void encode_fromSnapshotMatchesTheValuesRead_data()
     {
         QTest::addColumn<int>("rows");
@@ -179,25 +206,24 @@ private slots:
         StoreValues values;
         QStringList keys;
         mixedSnapshot(rows, values, keys);
-        QCOMPARE(ResultCsv::encode(values, keys), ResultCsv::encode(attemptValues(values, keys)));
+        QCOMPARE(ResultCsv::encode(values, keys), ResultCsvReference::file(attemptValues(values, keys)));
     }
 
-    // The results page makes the rows of its whole list once and exports any search of it from
-    // them: the rows at chosen positions must be the file of the keys at those positions.
-    // The chosen rows are written through a buffer of 64 KiB: files larger than it, and a row
-    // larger than it (a pasted name), cross its edges.
-    void encodedRows_makeTheFileOfTheKeysAtTheirPositions_data()
+    // A search exports the keys it found, in any order and with repeats, and the file written is
+    // exactly the encoded bytes. Files larger than the encoder's first guess, and a row far larger
+    // than that (a pasted name), make its buffer grow.
+    void encode_ofChosenKeysIsWrittenWhole_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("longNameAt"); // where a 70,000-letter name is listed; -1: nowhere
         QTest::newRow("none") << 0 << -1;
         QTest::newRow("a few") << 7 << -1;
         QTest::newRow("several blocks") << 700 << -1;
-        QTest::newRow("past the buffer") << 4000 << -1;
-        QTest::newRow("past the buffer, a row larger than it") << 4000 << 1500;
-        QTest::newRow("a row larger than the buffer first") << 40 << 0;
+        QTest::newRow("many rows") << 4000 << -1;
+        QTest::newRow("many rows, one very long") << 4000 << 1500;
+        QTest::newRow("a very long row first") << 40 << 0;
     }
-    void encodedRows_makeTheFileOfTheKeysAtTheirPositions()
+    void encode_ofChosenKeysIsWrittenWhole()
     {
         QFETCH(int, rows);
         QFETCH(int, longNameAt);
@@ -209,38 +235,26 @@ private slots:
             values.insert(key, u"2 / 4"_s);
             keys.insert(longNameAt, key);
         }
-        const ResultCsv::EncodedRows encoded = ResultCsv::EncodedRows::encode(values, keys);
-        QCOMPARE(encoded.size(), keys.size());
-        QCOMPARE(ResultCsv::file(encoded), ResultCsv::encode(values, keys));
-
-        // Every third row (and the long one), then the last ones backwards with one repeated, as a
+        // Every third key (and the long one), then the last ones backwards with one repeated, as a
         // search never orders them but nothing here may rely on.
-        QList<qsizetype> positions;
+        QStringList chosen;
         for (qsizetype i = 0; i < keys.size(); ++i)
             if (i % 3 == 0 || i == longNameAt)
-                positions.append(i);
+                chosen.append(keys.at(i));
         for (qsizetype i = keys.size() - 1; i >= 0 && i >= keys.size() - 4; --i)
-            positions.append(i);
-        if (!keys.isEmpty())
-            positions.append(keys.size() - 1);
-        QStringList chosen;
-        for (const qsizetype i : positions)
             chosen.append(keys.at(i));
-        const QByteArray expected = ResultCsv::encode(values, chosen);
-        QCOMPARE(ResultCsv::file(encoded, positions), expected);
-        QCOMPARE(ResultCsv::file(encoded, QList<qsizetype>{}), ResultCsv::encode(values, QStringList{}));
+        if (!keys.isEmpty())
+            chosen.append(keys.last());
+        const QByteArray expected = ResultCsvReference::file(attemptValues(values, chosen));
+        QCOMPARE(ResultCsv::encode(values, chosen), expected);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"results.csv"_s);
         QString error;
-        QVERIFY2(ResultCsv::writeFile(path, encoded, positions, &error), qPrintable(error));
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode(values, chosen), &error), qPrintable(error));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
-        file.close();
-        QVERIFY2(ResultCsv::writeFile(path, encoded, std::nullopt, &error), qPrintable(error));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), ResultCsv::encode(values, keys));
     }
 
     // The file as a spreadsheet program reads it: Python's csv module stands in for one.
@@ -256,7 +270,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"results.csv"_s);
         QString error;
-        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode(attempts), &error), qPrintable(error));
+        QVERIFY2(ResultCsv::writeFile(path, encodeAttempts(attempts), &error), qPrintable(error));
 
         QString failure;
         const QList<QStringList> rows = readWithPython(path, &failure);
@@ -296,7 +310,7 @@ private slots:
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
         QString error;
-        QVERIFY(!ResultCsv::writeFile(dir.filePath(relativePath), ResultCsv::encode({}), &error));
+        QVERIFY(!ResultCsv::writeFile(dir.filePath(relativePath), encodeAttempts({}), &error));
         QVERIFY2(error.contains(reasonPart), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
@@ -309,13 +323,45 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
         old.close();
-        const QByteArray bytes = ResultCsv::encode({{u"1-a-5th-s"_s, u"1 / 1"_s}});
+        const QByteArray bytes = encodeAttempts({{u"1-a-5th-s"_s, u"1 / 1"_s}});
         QString error;
         QVERIFY2(ResultCsv::writeFile(path, bytes, &error), qPrintable(error));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"results.csv"_s});
+    }
+
+    void writtenFile_isReadableToItsOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        const UmaskScope mask(0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.csv"_s);
+        QString error;
+        QVERIFY2(ResultCsv::writeFile(path, encodeAttempts({}), &error), qPrintable(error));
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    // Another account may plant the default name as a link to one of the teacher's files.
+    void writeFile_refusesASymbolicLink()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString link = dir.filePath(ResultCsv::defaultFileName(QDate(2026, 3, 4)));
+        QVERIFY(QFile::link(victim, link));
+        QString error;
+        QVERIFY(!ResultCsv::writeFile(link, encodeAttempts({{u"1-a-5th-s"_s, u"1 / 1"_s}}), &error));
+        QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
     }
 
     void defaultFileName_carriesTheDate()

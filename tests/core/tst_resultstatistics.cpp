@@ -116,17 +116,15 @@ private slots:
         store->setText(PrefKey::subject, u"Not Submited"_s);
         QVERIFY(StoreFixture::flag(store->setText(u"studentList.unreadable.20260101T000000Z"_s, u"Not Submited"_s)));
 
-        const QList<AttemptValue> attempts = QCoro::waitFor(readAttemptValues());
+        // The worker's read of a snapshot: every listed key in order, its text or the empty one.
+        const QList<AttemptValue> attempts = attemptValues(store->values(), list);
         QCOMPARE(attempts.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QCOMPARE(attempts.at(i).key, list.at(i));
+            QCOMPARE(attempts.at(i).value, store->text(list.at(i)).value_or(QString()));
+        }
         QCOMPARE(attempts.at(7).value, u"1 / 5"_s);
         QCOMPARE(attempts.at(8).value, QString());
-        // The worker's read of a snapshot gives the same values as the read on the window's thread.
-        const QList<AttemptValue> fromSnapshot = attemptValues(store->values(), list);
-        QCOMPARE(fromSnapshot.size(), list.size());
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            QCOMPARE(fromSnapshot.at(i).key, attempts.at(i).key);
-            QCOMPARE(fromSnapshot.at(i).value, attempts.at(i).value);
-        }
 
         const ResultFigures f = computeResultFigures(store->values());
         QCOMPARE(f.submitted, 6);

@@ -5,8 +5,10 @@
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
+#include "store/StoreFile.h"
 
 #include "AdminSessionFixture.h"
+#include "FileModes.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -194,6 +196,182 @@ private slots:
         verifyCurrentDataKept(store());
     }
 
+    // A back-up is data: anything in its schema beyond the one table a store holds is refused
+    // before a row is read, and named in the reason.
+    void restore_refusesABackUpThatHoldsMoreThanData_data()
+    {
+        QTest::addColumn<bool>("fromStore"); // the SQL runs on a good back-up, else on an empty file
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("reasonPart");
+
+        QTest::newRow("trigger putting an old password back")
+            << true
+            << u"CREATE TRIGGER keep_admin AFTER UPDATE ON preferences WHEN new.key = 'admin' BEGIN "
+               "UPDATE preferences SET value = '$argon2id$attacker' WHERE key = 'admin'; END"_s
+            << u"the trigger \u201Ckeep_admin\u201D"_s;
+        QTest::newRow("trigger copying every write")
+            << true
+            << u"CREATE TRIGGER copy_writes AFTER INSERT ON preferences BEGIN "
+               "INSERT INTO preferences VALUES ('copy-' || new.key, 'text', new.value); END"_s
+            << u"the trigger \u201Ccopy_writes\u201D"_s;
+        QTest::newRow("view in place of the table")
+            << false
+            << u"CREATE TABLE stored_rows (key TEXT, type TEXT, value); "
+               "CREATE VIEW preferences AS SELECT * FROM stored_rows; PRAGMA user_version = 1"_s
+            << u"the view \u201Cpreferences\u201D"_s;
+        QTest::newRow("never-ending view in place of the table")
+            << false
+            << u"CREATE VIEW preferences AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+               "SELECT 'k' || x AS key, 'text' AS type, 'v' AS value FROM n; PRAGMA user_version = 1"_s
+            << u"the view \u201Cpreferences\u201D"_s;
+        QTest::newRow("view beside the table")
+            << true << u"CREATE VIEW everything AS SELECT * FROM preferences"_s << u"the view \u201Ceverything\u201D"_s;
+        QTest::newRow("virtual table") << true << u"CREATE VIRTUAL TABLE a_notes USING fts5(body)"_s
+                                       << u"the virtual table \u201Ca_notes\u201D"_s;
+        QTest::newRow("expression index") << true << u"CREATE INDEX by_length ON preferences (length(value))"_s
+                                          << u"the index \u201Cby_length\u201D"_s;
+        QTest::newRow("extra table") << true << u"CREATE TABLE copies (key TEXT, value)"_s
+                                     << u"the table \u201Ccopies\u201D"_s;
+        QTest::newRow("table made otherwise")
+            << false
+            << u"CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL) "
+               "WITHOUT ROWID; PRAGMA user_version = 1"_s
+            << u"not made as Tallyfern makes it"_s;
+        QTest::newRow("layout without its table")
+            << false << u"CREATE TABLE other (x); PRAGMA user_version = 1"_s << u"the table \u201Cother\u201D"_s;
+    }
+    void restore_refusesABackUpThatHoldsMoreThanData()
+    {
+        QFETCH(bool, fromStore);
+        QFETCH(QString, sql);
+        QFETCH(QString, reasonPart);
+        storeCurrentData();
+        const QString file = path(u"hostile.sqlite"_s);
+        if (fromStore)
+            makeStore(file, u"Science"_s, 5);
+        QVERIFY(StoreFixture::execOnFile(file, sql));
+        const QByteArray before = fileDigest(file);
+
+        const RestoreCheck check = QCoro::waitFor(checkRestoreFile(file));
+        QVERIFY(!check.candidate);
+        QVERIFY2(check.error.startsWith(QDir::toNativeSeparators(file) + u" cannot be restored: "_s),
+                 qPrintable(check.error));
+        QVERIFY2(check.error.contains(reasonPart), qPrintable(check.error));
+        QCOMPARE(fileDigest(file), before);
+        verifyCurrentDataKept(store());
+    }
+
+    // The bounds of the check, each named in its refusal: the size before anything is copied, the
+    // time while the file is read.
+    void restore_refusesABackUpBeyondItsBounds_data()
+    {
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("maxMilliseconds");
+        QTest::addColumn<bool>("huge"); // a sparse file just over the size limit
+        QTest::addColumn<QString>("reasonPart");
+        const RestoreLimits defaults;
+        QTest::newRow("a huge file") << defaults.maxBytes << int(defaults.maxTime.count()) << true
+                                     << u"at most 512.0 MB (the size limit)"_s;
+        QTest::newRow("a file larger than a smaller limit")
+            << qint64(4096) << int(defaults.maxTime.count()) << false << u"at most 0.0 MB (the size limit)"_s;
+        QTest::newRow("no time left to read it")
+            << defaults.maxBytes << 0 << false << u"stopped after 0 seconds, the time a back-up may take"_s;
+    }
+    void restore_refusesABackUpBeyondItsBounds()
+    {
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, maxMilliseconds);
+        QFETCH(bool, huge);
+        QFETCH(QString, reasonPart);
+        storeCurrentData();
+        const QString file = path(u"big.sqlite"_s);
+        makeStore(file, u"Science"_s, 200);
+        if (huge) {
+            QFile f(file);
+            QVERIFY(f.resize(maxBytes + 1)); // sparse: costs no disk
+        }
+        const RestoreLimits limits{maxBytes, std::chrono::milliseconds(maxMilliseconds)};
+        const RestoreCheck check = QCoro::waitFor(checkRestoreFile(file, limits));
+        QVERIFY(!check.candidate);
+        QVERIFY2(check.error.contains(reasonPart), qPrintable(check.error));
+        verifyCurrentDataKept(store());
+    }
+
+    // What is restored is a store this program made, holding the back-up's rows and nothing else.
+    void restore_writesTheRowsIntoAStoreOfItsOwnLayout()
+    {
+        storeCurrentData();
+        const QString file = path(u"good.sqlite"_s);
+        makeStore(file, u"Science"_s, 7);
+        // A value of a type the store does not read stays exactly as the back-up holds it.
+        QVERIFY(StoreFixture::execOnFile(file, u"INSERT INTO preferences VALUES ('odd', 'int', x'00ff')"_s));
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(file));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        store()->flush();
+
+        SqliteConnection db;
+        QVERIFY(db.open(m_fixture->filePath(), SqliteConnection::Mode::ReadOnly));
+        QCOMPARE(StoreFile::schemaDifference(db, StoreFile::schemaVersion), QString());
+        QString value;
+        QVERIFY(db.scalarText("SELECT hex(value) || typeof(value) FROM preferences WHERE key = 'odd'", &value));
+        QCOMPARE(value, u"00FFblob"_s);
+        QVERIFY(db.scalarText("SELECT count(*) FROM preferences WHERE key LIKE '%-pupil-7th-Science'", &value));
+        QCOMPARE(value, u"7"_s);
+    }
+
+    // A back-up never brings back a password that others may have learnt since.
+    void restore_keepsThePasswordInUse()
+    {
+        storeCurrentData();
+        QVERIFY(StoreFixture::flag(store()->setText(PrefKey::admin, u"$argon2id$current"_s)));
+        QVERIFY(StoreFixture::flag(store()->setInteger(PrefKey::wrongPasswords, 3)));
+        const QString file = path(u"good.sqlite"_s);
+        makeStore(file, u"Science"_s, 3); // its password: "$argon2id$x"; no wrong guesses counted
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(file));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+
+        QCOMPARE(store()->text(PrefKey::admin), std::optional<QString>(u"$argon2id$current"_s));
+        QCOMPARE(store()->integer(PrefKey::wrongPasswords), std::optional<qint64>(3));
+        QCOMPARE(store()->text(PrefKey::subject), std::optional<QString>(u"Science"_s));
+        PreferenceStore* reopened = m_fixture->reopen();
+        QCOMPARE(reopened->text(PrefKey::admin), std::optional<QString>(u"$argon2id$current"_s));
+        QCOMPARE(reopened->integer(PrefKey::wrongPasswords), std::optional<qint64>(3));
+        QCOMPARE(reopened->text(PrefKey::subject), std::optional<QString>(u"Science"_s));
+    }
+
+    // Writes made while a restore runs land after it: in the restored file and in memory alike.
+    void restore_keepsTheWritesMadeWhileItRuns()
+    {
+        storeCurrentData();
+        const QString file = path(u"good.sqlite"_s);
+        makeStore(file, u"Science"_s, 4);
+        QString error;
+        auto candidate = PreferenceStore::open(file, &error);
+        QVERIFY2(candidate, qPrintable(error));
+        const QHash<QString, PreferenceStore::Value> values = candidate->values();
+        candidate.reset();
+
+        QCoro::Task<QString> restoring = store()->replaceWith(file, values, path(u"safety.sqlite"_s));
+        store()->setText(u"9-zoe-8th-Science"_s, u"Not Submited"_s);
+        store()->setText(PrefKey::subject, u"History"_s);
+        store()->remove(u"0-pupil-7th-Science"_s);
+        QCOMPARE(QCoro::waitFor(std::move(restoring)), QString());
+
+        const auto verify = [](PreferenceStore* s) {
+            QCOMPARE(s->text(u"9-zoe-8th-Science"_s), std::optional<QString>(u"Not Submited"_s));
+            QCOMPARE(s->text(PrefKey::subject), std::optional<QString>(u"History"_s));
+            QVERIFY(!s->contains(u"0-pupil-7th-Science"_s));
+            QCOMPARE(s->text(u"1-pupil-7th-Science"_s), std::optional<QString>(u"1 / 3"_s));
+            QVERIFY(!s->contains(u"1-ann-5th-Maths"_s));
+        };
+        verify(store());
+        verify(m_fixture->reopen());
+    }
+
     void restore_ofAGoodFile_replacesTheDataAndKeepsTheOldBeside()
     {
         storeCurrentData();
@@ -338,6 +516,43 @@ private slots:
         verifyCurrentDataKept(reopened);
         QVERIFY(!reopened->contains(u"3-pupil-7th-Science"_s));
         QCOMPARE(reopened->text(u"later"_s), std::optional<QString>(u"1 / 1"_s));
+    }
+
+    // A back-up and the copy a restore keeps are the owner's alone, whatever the umask.
+    void backUpAndSafetyCopy_areReadableToTheirOwnerAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file modes are Unix's");
+#endif
+        const UmaskScope mask(0);
+        storeCurrentData();
+        const QString target = path(u"tallyfern-backup.sqlite"_s);
+        QCOMPARE(QCoro::waitFor(backUpStore(target)), QString());
+        QCOMPARE(modeOf(target), 0600);
+
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(target));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(modeOf(outcome.safetyCopy), 0600);
+    }
+
+    // A name planted as a link to another file is refused; the file it points at stays as it was.
+    void backUp_toASymbolicLink_isRefused()
+    {
+        storeCurrentData();
+        const QString victim = path(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString link = path(u"tallyfern-backup.sqlite"_s);
+        QVERIFY(QFile::link(victim, link));
+        const QString error = QCoro::waitFor(backUpStore(link));
+        QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
     }
 
     void safetyCopyPath_neverTakesAnExistingName()

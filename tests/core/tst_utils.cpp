@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 #include "questions/utils.h"
+#include "rows_reference.h"
 
 #include <QSet>
 #include <QStandardPaths>
@@ -76,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
         const QuestionRows rows{{u"q \"1\"\r\n"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s, u"7"_s},
                                 {u"q2"_s, u"é"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}};
-        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
+        fixture.store()->setText(u"ques"_s, QString::fromUtf8(questionsJson(rows)));
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QCoro::waitFor(converToListOfQuestions(rows)));
         fixture.store()->setText(u"ques"_s, u"[]"_s);
         QCOMPARE(QCoro::waitFor(converToListOfQuestions()), QList<Questions>{});
@@ -157,14 +158,17 @@ private Q_SLOTS:
         QCOMPARE(toLowerCase(text), lower);
     }
 
-    void caseMapping_isUnicodeAndLocaleIndependent()
+    // What the home screen does before making the key, under a locale whose own rule for I differs.
+    void toLowerCase_ignoresTheLocale()
     {
-        // What the home screen does before making the key.
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        QCOMPARE(u"İSTANBUL"_s.toLower(), u"i̇stanbul"_s);
-        QCOMPARE(u"ANNE"_s.toLower(), u"anne"_s);
-        QCOMPARE(u"ß"_s.toUpper(), u"SS"_s);
+        const QString lower = toLowerCase(u"İSTANBUL ΟΔΟΣ"_s);
         QLocale::setDefault(QLocale::c());
+        QCOMPARE(lower, u"i̇stanbul οδος"_s);
+    }
+
+    void classList_runsFromFifthToTwelfth()
+    {
         QCOMPARE(classList(),
                  (QStringList{u"5th"_s, u"6th"_s, u"7th"_s, u"8th"_s, u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s}));
     }

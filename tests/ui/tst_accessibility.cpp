@@ -8,6 +8,7 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "access/PasswordHash.h"
+#include "rows_reference.h"
 #include "text/JsonRows.h"
 #include "ui/NavigationRail.h"
 #include "ui/NumberGrid.h"
@@ -389,8 +390,8 @@ private Q_SLOTS:
         StoreFixture fixture;
         QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, PasswordHash::hash(u"pw"_s))));
         fixture.store()->setText(u"subject"_s, u"Science"_s);
-        fixture.store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(
-                                                {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
+        fixture.store()->setText(
+            u"ques"_s, QString::fromUtf8(questionsJson({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
         // The bridge turns active once it has reached the accessibility bus, which it looks for
         // asynchronously; without a bus (the offscreen platform) no event is sent at all.
         if (QGuiApplication::platformName() != u"offscreen"_s)
@@ -484,7 +485,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         fixture.store()->setText(u"ques"_s,
-                                 QString::fromUtf8(JsonRows::encodeRowsUtf8(
+                                 QString::fromUtf8(questionsJson(
                                      {{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s},
                                       {u"Red planet?"_s, u"Mars"_s, u"Venus"_s, u"Earth"_s, u"Moon"_s, u"Mars"_s}})));
         fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});

@@ -22,6 +22,7 @@
 #include "AdminSessionFixture.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 #include "attempts/AttemptLog.h"
 
 #include <QApplication>
@@ -58,13 +59,7 @@ private:
         return page;
     }
 
-    AdminHome* openLoadedPage()
-    {
-        AdminHome* page = openPage();
-        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
-            return nullptr;
-        return page;
-    }
+    AdminHome* openLoadedPage() { return UiTest::showLoaded<AdminHome>(*m_window); }
 
     QString valueOf(AdminHome* page, const QString& name) const
     {
@@ -282,8 +277,10 @@ private slots:
             other->setText(u"9-z-12th-History"_s, u"1 / 4"_s);
             other->setText(u"8-y-12th-History"_s, u"3 / 4"_s);
             other->setList(PrefKey::studentList, {u"9-z-12th-History"_s, u"8-y-12th-History"_s});
+            other->setText(PrefKey::admin, u"$argon2id$learnt-by-students"_s);
             QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, u"$argon2id$in-use"_s)));
         StoreFixture::recordListedAttempts(file);
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
         AdminHome* page = openLoadedPage();
@@ -293,7 +290,9 @@ private slots:
         QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         QCOMPARE(page->restoreDialog()->windowTitle(), u"Restore Back-up?"_s);
         const QString summary = page->restoreDialog()->findChild<QLabel*>(u"restoreSummary"_s)->text();
-        QVERIFY2(summary.contains(u"2 results, the subject “History” and 0 questions"_s), qPrintable(summary));
+        QVERIFY2(summary.contains(u"2 results, the subject “\u2068History\u2069” and 0 questions"_s),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(u"The administrator password stays the one in use now"_s), qPrintable(summary));
 
         QSignalSpy shown(page, &AdminHome::figuresShown);
         page->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
@@ -302,6 +301,7 @@ private slots:
         QCOMPARE(valueOf(page, u"subjectValue"_s), u"History"_s);
         QCOMPARE(page->groupTable()->item(0, 0)->text(), u"History"_s);
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Restored."_s));
+        QCOMPARE(m_store->store()->text(PrefKey::admin), std::optional<QString>(u"$argon2id$in-use"_s));
     }
 
     // The whole window after a restore: the restored file's theme is shown, and every page of the
@@ -334,12 +334,7 @@ private slots:
         QTRY_COMPARE(app.themeMode(), ThemeMode::Light);
         auto* admin = new AdminPage;
         app.screens()->push(admin);
-        QTRY_VERIFY(admin->passwordDialog() && admin->passwordDialog()->isVisible());
-        auto* edit = admin->passwordDialog()->findChild<QLineEdit*>(u"passwordField"_s);
-        QVERIFY(edit);
-        edit->setText(u"teacher"_s);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_VERIFY(!admin->passwordDialog() || !admin->passwordDialog()->isVisible());
+        QVERIFY(UiTest::logIn(admin, u"teacher"_s));
         auto* home = qobject_cast<AdminHome*>(admin->currentPage());
         QVERIFY(home);
         QTRY_VERIFY(home->isLoaded());
@@ -531,9 +526,7 @@ private slots:
         QVERIFY(page.isNull());
         QCOMPARE(m_chooser->asked.size(), 1);
         // Whatever was still queued runs now: none of it may touch the page or the files.
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        UiTest::settle();
         QCOMPARE(backedUp.size(), 0);
         QCOMPARE(restored.size(), 0);
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -586,8 +579,7 @@ private slots:
         QVERIFY(dialog);
         delete page.data();
         QVERIFY(dialog.isNull());
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        UiTest::settle();
         QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY2(!qobject_cast<QDialog*>(top) || !top->isVisible(), qPrintable(top->windowTitle()));

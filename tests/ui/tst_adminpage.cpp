@@ -8,6 +8,7 @@
 #include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
@@ -70,9 +71,6 @@ private slots:
 private:
     void storePassword(const QString& password);
     AdminPage* openAdmin();
-    ScreenDialog* waitForPrompt(AdminPage* page);
-    bool login(AdminPage* page, const QString& password);
-    static QLineEdit* passwordEdit(ScreenDialog* dialog);
     static QLabel* passwordMessage(ScreenDialog* dialog);
     // A click that goes the whole way a user's click goes: through the window system, so window
     // modality applies.
@@ -115,9 +113,7 @@ void TestAdminPage::cleanup()
 
 void TestAdminPage::storePassword(const QString& password)
 {
-    const QString stored = PasswordHash::hash(password);
-    QVERIFY(!stored.isEmpty());
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, stored)));
+    QVERIFY(UiTest::storeAdminPassword(m_store->store(), password));
 }
 
 AdminPage* TestAdminPage::openAdmin()
@@ -127,36 +123,9 @@ AdminPage* TestAdminPage::openAdmin()
     return page;
 }
 
-ScreenDialog* TestAdminPage::waitForPrompt(AdminPage* page)
-{
-    QPointer<AdminPage> guard(page);
-    const bool shown =
-        QTest::qWaitFor([&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
-    if (!shown)
-        return nullptr;
-    return guard ? guard->passwordDialog() : nullptr;
-}
-
-QLineEdit* TestAdminPage::passwordEdit(ScreenDialog* dialog)
-{
-    return dialog ? dialog->findChild<QLineEdit*>(u"passwordField"_s) : nullptr;
-}
-
 QLabel* TestAdminPage::passwordMessage(ScreenDialog* dialog)
 {
     return dialog ? dialog->findChild<QLabel*>(u"passwordFieldMessage"_s) : nullptr;
-}
-
-bool TestAdminPage::login(AdminPage* page, const QString& password)
-{
-    ScreenDialog* dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
-    if (!edit)
-        return false;
-    QTest::keyClicks(edit, password);
-    QTest::keyClick(edit, Qt::Key_Return);
-    QPointer<ScreenDialog> guard(dialog);
-    return QTest::qWaitFor([&] { return !guard || !guard->isVisible(); });
 }
 
 void TestAdminPage::clickThroughWindow(QWidget* widget)
@@ -194,11 +163,11 @@ void TestAdminPage::prompt_opensWithFocusInHiddenField()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    ScreenDialog* dialog = waitForPrompt(page);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), u"Password?"_s);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-    QLineEdit* edit = passwordEdit(dialog);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     QCOMPARE(edit->echoMode(), QLineEdit::Password);
     QCOMPARE(edit->placeholderText(), u"Enter Your Password"_s);
@@ -244,8 +213,8 @@ void TestAdminPage::wrongPassword_isRefusedAndPromptStays()
     QFETCH(bool, useEnter);
     storePassword(stored);
     AdminPage* page = openAdmin();
-    ScreenDialog* dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     edit->setText(typed); // keyClicks of 2,400 characters would take long; the check reads the text
     if (useEnter)
@@ -263,8 +232,8 @@ void TestAdminPage::wrongTries_thenRightOne_opensFrame()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     for (const QString& wrong : {u"one"_s, u"two"_s, u"three"_s}) {
         edit->clear();
@@ -294,7 +263,7 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"7-ann-6th-Science"_s})));
     m_store->recordListedAttempts();
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
 
     // Behind the prompt: no page, no side bar, no button, no figure, nor any other control.
@@ -306,7 +275,7 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
                             w->objectName()));
     QVERIFY(!AdminSession::isOpen());
 
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     QVERIFY(AdminSession::isOpen());
     auto* home = qobject_cast<AdminHome*>(page->currentPage());
     QVERIFY(home);
@@ -321,7 +290,7 @@ void TestAdminPage::emptyStoredPassword_acceptsEmptyEntry()
 {
     storePassword(QString());
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, QString()));
+    QVERIFY(UiTest::logIn(page, QString()));
     QCOMPARE(m_stack->top(), page);
     QVERIFY(qobject_cast<AdminHome*>(page->currentPage()));
 }
@@ -330,8 +299,8 @@ void TestAdminPage::submitTwice_closesPromptOnce()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
     QSignalSpy finished(dialog.data(), &QDialog::finished);
     QTest::keyClicks(edit, u"secret"_s);
@@ -349,7 +318,7 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
     // Where the menu button, the side bar's "Results" and logout stand once the frame is built.
     const int bar = AppBar::barHeight;
@@ -361,19 +330,18 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
     keyThroughWindow(page, Qt::Key_Tab);
     keyThroughWindow(page, Qt::Key_Space);
     QTest::keyClick(dialog.data(), Qt::Key_Escape);
-    QTest::keyClick(passwordEdit(dialog), Qt::Key_Escape);
-    QTest::qWait(0); // let anything queued by those events run before looking
-    QCoreApplication::processEvents();
+    QTest::keyClick(UiTest::passwordEdit(dialog), Qt::Key_Escape);
+    UiTest::settle(); // let anything those events started run before looking
 
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(m_stack->top(), page);
     QVERIFY(!page->isRailWide());
     QCOMPARE(page->selectedIndex(), 0);
     QCOMPARE(page->currentPage(), nullptr);
-    QCOMPARE(QApplication::focusWidget(), passwordEdit(dialog));
+    QCOMPARE(QApplication::focusWidget(), UiTest::passwordEdit(dialog));
 
     // The same clicks reach the frame once the prompt is passed.
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
     RailDestination* results = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2);
     QVERIFY(menu && results);
@@ -388,25 +356,25 @@ void TestAdminPage::cancel_returnsHome_andNextOpeningAsksAgain()
 {
     storePassword(u"secret"_s);
     QPointer<AdminPage> page = openAdmin();
-    ScreenDialog* dialog = waitForPrompt(page);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
-    QTest::keyClicks(passwordEdit(dialog), u"secr"_s);
+    QTest::keyClicks(UiTest::passwordEdit(dialog), u"secr"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
     QCOMPARE(m_stack->screenCount(), 1);
 
     AdminPage* again = openAdmin();
-    ScreenDialog* second = waitForPrompt(again);
+    ScreenDialog* second = UiTest::waitForPrompt(again);
     QVERIFY(second);
-    QVERIFY(passwordEdit(second)->text().isEmpty());
+    QVERIFY(UiTest::passwordEdit(second)->text().isEmpty());
 }
 
 void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
 {
     storePassword(u"secret"_s);
     QPointer<AdminPage> page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     QToolButton* logout = page->findChild<QToolButton*>(u"logoutButton"_s);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
     QCOMPARE(logout->toolTip(), u"Logout"_s);
@@ -424,10 +392,10 @@ void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
     QVERIFY(m_store->store()->contains(PrefKey::admin));
 
     AdminPage* again = openAdmin();
-    QVERIFY(waitForPrompt(again));
+    QVERIFY(UiTest::waitForPrompt(again));
     QCOMPARE(again->selectedIndex(), 0);
     QVERIFY(!again->isRailWide());
-    QVERIFY(login(again, u"secret"_s));
+    QVERIFY(UiTest::logIn(again, u"secret"_s));
     QVERIFY(qobject_cast<AdminHome*>(again->currentPage()));
 }
 
@@ -435,7 +403,7 @@ void TestAdminPage::menuButton_switchesRailNarrowWideAndBack()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
 
@@ -472,7 +440,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QCOMPARE(rail->destination(0)->text(), u"Home"_s);
     QCOMPARE(rail->destination(1)->text(), u"Questions"_s);
@@ -516,7 +484,7 @@ void TestAdminPage::destination_selectedAgain_keepsPage()
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
     m_store->recordListedAttempts();
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     QPointer<QWidget> home = page->currentPage();
     QTest::mouseClick(rail->destination(0), Qt::LeftButton);
@@ -542,7 +510,7 @@ void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
 {
     storePassword(u"secret"_s);
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     RailDestination* home = rail->destination(0);
     QTRY_COMPARE(m_window->focusWidget(), home);
@@ -611,7 +579,7 @@ void TestAdminPage::promptOpen_accessibilityTreeHoldsNoAdminControl()
     storePassword(u"secret"_s);
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"7-ann-6th-Science"_s})));
     AdminPage* page = openAdmin();
-    QPointer<ScreenDialog> dialog = waitForPrompt(page);
+    QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
     const QStringList adminNames = {
         u"Menu"_s,    u"Logout"_s,         u"Navigation"_s,      u"Home"_s,   u"Questions"_s, u"Results"_s,
@@ -637,7 +605,7 @@ void TestAdminPage::promptOpen_accessibilityTreeHoldsNoAdminControl()
     QVERIFY2(behind.isEmpty(), qPrintable(behind.join(u", "_s)));
 
     // The same walk finds the frame once the password is given: it would have seen it above.
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     dialog.clear();
     QTRY_VERIFY(page->findChild<QPushButton*>(u"backUpButton"_s));
     const QStringList after = controlsOutsidePrompt();
@@ -659,8 +627,8 @@ void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
         shownWhileWaiting.append(passwordMessage(page->passwordDialog())->text());
         co_return;
     });
-    ScreenDialog* dialog = waitForPrompt(page);
-    QLineEdit* edit = passwordEdit(dialog);
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
     QVERIFY(edit);
 
     QTest::keyClicks(edit, u"guess"_s);
@@ -680,7 +648,7 @@ void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
         shownWhileWaiting.append(passwordMessage(page->passwordDialog())->text());
         co_return;
     });
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     QCOMPARE(waited, (QList<qint64>{1, 2}));
     QCOMPARE(shownWhileWaiting.last(), u"Too many wrong passwords: checking in 2 seconds"_s);
     QVERIFY(page->isUnlocked());
@@ -698,7 +666,7 @@ void TestAdminPage::olderStoredForm_opensAndIsHashedAgain()
              0);
     QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, QString::fromLatin1(older))));
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"abc"_s));
+    QVERIFY(UiTest::logIn(page, u"abc"_s));
     QVERIFY(page->isUnlocked());
     const QString now = m_store->reopen()->text(PrefKey::admin).value_or(QString());
     QVERIFY(now != QString::fromLatin1(older));
@@ -740,7 +708,7 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
     const bool existedBefore = QFileInfo::exists(chosen);
 
     AdminPage* page = openAdmin();
-    QVERIFY(login(page, u"secret"_s));
+    QVERIFY(UiTest::logIn(page, u"secret"_s));
     page->selectDestination(pageIndex);
     QPointer<QWidget> oldPage = page->currentPage();
     QVERIFY(oldPage);
@@ -763,9 +731,7 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
     QTRY_COMPARE(chooser->asked.size(), 1);
     QVERIFY(oldPage.isNull());
     QCOMPARE(page->selectedIndex(), otherTab);
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    UiTest::settle();
     QCOMPARE(QFileInfo::exists(chosen), existedBefore); // no back-up, no export written
     QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s); // nothing restored, nothing imported
     QCOMPARE(m_stack->top(), page);

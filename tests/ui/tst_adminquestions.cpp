@@ -4,12 +4,15 @@
 #include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 #include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
 #include "questions/QuestionImport.h"
 #include "questions/utils.h"
+#include "rows_reference.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
+#include "ui/QuestionDelegate.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/Snackbar.h"
@@ -27,6 +30,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_UNIX
@@ -159,7 +165,7 @@ private:
     void storeOldSet()
     {
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
-            ques, QString::fromUtf8(JsonRows::encodeRowsUtf8({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}})))));
+            ques, QString::fromUtf8(questionsJson({{u"Old?"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"1"_s}})))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"History"_s)));
     }
 
@@ -180,6 +186,7 @@ private Q_SLOTS:
 
     void emptyStore_titleButtonsBareSubjectAndNoEntries();
     void storedSet_listsTwoLineEntriesWithFinalComma();
+    void shownLines_keepAnOverrideInsideItsOwnText();
     void add_showsNotImplementedForFourSeconds();
     void subjectLine_failedReadKeepsTheLastSubject();
 
@@ -229,7 +236,7 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     rows.append({u"Pick the largest"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"6"_s});
     for (int i = 0; i < 300; ++i)
         rows.append({u"Filler %1"_s.arg(i), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s});
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(ques, QString::fromUtf8(questionsJson(rows)))));
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
 
     Frame f;
@@ -255,6 +262,58 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     QCOMPARE(model->rowCount(), rows.size());
     QTest::keyClick(f.page->questionList(), Qt::Key_End);
     QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+// An option holding a right-to-left override (U+202E) turns round only itself as drawn, not the
+// options after it: each text of the file is isolated (FSI … PDI) on the lines the list draws.
+void TestAdminQuestions::shownLines_keepAnOverrideInsideItsOwnText()
+{
+    Questions q;
+    q.ques = u"Which \u202Eone?"_s;
+    q.a = u"\u202Eevil"_s;
+    q.b = u"two"_s;
+    q.c = u"three"_s;
+    q.d = u"four"_s;
+    q.ans = u"two"_s;
+    QuestionListModel model;
+    model.setQuestions({q});
+    const QModelIndex index = model.index(0);
+    const QString shown = index.data(QuestionListModel::ShownOptionsRole).toString();
+    QCOMPARE(shown, u"Options A: \u2068\u202Eevil\u2069, B: \u2068two\u2069, C: \u2068three\u2069, "
+                    u"D: \u2068four\u2069,"_s);
+    QCOMPARE(index.data(QuestionListModel::ShownQuestionRole).toString(), u"\u2068Which \u202Eone?\u2069"_s);
+    // The stored texts and what a screen reader gets stay as they are.
+    QCOMPARE(index.data(QuestionListModel::OptionsRole).toString(),
+             u"Options A: \u202Eevil, B: two, C: three, D: four,"_s);
+
+    // As Qt lays the line out: "B:" stays left of "C:" only when A's override ends with A.
+    const auto bBeforeC = [](const QString& line) {
+        QTextLayout layout(line, Theme::font(TextStyle::BodyMedium));
+        layout.beginLayout();
+        const QTextLine row = layout.createLine();
+        layout.endLayout();
+        return row.cursorToX(int(line.indexOf(u"B:"_s))) < row.cursorToX(int(line.indexOf(u"C:"_s)));
+    };
+    QVERIFY(bBeforeC(shown));
+    QVERIFY(!bBeforeC(index.data(QuestionListModel::OptionsRole).toString()));
+
+    // The entry's tooltip renders the question and options as they are written.
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new QuestionDelegate(&view));
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.setQuestions({Questions{u"Is <b>this</b> bold?"_s, u"<i>a</i>"_s, u"b"_s, u"c"_s, u"d"_s, u"b"_s}});
+    const QPoint inside = view.visualRect(model.index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view.viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(view.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument rendered;
+    rendered.setHtml(QToolTip::text());
+    QCOMPARE(rendered.toPlainText().trimmed(), model.index(0).data(Qt::ToolTipRole).toString().trimmed());
+    QVERIFY(rendered.toPlainText().contains(u"<b>this</b>"_s));
+    QToolTip::hideText();
 }
 
 void TestAdminQuestions::add_showsNotImplementedForFourSeconds()
@@ -351,7 +410,7 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     QCOMPARE(picker.calls, 1);
     QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
 
-    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(rows)));
     QCOMPARE(m_store->store()->text(subject), storedSubject);
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
     QCOMPARE(f.page->questionList()->model()->rowCount(), rows.size());
@@ -493,9 +552,7 @@ void TestAdminQuestions::upload_pageDeletedUnderTheFileDialog_importsNothing()
     QCOMPARE(picker.calls, 1);
     QVERIFY(f.page.isNull());
     QVERIFY(dialog.isNull() || !dialog->isVisible()); // the page's destructor closed it
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    UiTest::settle();
     QCOMPARE(m_store->store()->text(subject), u"History"_s);
     QCOMPARE(m_store->reopen()->text(subject), u"History"_s);
     QVERIFY(!Snackbar::current(&f.window));
@@ -538,7 +595,7 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     QVERIFY(!Snackbar::current(&f.window));
     QCOMPARE(f.page->listedQuestions().size(), 1);
     // Both writes were made (the in-memory copy took them); neither is undone.
-    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(JsonRows::encodeRowsUtf8(threeRows())));
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(threeRows())));
     QCOMPARE(m_store->store()->text(subject), u"Physics"_s);
     // The page is drawn anew after the run: its subject line shows what the store holds.
     QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + m_store->store()->text(subject).value_or(QString()));

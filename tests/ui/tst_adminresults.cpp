@@ -24,8 +24,10 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -66,6 +68,8 @@ private slots:
     void clear_restoresFullListWithoutReadingListAgain();
     void entries_openTheirReview();
     void oddKeysAndValues_keepTheLayout();
+    void details_showTheStudentsTextsIsolated();
+    void tooltip_showsTheDetailsAsText();
     void fitMark_keepsTextInsideResultArea_data();
     void fitMark_keepsTextInsideResultArea();
     void unreadableAttemptList_isNamedWithWhereItIsKept();
@@ -523,6 +527,40 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
     // The unchanged details text stays available (tooltip, screen readers).
     QCOMPARE(page->model()->data(page->model()->index(1), Qt::ToolTipRole).toString(),
              getStudentDetailsFromKey(newline));
+}
+
+// What a student typed is drawn isolated (FSI … PDI) after its label, so that an override in it
+// (U+202E) ends with it; the details text itself, for tooltips and screen readers, stays as it is.
+void TestAdminResults::details_showTheStudentsTextsIsolated()
+{
+    const QString key = u"7-\u202Eeve-5th-maths"_s;
+    ResultListModel model;
+    model.setAttempts({AttemptLog::beginForKey(key)});
+    const QModelIndex index = model.index(0);
+    QCOMPARE(index.data(ResultListModel::DisplayDetailsRole).toString(),
+             u"Name: \u2068\u202EEVE\u2069\nRollnumber: \u20687\u2069\nClass: \u20685th\u2069\n"
+             u"Subject: \u2068maths\u2069\n"_s);
+    QCOMPARE(index.data(ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(key));
+}
+
+// A name typed as markup is shown in the entry's tooltip exactly as typed.
+void TestAdminResults::tooltip_showsTheDetailsAsText()
+{
+    const QString key = u"4-<b>big<\\b> <img src=x>-5th-art"_s;
+    store({key}, {{key, u"1 / 2"_s}});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QVERIFY(waitForVisibleValues(page));
+    ResultListView* view = page->listView();
+    const QPoint inside = view->visualRect(page->model()->index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(view->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What the tooltip renders, read back as text.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText().trimmed(), getStudentDetailsFromKey(key).trimmed());
+    QToolTip::hideText();
 }
 
 void TestAdminResults::fitMark_keepsTextInsideResultArea_data()

@@ -2,6 +2,7 @@
 #include "QuizPage.h"
 #include "StoreFixture.h"
 #include "access/shared_pref_work.h"
+#include "rows_reference.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
 #include "ui/ScreenDialog.h"
@@ -177,7 +178,7 @@ private:
 
     void storeQuestions(const QuestionRows& rows)
     {
-        QVERIFY(StoreFixture::flag(store()->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(rows)))));
+        QVERIFY(StoreFixture::flag(store()->setText(u"ques"_s, QString::fromUtf8(questionsJson(rows)))));
     }
 
     QuizPage* openLoaded(QuizScreen& screen)

@@ -4,13 +4,16 @@
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "results/ResultCsv.h"
+#include "store/AttemptRecord.h"
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
 #include "AdminSessionFixture.h"
+#include "FileModes.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,7 @@
 #include <QMainWindow>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -133,15 +137,7 @@ private:
         return pdf;
     }
 
-    AdminResults* openLoadedPage()
-    {
-        auto* page = new AdminResults;
-        m_window->setCentralWidget(page);
-        m_window->show();
-        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
-            return nullptr;
-        return page;
-    }
+    AdminResults* openLoadedPage() { return UiTest::showLoaded<AdminResults>(*m_window); }
 
     // Attempts taken and submitted as the home screen and the quiz do, the names typed in capitals.
     void storeAttempts(int count)
@@ -316,9 +312,60 @@ private slots:
         m_chooser->answer = {}; // cancelled
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTest::qWait(50);
+        QCOMPARE(m_chooser->asked.size(), 1);
+        UiTest::settle();
         QCOMPARE(finished.size(), 0);
         QVERIFY(QDir(files().path()).isEmpty());
+    }
+
+    // Printing to a file: a name planted as a link is refused and its target left as it was; a
+    // file printed is its owner's alone.
+    void printToFile_refusesALinkAndKeepsTheFilePrivate_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a plain name") << false;
+        QTest::newRow("a symbolic link") << true;
+    }
+    void printToFile_refusesALinkAndKeepsTheFilePrivate()
+    {
+        QFETCH(bool, link);
+        storeAttempts(3);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        const UmaskScope mask(0);
+        const QString victim = files().filePath(u"bashrc"_s);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("export PATH\n");
+        file.close();
+        const QString pdf = files().filePath(u"report.pdf"_s);
+        if (link)
+            QVERIFY(QFile::link(victim, pdf));
+        QString error;
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            error = QCoro::waitFor(page->printOn(&printer));
+        }
+        if (link) {
+            QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
+            QVERIFY(Snackbar::current(page)->text().startsWith(u"Print failed: "_s));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("export PATH\n"));
+            return;
+        }
+        QCOMPARE(error, QString());
+        QVERIFY(QFileInfo(pdf).isFile() && QFileInfo(pdf).size() > 0);
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.read(5) == "%PDF-");
+        // Printed under a name of its own first: nothing else is left beside it.
+        QCOMPARE(QDir(files().path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"bashrc"_s, u"report.pdf"_s}));
+#ifdef Q_OS_UNIX
+        QCOMPARE(modeOf(pdf), 0600);
+#endif
     }
 
     // The page deleted while its save or print dialog is open (another page tab pressed from the
@@ -344,9 +391,7 @@ private slots:
         QCOMPARE(m_chooser->asked.size(), 1);
         QCOMPARE(m_chooser->asked.at(0).kind, print ? ScriptedChooser::Kind::Print : ScriptedChooser::Kind::Save);
         QVERIFY(page.isNull());
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        UiTest::settle();
         QVERIFY(QDir(files().path()).isEmpty());
         QVERIFY(!Snackbar::current(m_window.get()));
     }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,6 +101,7 @@ private slots:
 
     void snackbar_showsAtTheBottomAndGoesAway();
     void snackbar_newMessageReplacesTheOld();
+    void snackbar_showsOutsideTextAsText();
     void snackbar_wrapsOnlyWhatDoesNotFit_data();
     void snackbar_wrapsOnlyWhatDoesNotFit();
 
@@ -305,6 +307,19 @@ void TestWidgets::snackbar_newMessageReplacesTheOld()
     QCOMPARE(Snackbar::current(w.home), second.data());
     QTRY_VERIFY(first.isNull());
     QVERIFY(second);
+}
+
+// A file name is shown as it is written, never read as markup (which would draw "BIG" bold and red).
+void TestWidgets::snackbar_showsOutsideTextAsText()
+{
+    const QString text = u"<b>BIG<\\b>.csv"_s;
+    QVERIFY(Qt::mightBeRichText(text)); // what a label of automatic format would render
+    Window w;
+    QPointer<Snackbar> bar = Snackbar::show(w.home, text);
+    auto* label = bar->findChild<QLabel*>(u"snackbarText"_s);
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(bar->text(), text);
 }
 
 void TestWidgets::snackbar_wrapsOnlyWhatDoesNotFit_data()

@@ -124,7 +124,7 @@ public:
         PreferenceStore::setShared(store.get());
         store->setInteger(u"theme"_s, m_dark ? 1 : 0);
         store->setText(u"subject"_s, u"Science"_s);
-        store->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(sampleQuestions)));
+        store->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(PackedRows::fromRows(sampleQuestions))));
         QStringList keys;
         for (const Attempt& a : sampleAttempts) {
             keys << a.key;
