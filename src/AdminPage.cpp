@@ -7,6 +7,8 @@
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "lab/LabSession.h"
+#include "lab/TeacherLogin.h"
 #include "ui/AppBar.h"
 #include "ui/ButtonAccessible.h"
 #include "ui/FormField.h"
@@ -27,6 +29,17 @@ namespace {
 QString secondsText(std::chrono::seconds wait)
 {
     return wait.count() == 1 ? u"1 second"_s : u"%1 seconds"_s.arg(wait.count());
+}
+
+// The teacher's password checked on the school's server; *unreachable says when it did not answer.
+QCoro::Task<bool> checkOnServer(std::shared_ptr<bool> unreachable, QString password)
+{
+    LabSession* lab = LabSession::current();
+    if (!lab)
+        co_return false;
+    const TeacherLogin::Answer answer = co_await TeacherLogin::check(lab->setting(), std::move(password));
+    *unreachable = answer.result == TeacherLogin::Result::Unreachable;
+    co_return answer.result == TeacherLogin::Result::Accepted;
 }
 
 } // namespace
@@ -140,6 +153,12 @@ ScreenDialog* AdminPage::passwordDialog() const
 QCoro::Task<> AdminPage::askForPassword()
 {
     QPointer<AdminPage> self(this);
+    if (LabSession::current()) {
+        // A lab machine: the server checks the teacher's password; nothing is read here.
+        if (ScreenStack::isOnTop(self))
+            showPrompt();
+        co_return;
+    }
     const std::optional<QString> stored = co_await getAdminPassword();
     if (!self)
         co_return;
@@ -189,7 +208,16 @@ QCoro::Task<> AdminPage::submitPassword()
         co_return;
     if (wait.count() > 0 && self->m_passwordDialog)
         self->m_passwordDialog->field(0)->setMessage(waitingMessage(wait));
-    AdminLogin::Outcome outcome = co_await AdminLogin::check(self->m_storedPassword, typed, self->m_loginWait);
+    // A lab machine: the teacher's password on the school's server, checked there.
+    auto unreachable = std::make_shared<bool>(false);
+    AdminLogin::Outcome outcome;
+    if (LabSession::current()) {
+        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+        AdminLogin::Verify onServer = std::bind_front(checkOnServer, unreachable);
+        outcome = co_await AdminLogin::checkWith(std::move(onServer), typed, self->m_loginWait);
+    } else {
+        outcome = co_await AdminLogin::check(self->m_storedPassword, typed, self->m_loginWait);
+    }
     // A prompt cancelled meanwhile drops the session with the outcome: nothing opens.
     if (!self)
         co_return;
@@ -197,7 +225,8 @@ QCoro::Task<> AdminPage::submitPassword()
     if (!self->m_passwordDialog)
         co_return;
     if (!outcome.session) {
-        self->m_passwordDialog->field(0)->setMessage(wrongPasswordMessage(outcome.nextWait));
+        self->m_passwordDialog->field(0)->setMessage(*unreachable ? u"The school's server does not answer"_s
+                                                                  : wrongPasswordMessage(outcome.nextWait));
         co_return;
     }
     self->m_session = std::move(outcome.session);

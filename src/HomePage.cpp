@@ -6,6 +6,7 @@
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
 #include "attempts/AttemptLog.h"
+#include "lab/LabSession.h"
 #include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,18 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
     updateThemeIcon(Theme::isDarkShown());
     layout->addWidget(m_appBar);
 
+    // On a lab machine: a line under the bar while results wait to reach the school's server.
+    m_waitingNotice = new QLabel(this);
+    m_waitingNotice->setObjectName(u"waitingNotice"_s);
+    m_waitingNotice->setAlignment(Qt::AlignCenter);
+    m_waitingNotice->setContentsMargins(8, 4, 8, 4);
+    m_waitingNotice->hide();
+    layout->addWidget(m_waitingNotice);
+    if (LabSession* lab = LabSession::current()) {
+        connect(lab, &LabSession::waitingChanged, this, &HomePage::showWaiting);
+        showWaiting(lab->waiting());
+    }
+
     // The body: a band of fixed height, centred, scrolling when the window is lower than it.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"homeScroll"_s);
@@ -104,6 +118,13 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HomePage::updateProportions);
 
     updateProportions();
+}
+
+void HomePage::showWaiting(int count)
+{
+    m_waitingNotice->setText(count == 1 ? u"1 result waits to be sent to the school's server"_s
+                                        : u"%1 results wait to be sent to the school's server"_s.arg(count));
+    m_waitingNotice->setVisible(count > 0);
 }
 
 void HomePage::focusInEvent(QFocusEvent* event)
@@ -275,8 +296,24 @@ QCoro::Task<> HomePage::submit()
     const AttemptRecord attempt =
         AttemptLog::begin(rollNumber, name, self->m_nameField->text(), self->m_classBox->currentText(), subject);
     AttemptLog::start(attempt); // "Not Submited" under the key, and the record; not waited for
-    if (ScreenStack::isOnTop(self))
-        ScreenStack::of(self)->push(new QuizPage(attempt));
+    if (!ScreenStack::isOnTop(self))
+        co_return;
+    auto* quiz = new QuizPage(attempt);
+    if (LabSession::current()) {
+        // The same attempt, by the same id, handed in to the lab's server.
+        HandInRecord record;
+        record.id = attempt.id;
+        record.rollNumber = attempt.rollNumber;
+        record.name = attempt.name;
+        record.nameTyped = attempt.nameTyped;
+        record.className = attempt.className;
+        record.subject = attempt.subject;
+        record.studentKey = attempt.studentKey;
+        record.host = LabSession::hostName();
+        record.account = LabSession::accountName();
+        quiz->setHandIn(record);
+    }
+    ScreenStack::of(self)->push(quiz);
 }
 
 ScreenDialog* HomePage::passwordDialog() const
@@ -294,6 +331,8 @@ void HomePage::reset()
 QCoro::Task<> HomePage::checkAdminCreated()
 {
     QPointer<HomePage> self(this);
+    if (LabSession::current())
+        co_return; // the teacher logs in with the server's password; none is made here
     const bool created = co_await isPasswordCreated();
     if (created || !self || !self->window()->isVisible() || self->m_passwordDialog)
         co_return;

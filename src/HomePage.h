@@ -64,6 +64,7 @@ private:
     QWidget* makeWelcomePanel();
     QWidget* makeStudentCard();
     void updateThemeIcon(bool dark);
+    void showWaiting(int count);
     void updateProportions();
     bool validateClass();
     void openPasswordDialog();
@@ -77,6 +78,7 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_studentCard = nullptr;
+    QLabel* m_waitingNotice = nullptr;
 
     // The student form.
     FormField* m_nameField = nullptr;

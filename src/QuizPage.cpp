@@ -3,6 +3,7 @@
 
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
+#include "lab/LabSession.h"
 #include "questions/utils.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,6 +37,24 @@ QString optionText(const Questions& question, int option)
 {
     const std::optional<QString>* fields[] = {&question.a, &question.b, &question.c, &question.d};
     return fields[option]->value_or(QString());
+}
+
+QString nowUtc()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// The chosen option's place (0-3) among the question's options, or none.
+std::optional<int> optionIndex(const Questions& question, const QString& choice)
+{
+    if (choice.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> options[] = {question.a, question.b, question.c, question.d};
+    for (int i = 0; i < 4; ++i) {
+        if (options[i] == choice)
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -178,6 +198,7 @@ QCoro::Task<> QuizPage::getQuestion()
     self->m_questions = std::move(questions);
     self->m_answers = QStringList(self->m_questions.size(), QString());
     self->m_numberGrid->setCount(int(self->m_questions.size()));
+    self->handInStarted();
     self->redraw();
     if (!self->m_questions.isEmpty() && self->isVisible())
         self->m_options[0]->radio()->setFocus(Qt::OtherFocusReason);
@@ -295,6 +316,7 @@ void QuizPage::submit()
     // The record, the score text, then the attempt list; it touches no widget, so it runs to its
     // end even when the screen has closed. Not waited for.
     AttemptLog::submit(m_attempt, answerIndexes(m_questions, m_answers), correct);
+    handInSubmitted(correct);
     redraw();
     openResultDialog(text);
 }
@@ -314,6 +336,29 @@ QList<qint8> QuizPage::answerIndexes(const QList<Questions>& questions, const QS
         indexes.append(index);
     }
     return indexes;
+}
+
+void QuizPage::handInStarted()
+{
+    LabSession* lab = LabSession::current();
+    if (!lab || !m_handIn || m_questions.isEmpty())
+        return;
+    m_handIn->startedAt = nowUtc();
+    m_handIn->questionCount = int(m_questions.size());
+    m_handIn->answers = QList<std::optional<int>>(m_questions.size());
+    lab->handIn(*m_handIn);
+}
+
+void QuizPage::handInSubmitted(int correct)
+{
+    LabSession* lab = LabSession::current();
+    if (!lab || !m_handIn || m_handIn->startedAt.isNull())
+        return;
+    m_handIn->submittedAt = nowUtc();
+    m_handIn->score = correct;
+    for (qsizetype i = 0; i < m_questions.size(); ++i)
+        m_handIn->answers[i] = optionIndex(m_questions.at(i), m_answers.value(i));
+    lab->handIn(*m_handIn);
 }
 
 void QuizPage::redraw()

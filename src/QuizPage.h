@@ -2,6 +2,7 @@
 #pragma once
 
 #include "attempts/AttemptLog.h"
+#include "lab/HandInRecord.h"
 #include "questions/Questions.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,9 @@ public:
 
     QString studentKey() const { return m_attempt.studentKey; }
     const AttemptRecord& attempt() const { return m_attempt; }
+    // On a lab machine: the attempt's record, handed in when the test starts and when it is
+    // submitted. Set before the screen is shown.
+    void setHandIn(const HandInRecord& record) { m_handIn = record; }
 
     // The screen's loading routine, started once when the screen is first shown.
     QCoro::Task<> getQuestion();
@@ -75,10 +79,13 @@ private:
     void saveAndNext();
     void submit();
     void redraw();
+    void handInStarted();
+    void handInSubmitted(int correct);
     void openResultDialog(const QString& scoreText);
     void placeFocusOnOptions();
 
     AttemptRecord m_attempt;
+    std::optional<HandInRecord> m_handIn;
     QList<Questions> m_questions;
     int m_currentIndex = 0;
     QString m_currentChoice;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "lab/LabSession.h"
+#include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
 #include "platform/PrivateFiles.h"
 #include "store/InstanceLock.h"
@@ -60,7 +62,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+    if (const std::optional<int> status = CommandLine::handle(argc, argv, ServerCheck::run))
         return *status; // --help, --version or a refused argument: no window, no data file
     const QtMessageHandler qtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
@@ -101,12 +103,22 @@ int main(int argc, char* argv[])
                              u"Tallyfern cannot open its data file.\n\n%1\n\n%2"_s.arg(path, error));
     PreferenceStore::setShared(store.get());
 
+    // A lab machine: the system-wide setting names the school's server.
+    const LabSetting labSetting = LabSetting::read();
+    const std::unique_ptr<LabSession> lab = LabSession::start(labSetting, path, &error);
+    if (!lab && labSetting.isSet())
+        return refuseToStart(QMessageBox::Critical,
+                             u"Tallyfern cannot keep the results for the server.\n\n%1\n\n%2"_s.arg(
+                                 HandInQueue::pathBeside(path), error));
+    LabSession::setCurrent(lab.get());
+
     int status = 0;
     {
         MyApp window;
         window.show();
         status = QApplication::exec();
     }
+    LabSession::setCurrent(nullptr);
     PreferenceStore::setShared(nullptr);
     return status;
 }

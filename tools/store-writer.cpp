@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// store-writer STORE_FILE: writes through the program's own routines, in an endless loop, and
-// reports each write's flag on standard output. The crash and full-disk tests kill it at random
+// store-writer [--server CONNINFO] STORE_FILE: writes through the program's own routines, in an
+// endless loop, and reports each write's flag on standard output. The crash and full-disk tests kill it at random
 // moments and check the file against what it reported.
 //
 // Each round starts an attempt as the home screen does (AttemptLog::start: "Not Submited" under a
@@ -14,12 +14,25 @@
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
 //   OK attempt <id> submitted <score> | FAIL attempt <id> submitted <reason>
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
+//
+// With --server it is a lab machine instead: each round records an attempt (its started version,
+// then its submitted one) in the hand-in queue beside STORE_FILE and prints OK <id> once the
+// submitted version is on disk there (FAIL <id> <reason> otherwise); the queue's sender hands the
+// records to the server in the background. After STORE_WRITER_ROUNDS rounds it waits until every
+// record is on the server, then exits 0. STORE_WRITER_PAUSE_MS spreads the rounds out. Whenever the
+// server stops or starts answering it says so on standard error.
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
+#include "lab/HandInQueue.h"
+#include "lab/HandInSender.h"
 #include "questions/QuestionSetStore.h"
 #include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QSysInfo>
+#include <QThread>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -57,13 +70,78 @@ QuestionRows questionSet(long round)
     return rows;
 }
 
+long roundsToRun()
+{
+    return qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS") ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS") : -1;
+}
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+int handInRounds(const QString& conninfo, const QString& storePath)
+{
+    const QString queuePath = HandInQueue::pathBeside(storePath);
+    HandInQueue queue;
+    if (!queue.open(queuePath)) {
+        std::fprintf(stderr, "store-writer: %s: %s\n", qPrintable(queuePath), qPrintable(queue.error()));
+        return 1;
+    }
+    HandInSender sender(queuePath, conninfo, QSysInfo::machineHostName());
+    // On standard error, so that a test can tell when the link broke and came back.
+    QObject::connect(
+        &sender, &HandInSender::reachableChanged, &sender,
+        [](bool reachable, const QString& reason) {
+            std::fprintf(stderr, "store-writer: %s\n",
+                         reachable ? "the server answers" : qPrintable(u"the server does not answer: "_s + reason));
+        },
+        Qt::DirectConnection);
+    sender.start();
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    const long rounds = roundsToRun();
+    const int pauseMs = qEnvironmentVariableIntValue("STORE_WRITER_PAUSE_MS");
+    for (long round = 1; rounds < 0 || round <= rounds; ++round) {
+        HandInRecord record;
+        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.rollNumber = u"r%1n%2"_s.arg(run).arg(round);
+        record.name = record.nameTyped = u"student %1"_s.arg(round);
+        record.className = u"7th"_s;
+        record.subject = u"science"_s;
+        record.studentKey = record.rollNumber + u'-' + record.name + u"-7th-science"_s;
+        record.questionSet = QString();
+        record.startedAt = now();
+        record.questionCount = 10;
+        record.answers = QList<std::optional<int>>(10);
+        record.host = QSysInfo::machineHostName();
+        record.account = qEnvironmentVariable("USER");
+        if (!queue.add(record)) {
+            report(u"FAIL "_s + record.id + u' ' + queue.error().simplified());
+            continue;
+        }
+        sender.wake();
+        record.submittedAt = now();
+        record.score = int(round % 11);
+        record.answers[0] = 1;
+        const bool stored = queue.add(record);
+        report(stored ? u"OK "_s + record.id : QString(u"FAIL "_s + record.id + u' ' + queue.error().simplified()));
+        sender.wake();
+        if (pauseMs > 0)
+            QThread::msleep(pauseMs);
+    }
+    sender.waitUntilEmpty();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--server") == 0)
+        return handInRounds(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: store-writer STORE_FILE\n");
+        std::fprintf(stderr, "usage: store-writer [--server CONNINFO] STORE_FILE\n");
         return 2;
     }
     QString error;
@@ -75,8 +153,7 @@ int main(int argc, char* argv[])
     PreferenceStore::setShared(store.get());
 
     const QString run = QString::number(QCoreApplication::applicationPid());
-    const long rounds =
-        qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS") ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS") : -1;
+    const long rounds = roundsToRun();
     for (long round = 1; rounds < 0 || round <= rounds; ++round) {
         const AttemptRecord attempt = AttemptLog::begin(u"r%1n%2"_s.arg(run).arg(round), u"student %1"_s.arg(round),
                                                         u"Student %1"_s.arg(round), u"7th"_s, u"science"_s);

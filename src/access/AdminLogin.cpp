@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -33,7 +34,26 @@ QCoro::Task<std::chrono::seconds> AdminLogin::nextWait()
     co_return waitAfter(co_await getWrongPasswordCount());
 }
 
+namespace {
+
+QCoro::Task<bool> verifyStored(QString stored, QString typed)
+{
+    co_return co_await PasswordHash::verifyAsync(std::move(stored), std::move(typed));
+}
+
+} // namespace
+
 QCoro::Task<AdminLogin::Outcome> AdminLogin::check(QString stored, QString typed, Wait wait)
+{
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    Verify verify = std::bind_front(verifyStored, stored);
+    Outcome outcome = co_await checkWith(std::move(verify), typed, std::move(wait));
+    if (outcome.session && PasswordHash::needsRehash(stored))
+        co_await rehash(std::move(stored), std::move(typed));
+    co_return outcome;
+}
+
+QCoro::Task<AdminLogin::Outcome> AdminLogin::checkWith(Verify verify, QString typed, Wait wait)
 {
     while (s_running > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
@@ -49,15 +69,13 @@ QCoro::Task<AdminLogin::Outcome> AdminLogin::check(QString stored, QString typed
     // Counted as wrong until it is known to be right.
     const qint64 wrongNow = std::max<qint64>(wrongBefore, 0) + 1;
     co_await saveWrongPasswordCount(wrongNow);
-    const bool matches = co_await PasswordHash::verifyAsync(stored, typed);
+    const bool matches = co_await verify(std::move(typed));
     Outcome outcome;
     if (!matches) {
         outcome.nextWait = waitAfter(wrongNow);
         co_return outcome;
     }
     co_await saveWrongPasswordCount(0);
-    if (PasswordHash::needsRehash(stored))
-        co_await rehash(std::move(stored), std::move(typed));
     outcome.session.reset(new AdminSession);
     co_return outcome;
 }

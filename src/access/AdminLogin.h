@@ -41,6 +41,11 @@ public:
     // A free coroutine: it keeps nothing of the screen that started it.
     static QCoro::Task<Outcome> check(QString stored, QString typed, Wait wait = {});
 
+    // The same waits and count, with `verify` deciding whether `typed` is right (a lab machine
+    // asks the school's server) instead of the stored form; nothing is stored of `typed`.
+    using Verify = std::function<QCoro::Task<bool>(QString typed)>;
+    static QCoro::Task<Outcome> checkWith(Verify verify, QString typed, Wait wait = {});
+
 private:
     static QCoro::Task<> rehash(QString stored, QString typed);
 };

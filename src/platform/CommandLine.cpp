@@ -44,17 +44,20 @@ namespace CommandLine {
 const char* usage()
 {
     return "Usage: tallyfern [--help | --version]\n"
+           "       tallyfern --check-server\n"
            "\n"
            "Tallyfern 3.0, a quiz program for schools. Without options it opens its window.\n"
            "\n"
            "Options:\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
+           "  --check-server Show which store the program would use (its own file, or the\n"
+           "                 lab server set for this computer) and whether it answers.\n"
            "\n"
            "See tallyfern(1) for where the data lives and how to back it up.\n";
 }
 
-std::optional<int> handle(int argc, char* argv[])
+std::optional<int> handle(int argc, char* argv[], int (*checkServer)())
 {
     if (argc <= 1)
         return std::nullopt;
@@ -68,8 +71,11 @@ std::optional<int> handle(int argc, char* argv[])
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions); // "-platform", not -p -l …
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help and exit."_s);
     const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version and exit."_s);
+    const QCommandLineOption serverCheck(u"check-server"_s, u"Show the store and whether its server answers."_s);
     parser.addOption(help);
     parser.addOption(version);
+    if (checkServer)
+        parser.addOption(serverCheck);
 
     QString refusal;
     if (!parser.parse(QCoreApplication::arguments()))
@@ -82,6 +88,10 @@ std::optional<int> handle(int argc, char* argv[])
     }
     if (parser.isSet(help)) {
         std::fputs(usage(), stdout);
+    } else if (checkServer && parser.isSet(serverCheck)) {
+        const int status = checkServer();
+        std::fflush(stdout);
+        return status;
     } else {
         std::printf("Tallyfern 3.0\nversion %s (Qt %s)\n", TALLYFERN_VERSION, qVersion());
     }

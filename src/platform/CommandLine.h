@@ -9,8 +9,9 @@ namespace CommandLine {
 
 // No arguments: nullopt, and the program starts as usual. Otherwise the exit status once the
 // answer is printed: 0 after the usage or the version (on stdout), 2 after a refusal (the reason and
-// the usage on stderr). Call it first in main, before the application object is made.
-std::optional<int> handle(int argc, char* argv[]);
+// the usage on stderr), checkServer's status after --check-server. Call it first in main, before the
+// application object is made.
+std::optional<int> handle(int argc, char* argv[], int (*checkServer)() = nullptr);
 
 // The text --help prints.
 const char* usage();

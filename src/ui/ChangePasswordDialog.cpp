@@ -2,6 +2,8 @@
 #include "ui/ChangePasswordDialog.h"
 
 #include "admin/PasswordChange.h"
+#include "lab/LabSession.h"
+#include "lab/TeacherLogin.h"
 #include "ui/FormField.h"
 
 #include <QLineEdit>
@@ -35,6 +37,26 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* screen) : ScreenDialog(scree
     connect(m_confirm, &FormField::returnPressed, this, [this] { save(); });
 }
 
+QCoro::Task<PasswordChangeResult> ChangePasswordDialog::change(QString current, QString replacement)
+{
+    LabSession* lab = LabSession::current();
+    if (!lab)
+        co_return co_await changeAdminPassword(std::move(current), std::move(replacement));
+    // A lab machine: the teacher's role on the server gets the new password.
+    const TeacherLogin::Answer answer =
+        co_await TeacherLogin::changePassword(lab->setting(), std::move(current), std::move(replacement));
+    switch (answer.result) {
+    case TeacherLogin::Result::Accepted:
+        co_return PasswordChangeResult::Changed;
+    case TeacherLogin::Result::WrongPassword:
+        co_return PasswordChangeResult::WrongCurrent;
+    case TeacherLogin::Result::Unreachable:
+    case TeacherLogin::Result::NotChanged:
+        break;
+    }
+    co_return PasswordChangeResult::NotStored;
+}
+
 QCoro::Task<> ChangePasswordDialog::save()
 {
     // One save at a time: the check and the hash take a moment and the password is stored once.
@@ -47,7 +69,7 @@ QCoro::Task<> ChangePasswordDialog::save()
         co_return;
     m_saving = true;
     QPointer<ChangePasswordDialog> self(this);
-    const PasswordChangeResult result = co_await changeAdminPassword(m_current->text(), m_new->text());
+    const PasswordChangeResult result = co_await change(m_current->text(), m_new->text());
     if (!self)
         co_return;
     self->m_saving = false;

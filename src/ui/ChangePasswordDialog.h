@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "admin/PasswordChange.h"
 #include "ui/ScreenDialog.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,8 @@ public:
     FormField* confirmField() const { return m_confirm; }
 
     QCoro::Task<> save();
+    // The store's admin password, or on a lab machine the teacher's password on the server.
+    static QCoro::Task<PasswordChangeResult> change(QString current, QString replacement);
 
 signals:
     void changed();

@@ -19,6 +19,7 @@ QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
     env.insert(u"HOME"_s, home.path());
     env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
     env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"XDG_CONFIG_DIRS"_s, home.filePath(u"system"_s)); // no lab server set
     return env;
 }
 
@@ -91,6 +92,46 @@ private Q_SLOTS:
         else
             QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
         QCOMPARE(everythingIn(home.path()), QStringList());
+    }
+
+    void checkServer_saysWhichStoreWithoutAWindow_data()
+    {
+        QTest::addColumn<QByteArray>("systemSetting"); // the system-wide Tallyfern.conf
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("no server set") << QByteArray() << 0
+                                       << QStringList{u"Store: this computer's file "_s, u"(no lab server is set)"_s};
+        QTest::newRow("a server that does not answer")
+            << QByteArray("[Server]\nconnection=\"host=/nonexistent port=1 dbname=tallyfern connect_timeout=2\"\n") << 1
+            << QStringList{u"Store: the lab server host=/nonexistent port=1"_s, u"Waiting: 0 record(s) to hand in"_s,
+                           u"Server: does not answer: "_s};
+    }
+
+    void checkServer_saysWhichStoreWithoutAWindow()
+    {
+        QFETCH(QByteArray, systemSetting);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        QTemporaryDir home;
+        QTemporaryDir system;
+        QVERIFY(home.isValid() && system.isValid());
+        if (!systemSetting.isEmpty()) {
+            QVERIFY(QDir(system.path()).mkpath(u"Tallyfern"_s));
+            QFile file(system.filePath(u"Tallyfern/Tallyfern.conf"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(systemSetting);
+        }
+        QProcessEnvironment env = isolatedEnvironment(home);
+        env.insert(u"XDG_CONFIG_DIRS"_s, system.path());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TALLYFERN_PROGRAM), {u"--check-server"_s});
+        QVERIFY(program.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        QCOMPARE(program.exitCode(), exitCode);
+        for (const QString& line : std::as_const(lines))
+            QVERIFY2(out.contains(line), qPrintable(out));
+        QCOMPARE(everythingIn(home.path()), QStringList()); // no store, no queue made by looking
     }
 
     // The other side of the check above: without options the same program starts and makes its store.

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lab server's hand-in path, timed against a running server (bench/lab-server.sh starts one):
+//   lab-handin clients CONNINFO_TEMPLATE CLIENTS ROUNDS FOLDER
+//       CLIENTS lab machines at once (CONNINFO_TEMPLATE's %1 is the machine's number), each
+//       handing in ROUNDS attempts one after another: the time from the hand-in (the record put in
+//       the local queue) until it is committed on the server, median and 99th percentile, and
+//       the records per second of them all.
+//   lab-handin backlog CONNINFO ADMIN_CONNINFO COUNT FOLDER
+//       COUNT records waiting in the queue (as after a cut) sent by the sender, beside one COPY of
+//       the same rows into a table of the same columns as the administrator.
+#include "lab/HandInQueue.h"
+#include "lab/HandInSender.h"
+#include "lab/PgConnection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+HandInRecord record(int machine, int round)
+{
+    HandInRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.rollNumber = QString::number(round);
+    record.name = record.nameTyped = u"student %1"_s.arg(round);
+    record.className = u"7th"_s;
+    record.subject = u"science"_s;
+    record.studentKey = record.rollNumber + u'-' + record.name + u"-7th-science"_s;
+    record.startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    record.submittedAt = record.startedAt;
+    record.questionCount = 20;
+    record.score = round % 21;
+    record.answers = QList<std::optional<int>>(20, 1);
+    record.host = u"lab-pc-%1"_s.arg(machine);
+    record.account = u"student"_s;
+    return record;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+int clients(const QString& conninfoTemplate, int clientCount, int rounds, const QString& folder)
+{
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(clientCount));
+    std::vector<std::thread> threads;
+    QElapsedTimer wall;
+    wall.start();
+    for (int c = 0; c < clientCount; ++c) {
+        threads.emplace_back([&, c] {
+            const QString queuePath = folder + u"/machine%1.sqlite"_s.arg(c + 1);
+            HandInQueue queue;
+            queue.open(queuePath);
+            HandInSender sender(queuePath, conninfoTemplate.arg(c + 1), u"lab-pc"_s);
+            sender.start();
+            sender.waitUntilEmpty(); // connected and reported before the clock runs
+            for (int r = 0; r < rounds; ++r) {
+                QElapsedTimer one;
+                one.start();
+                queue.add(record(c + 1, r));
+                sender.wake();
+                sender.waitUntilEmpty();
+                latencies[size_t(c)].push_back(double(one.nsecsElapsed()) / 1e6);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    std::vector<double> all;
+    for (const auto& one : latencies)
+        all.insert(all.end(), one.begin(), one.end());
+    std::printf("tallyfern hand-in, %d clients x %d: median %.2f ms, p99 %.2f ms, %.0f records/s\n", clientCount,
+                rounds, percentile(all, 0.5), percentile(all, 0.99), double(all.size()) / seconds);
+    return 0;
+}
+
+// The same rows as COPY's text format: one line per record, tab-separated, \N for NULL.
+QByteArray copyRows(const QList<HandInRecord>& records)
+{
+    QByteArray rows;
+    for (const HandInRecord& r : records) {
+        const QJsonObject object = QJsonDocument::fromJson(toServerJson(r)).object();
+        QStringList cells;
+        for (const char* column :
+             {"id", "roll_number", "name", "name_typed", "class", "subject", "student_key", "question_set",
+              "started_at", "submitted_at", "question_count", "score", "answers", "host", "account", "carried_over"}) {
+            const QJsonValue value = object.value(QLatin1StringView(column));
+            if (value.isNull())
+                cells << u"\\N"_s;
+            else if (value.isArray())
+                cells << QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+            else if (value.isBool())
+                cells << (value.toBool() ? u"t"_s : u"f"_s);
+            else
+                cells << value.toVariant().toString();
+        }
+        rows += cells.join(u'\t').toUtf8() + '\n';
+    }
+    return rows;
+}
+
+int backlog(const QString& conninfo, const QString& adminConninfo, int count, const QString& folder)
+{
+    const QString queuePath = folder + u"/backlog.sqlite"_s;
+    HandInQueue queue;
+    queue.open(queuePath);
+    QList<HandInRecord> records;
+    for (int i = 0; i < count; ++i) {
+        records.append(record(1, i));
+        queue.add(records.last());
+    }
+    QElapsedTimer sent;
+    sent.start();
+    {
+        HandInSender sender(queuePath, conninfo, u"lab-pc-1"_s);
+        sender.start();
+        sender.waitUntilEmpty();
+    }
+    const double senderMs = double(sent.nsecsElapsed()) / 1e6;
+
+    // The peer: one COPY of the same rows into a table like attempts, on one connection.
+    PGconn* admin = PQconnectdb(adminConninfo.toUtf8().constData());
+    PQclear(PQexec(admin, "DROP TABLE IF EXISTS bench_copy; CREATE TABLE bench_copy (LIKE tallyfern.attempts "
+                          "INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES)"));
+    for (HandInRecord& r : records)
+        r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray rows = copyRows(records);
+    QElapsedTimer copied;
+    copied.start();
+    PQclear(PQexec(admin, "COPY bench_copy (id, roll_number, name, name_typed, class, subject, student_key, "
+                          "question_set, started_at, submitted_at, question_count, score, answers, host, account, "
+                          "carried_over) FROM STDIN"));
+    PQputCopyData(admin, rows.constData(), int(rows.size()));
+    PQputCopyEnd(admin, nullptr);
+    PGresult* result = PQgetResult(admin);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    const double copyMs = double(copied.nsecsElapsed()) / 1e6;
+    PQfinish(admin);
+    std::printf("%d waiting records sent: %.1f ms; one COPY of the same rows: %.1f ms%s (%.2fx)\n", count, senderMs,
+                copyMs, ok ? "" : " (COPY FAILED)", senderMs / copyMs);
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == u"clients")
+        return clients(args[2], args[3].toInt(), args[4].toInt(), args[5]);
+    if (args.size() == 6 && args[1] == u"backlog")
+        return backlog(args[2], args[3], args[4].toInt(), args[5]);
+    std::fprintf(stderr, "usage: lab-handin clients CONNINFO_TEMPLATE CLIENTS ROUNDS FOLDER\n"
+                         "       lab-handin backlog CONNINFO ADMIN_CONNINFO COUNT FOLDER\n");
+    return 2;
+}

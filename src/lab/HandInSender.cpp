@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lab/HandInSender.h"
+#include "lab/HandInQueue.h"
+#include "lab/PgConnection.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One statement per batch: the records and the machine's report travel together.
+constexpr char handInSql[] = "SELECT tallyfern.hand_in_attempts($1::jsonb), tallyfern.report_machine($2, $3, true)";
+constexpr int batchSize = 5000; // about 2.5 MB of JSON: few commits when many records wait
+constexpr int firstRetryMs = 200;
+constexpr int longestRetryMs = 5000;
+
+QByteArray jsonArray(const QList<HandInQueue::Waiting>& batch)
+{
+    QByteArray array = "[";
+    for (const HandInQueue::Waiting& record : batch) {
+        if (array.size() > 1)
+            array += ',';
+        array += record.json;
+    }
+    return array + ']';
+}
+
+} // namespace
+
+HandInSender::HandInSender(const QString& queuePath, const QString& conninfo, const QString& host, QObject* parent)
+    : QObject(parent),
+      m_queuePath(queuePath),
+      m_conninfo(conninfo),
+      m_host(host)
+{}
+
+HandInSender::~HandInSender()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wakeUp.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void HandInSender::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+}
+
+void HandInSender::wake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requested;
+    }
+    m_wakeUp.notify_all();
+}
+
+bool HandInSender::waitUntilEmpty(QDeadlineTimer deadline)
+{
+    std::unique_lock lock(m_mutex);
+    const auto drained = [this] { return m_waiting == 0 && m_seen == m_requested; };
+    if (deadline.isForever()) {
+        m_countChanged.wait(lock, drained);
+        return true;
+    }
+    return m_countChanged.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                                   drained);
+}
+
+bool HandInSender::idle(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    const auto woken = [this] { return m_stopping || m_seen != m_requested; };
+    if (timeoutMs < 0)
+        m_wakeUp.wait(lock, woken);
+    else
+        m_wakeUp.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    return !m_stopping;
+}
+
+void HandInSender::setWaiting(int count, quint64 seen)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        changed = count != m_waiting;
+        m_waiting = count;
+        m_seen = seen;
+    }
+    m_countChanged.notify_all();
+    if (changed)
+        Q_EMIT waitingChanged(count);
+}
+
+void HandInSender::setReachable(bool reachable, const QString& reason)
+{
+    if (int(reachable) == m_reachable)
+        return;
+    m_reachable = int(reachable);
+    Q_EMIT reachableChanged(reachable, reason);
+}
+
+void HandInSender::run()
+{
+    HandInQueue queue;
+    if (!queue.open(m_queuePath, HandInQueue::Writes::Removals)) {
+        setReachable(false, u"the waiting records cannot be read: "_s + queue.error());
+        return;
+    }
+    std::unique_ptr<PgConnection> server;
+    int retryMs = firstRetryMs;
+    for (;;) {
+        quint64 requested = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            requested = m_requested;
+        }
+        const QList<HandInQueue::Waiting> batch = queue.oldest(batchSize);
+        const int waiting = queue.count();
+        setWaiting(waiting, requested);
+        if (batch.isEmpty() && server) {
+            if (!idle(-1))
+                return;
+            continue;
+        }
+        if (!server || server->isBroken()) {
+            QString error;
+            server = PgConnection::open(m_conninfo, &error);
+            if (!server) {
+                setReachable(false, error);
+                if (!idle(retryMs))
+                    return;
+                retryMs = std::min(retryMs * 2, longestRetryMs);
+                continue;
+            }
+            retryMs = firstRetryMs;
+            setReachable(true, {});
+            // The Dashboard learns of the machine at once, even with nothing to hand in.
+            server->exec("SELECT tallyfern.report_machine($1, $2, false)",
+                         {m_host.toUtf8(), QByteArray::number(waiting)});
+            if (batch.isEmpty())
+                continue;
+        }
+        const PgResult handedIn =
+            server->exec(handInSql, {jsonArray(batch), m_host.toUtf8(), QByteArray::number(waiting - batch.size())});
+        if (handedIn.ok()) {
+            // Should this fail, the batch goes once more: the server keeps one row per id.
+            queue.remove(batch);
+            continue;
+        }
+        if (server->isBroken()) {
+            server.reset();
+            setReachable(false, handedIn.error());
+            continue;
+        }
+        // The server answered and refused: the records wait, and it tries again later.
+        setReachable(false, handedIn.error());
+        server.reset();
+        if (!idle(retryMs))
+            return;
+        retryMs = std::min(retryMs * 2, longestRetryMs);
+    }
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Hands the queue's waiting records to the lab server on a thread of its own, so the window never
+// waits for the network. While the server cannot be reached the records wait and it tries again,
+// more slowly the longer it fails (up to every few seconds); it sends whatever waits as soon as
+// the server answers, and at the next start. A hand-in repeated after a fault (an answer lost
+// with the connection) is harmless: the server keeps one row per record id.
+class HandInSender final : public QObject {
+    Q_OBJECT
+
+public:
+    // queuePath: the HandInQueue's file; host: this machine's name, as the Dashboard shows it.
+    HandInSender(const QString& queuePath, const QString& conninfo, const QString& host, QObject* parent = nullptr);
+    ~HandInSender() override; // stops the thread; a hand-in under way is finished or given up first
+    Q_DISABLE_COPY_MOVE(HandInSender)
+
+    void start();
+    // A record was added to the queue: send it now.
+    void wake();
+    // Blocks until no record waits or the deadline passes; for tools and tests, not the window.
+    bool waitUntilEmpty(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+Q_SIGNALS:
+    // Emitted from the sender's thread; a connection to a window's object is queued.
+    void waitingChanged(int count);
+    void reachableChanged(bool reachable, const QString& reason);
+
+private:
+    void run();
+    // Waits for wake() or stop, at most timeoutMs (-1: no limit); false once stopping.
+    bool idle(int timeoutMs);
+    void setWaiting(int count, quint64 seen);
+    void setReachable(bool reachable, const QString& reason);
+
+    const QString m_queuePath;
+    const QString m_conninfo;
+    const QString m_host;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
+    std::condition_variable m_countChanged;
+    bool m_stopping = false;
+    quint64 m_requested = 0; // wake() calls so far
+    quint64 m_seen = 0;      // wake() calls that the last count included
+    int m_waiting = -1;
+    int m_reachable = -1; // unknown until the first try
+};

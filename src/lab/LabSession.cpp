@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lab/LabSession.h"
+#include "lab/HandInSender.h"
+
+#include <QSysInfo>
+
+namespace {
+
+LabSession* g_current = nullptr;
+
+} // namespace
+
+LabSession::LabSession(const LabSetting& setting) : m_setting(setting) {}
+
+LabSession::~LabSession()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, const QString& storeFilePath, QString* error)
+{
+    if (!setting.isSet())
+        return nullptr;
+    std::unique_ptr<LabSession> session(new LabSession(setting));
+    const QString queuePath = HandInQueue::pathBeside(storeFilePath);
+    if (!session->m_queue.open(queuePath)) {
+        *error = session->m_queue.error();
+        return nullptr;
+    }
+    session->m_waiting = std::max(0, session->m_queue.count());
+    session->m_sender = new HandInSender(queuePath, setting.connection, hostName(), session.get());
+    // Emitted on the sender's thread, delivered on this one.
+    connect(session->m_sender, &HandInSender::waitingChanged, session.get(), &LabSession::setWaiting);
+    session->m_sender->start();
+    return session;
+}
+
+LabSession* LabSession::current()
+{
+    return g_current;
+}
+
+void LabSession::setCurrent(LabSession* session)
+{
+    g_current = session;
+}
+
+bool LabSession::handIn(const HandInRecord& record)
+{
+    if (!m_queue.add(record))
+        return false;
+    setWaiting(std::max(0, m_queue.count()));
+    m_sender->wake();
+    return true;
+}
+
+void LabSession::setWaiting(int count)
+{
+    if (count == m_waiting)
+        return;
+    m_waiting = count;
+    Q_EMIT waitingChanged(count);
+}
+
+QString LabSession::hostName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString LabSession::accountName()
+{
+    QString name = qEnvironmentVariable("USER");
+    return name.isEmpty() ? qEnvironmentVariable("USERNAME") : name; // Windows names it so
+}

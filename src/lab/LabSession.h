@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "lab/HandInQueue.h"
+#include "lab/HandInRecord.h"
+#include "lab/LabSetting.h"
+
+#include <QObject>
+
+#include <memory>
+
+class HandInSender;
+
+// A lab machine's run: the system-wide setting, the queue beside the store and its sender. The
+// program makes one when a server is set (main.cpp), and none otherwise: then every screen
+// behaves exactly as on a machine of its own.
+class LabSession final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LabSession)
+
+public:
+    ~LabSession() override;
+
+    // A started session when the setting names a server; nullptr without a setting, or with the
+    // reason in *error when the queue's file cannot be opened.
+    static std::unique_ptr<LabSession> start(const LabSetting& setting, const QString& storeFilePath, QString* error);
+
+    // The session of this run, or nullptr on a machine of its own.
+    static LabSession* current();
+    static void setCurrent(LabSession* session);
+
+    const LabSetting& setting() const { return m_setting; }
+
+    // Puts this version of the record in the queue (on disk when it returns true) and has the
+    // sender hand it in.
+    bool handIn(const HandInRecord& record);
+    // Records that wait to be handed in.
+    int waiting() const { return m_waiting; }
+
+    // This machine's name and the account's, as records carry them.
+    static QString hostName();
+    static QString accountName();
+
+Q_SIGNALS:
+    void waitingChanged(int count);
+
+private:
+    explicit LabSession(const LabSetting& setting);
+    void setWaiting(int count);
+
+    LabSetting m_setting;
+    HandInQueue m_queue;
+    HandInSender* m_sender = nullptr;
+    int m_waiting = 0;
+};

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lab/ServerCheck.h"
+#include "lab/HandInQueue.h"
+#include "lab/LabSetting.h"
+#include "lab/PgConnection.h"
+#include "store/PreferenceStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace ServerCheck {
+
+namespace {
+
+void print(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+}
+
+// How many records wait to be handed in, read without making the queue's file.
+int waitingRecords(const QString& storePath)
+{
+    const QString queuePath = HandInQueue::pathBeside(storePath);
+    if (!QFile::exists(queuePath))
+        return 0;
+    HandInQueue queue;
+    return queue.open(queuePath) ? queue.count() : -1;
+}
+
+} // namespace
+
+int run()
+{
+    QCoreApplication::setApplicationName(u"Tallyfern"_s); // the data folder the program itself uses
+    const QString storePath = PreferenceStore::defaultFilePath();
+    const LabSetting setting = LabSetting::read();
+    if (!setting.isSet()) {
+        print(u"Store: this computer's file %1 (no lab server is set)"_s.arg(storePath));
+        return 0;
+    }
+    print(u"Store: the lab server %1, through this computer's file %2"_s.arg(setting.connection, storePath));
+    if (!setting.teacher.isEmpty())
+        print(u"Teacher: %1"_s.arg(setting.teacher));
+    const int waiting = waitingRecords(storePath);
+    print(waiting < 0 ? u"Waiting: the waiting records cannot be read"_s
+                      : u"Waiting: %1 record(s) to hand in"_s.arg(waiting));
+    QString error;
+    const std::unique_ptr<PgConnection> server = PgConnection::open(setting.connection, &error);
+    if (!server) {
+        print(u"Server: does not answer: %1"_s.arg(error.simplified()));
+        return 1;
+    }
+    const PgResult set = server->exec("SELECT subject, imported_at FROM tallyfern.current_question_set()");
+    print(u"Server: answers, as %1, %2"_s.arg(server->user(), server->usesTls() ? u"over TLS"_s : u"without TLS"_s));
+    if (!set.ok())
+        print(u"Question set: cannot be read: %1"_s.arg(set.error().simplified()));
+    else if (set.rowCount() == 0)
+        print(u"Question set: none imported yet"_s);
+    else
+        print(u"Question set: %1, imported %2"_s.arg(set.text(0, 0), set.text(0, 1)));
+    return 0;
+}
+
+} // namespace ServerCheck

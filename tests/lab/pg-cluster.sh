@@ -1,0 +1,153 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Sourced by the lab tests: a throw-away PostgreSQL cluster in a temporary folder, on a port of its
+# own and a Unix socket in that folder, with server/setup.sql run in it.
+#
+#   pg_cluster_create DIR   initdb in DIR/data (DIR must be empty or missing)
+#   pg_cluster_start        start it (again); waits until it answers
+#   pg_cluster_stop [MODE]  pg_ctl stop -m MODE (fast unless told)
+#   pg_cluster_setup SQL    run setup.sql as the superuser
+#   pg_cluster_login ROLE GROUP PASSWORD   a login role in a group, its password in DIR/pgpass
+#   pg_cluster_service NAME ROLE [CONNINFO...]   a pg_service.conf entry for ROLE
+#   pg_admin [psql args]    psql as the superuser, in the database tallyfern
+#   pg_check_reported OUT...   every id the store-writers reported (OK <id>) is on the server once,
+#                              submitted, and nothing else is
+#
+# Initdb and the server refuse to run as root: as root they run as the postgres system user
+# (made by Debian's package), and the cluster's folder belongs to it.
+# Sets PG_DIR, PG_PORT, PG_SOCKET, PG_BIN; PGSERVICEFILE and PGPASSFILE point into PG_DIR.
+
+pg_find_bin() {
+    local dir
+    for dir in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
+        if [[ -x $dir/initdb && -x $dir/pg_ctl ]]; then
+            echo "$dir"
+            return 0
+        fi
+    done
+    return 1
+}
+
+pg_install() {
+    PG_BIN=$(pg_find_bin) && return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "PostgreSQL is not installed and installing it needs root (scripts/install-deps)" >&2
+        return 1
+    fi
+    echo "Installing PostgreSQL" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -q --no-install-recommends postgresql postgresql-common >&2 ||
+        { apt-get update -q >&2 && apt-get install -y -q --no-install-recommends postgresql postgresql-common >&2; }
+    PG_BIN=$(pg_find_bin)
+}
+
+# PG_NETNS, when set, is the network namespace the server runs in.
+pg_as_owner() {
+    local netns=()
+    [[ -n ${PG_NETNS:-} ]] && netns=(ip netns exec "$PG_NETNS")
+    if [[ $(id -u) -eq 0 ]]; then
+        "${netns[@]}" runuser -u postgres -- "$@"
+    else
+        "${netns[@]}" "$@"
+    fi
+}
+
+pg_cluster_create() {
+    pg_install || return 1
+    mkdir -p "$1/socket" "$1/log"
+    PG_DIR=$(cd "$1" && pwd)
+    : >"$PG_DIR/pgpass"
+    chmod 600 "$PG_DIR/pgpass"
+    : >"$PG_DIR/pg_service.conf"
+    export PGPASSFILE=$PG_DIR/pgpass PGSERVICEFILE=$PG_DIR/pg_service.conf
+    if [[ $(id -u) -eq 0 ]]; then
+        chmod 755 "$PG_DIR"
+        chown postgres "$PG_DIR/socket" "$PG_DIR/log"
+        mkdir -p "$PG_DIR/data"
+        chown postgres "$PG_DIR/data"
+    fi
+    pg_as_owner "$PG_BIN/initdb" -D "$PG_DIR/data" -U tfadmin -E UTF8 --locale=C.UTF-8 --auth=trust -N \
+        >"$PG_DIR/initdb.log" 2>&1 || { cat "$PG_DIR/initdb.log" >&2; return 1; }
+    # The superuser comes in over the socket without a password; everyone else with SCRAM.
+    pg_cluster_hba "local all tfadmin trust" "local all all scram-sha-256" \
+        "host all all 127.0.0.1/32 scram-sha-256"
+    PG_PORT=$((20000 + RANDOM % 30000))
+    PG_SOCKET=$PG_DIR/socket
+    pg_cluster_conf "port = $PG_PORT" "unix_socket_directories = '$PG_SOCKET'" "listen_addresses = ''" \
+        "max_connections = 200" "password_encryption = 'scram-sha-256'" "fsync = on"
+}
+
+# Replaces the cluster's pg_hba.conf with these lines (a reload or a start reads it).
+pg_cluster_hba() {
+    printf '%s\n' "$@" | pg_as_owner tee "$PG_DIR/data/pg_hba.conf" >/dev/null
+}
+
+# Appends lines to the cluster's postgresql.conf.
+pg_cluster_conf() {
+    printf '%s\n' "$@" | pg_as_owner tee -a "$PG_DIR/data/postgresql.conf" >/dev/null
+}
+
+pg_cluster_start() {
+    local tries
+    for tries in 1 2 3 4 5; do
+        if pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/log/server.log" -w -t 60 start >/dev/null; then
+            return 0
+        fi
+        # Most likely the port was taken: take another.
+        PG_PORT=$((20000 + RANDOM % 30000))
+        pg_cluster_conf "port = $PG_PORT"
+    done
+    cat "$PG_DIR/log/server.log" >&2
+    return 1
+}
+
+pg_cluster_stop() {
+    pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m "${1:-fast}" -w stop >/dev/null
+}
+
+pg_admin() {
+    "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$PG_SOCKET" -p "$PG_PORT" -U tfadmin -d tallyfern "$@"
+}
+
+pg_cluster_setup() {
+    "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$PG_SOCKET" -p "$PG_PORT" -U tfadmin -d postgres -f "$1" >/dev/null
+}
+
+pg_cluster_login() {
+    local role=$1 group=$2 password=$3
+    pg_admin -c "CREATE ROLE \"$role\" LOGIN IN ROLE $group PASSWORD '$password'"
+    # host:port:database:user:password, for the socket and for TCP.
+    printf '%s:%s:tallyfern:%s:%s\n' "$PG_SOCKET" "$PG_PORT" "$role" "$password" >>"$PG_DIR/pgpass"
+    printf '*:*:tallyfern:%s:%s\n' "$role" "$password" >>"$PG_DIR/pgpass"
+}
+
+pg_cluster_service() {
+    local name=$1 role=$2
+    shift 2
+    {
+        echo "[$name]"
+        echo "dbname=tallyfern"
+        echo "user=$role"
+        if [[ $# -eq 0 ]]; then
+            echo "host=$PG_SOCKET"
+            echo "port=$PG_PORT"
+        fi
+        printf '%s\n' "$@"
+    } >>"$PG_DIR/pg_service.conf"
+}
+
+pg_check_reported() {
+    local reported=$PG_DIR/reported server=$PG_DIR/on-server
+    if grep -h '^FAIL' "$@"; then
+        echo "a store-writer reported a failed local write"
+        return 1
+    fi
+    awk '$1 == "OK" { print $2 }' "$@" | sort >"$reported"
+    pg_admin -At -c "SELECT id FROM tallyfern.attempts WHERE submitted_at IS NOT NULL" | sort >"$server"
+    local total lost twice extra
+    total=$(pg_admin -At -c "SELECT count(*) FROM tallyfern.attempts")
+    lost=$(comm -23 "$reported" "$server" | wc -l)
+    twice=$(uniq -d "$reported" | wc -l)
+    extra=$((total - $(wc -l <"$reported")))
+    echo "$(wc -l <"$reported") reported, $total on the server: $lost lost, $twice reported twice, $extra more on the server"
+    [[ $lost -eq 0 && $twice -eq 0 && $extra -eq 0 && -s $reported ]]
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The lab tests' shared server, a ctest fixture:
+#   test-server.sh start STATE_DIR SETUP_SQL   a fresh cluster in STATE_DIR with the setup run and
+#                                              login roles lab1, lab2, lab3, teacher
+#   test-server.sh stop STATE_DIR              stops it and removes STATE_DIR
+# Tests find the server through STATE_DIR/pg_service.conf (services lab1, lab2, lab3, teacher,
+# admin) and STATE_DIR/pgpass.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/pg-cluster.sh"
+command=$1
+state=$2
+
+stop_old() {
+    if [[ -f $state/data/postmaster.pid ]]; then
+        PG_BIN=$(pg_find_bin) && PG_DIR=$state && pg_cluster_stop immediate || true
+    fi
+    rm -rf "$state"
+}
+
+case "$command" in
+start)
+    stop_old
+    pg_cluster_create "$state"
+    pg_cluster_start
+    pg_cluster_setup "$3"
+    pg_cluster_setup "$3" # a second run must change nothing and fail nowhere
+    for role in lab1 lab2 lab3; do
+        pg_cluster_login "$role" tallyfern_lab "pw-$role-$RANDOM$RANDOM"
+        pg_cluster_service "$role" "$role"
+    done
+    pg_cluster_login teacher tallyfern_teacher "pw-teacher-$RANDOM$RANDOM"
+    pg_cluster_service teacher teacher
+    pg_cluster_service admin tfadmin
+    echo "server on port $PG_PORT, socket $PG_SOCKET"
+    ;;
+stop)
+    stop_old
+    ;;
+*)
+    echo "usage: test-server.sh start|stop STATE_DIR [SETUP_SQL]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A lab machine reaches the server over TLS with sslmode=verify-full: a server whose certificate
+# the test CA signed answers; another CA, a name the certificate does not hold, or no TLS at all
+# are refused.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+setup_sql=$2
+program=$3
+source "$here/pg-cluster.sh"
+
+work=$(mktemp -d)
+chmod 755 "$work" # the cluster runs as the postgres user when the tests run as root
+trap 'pg_cluster_stop immediate 2>/dev/null || true; rm -rf "$work"' EXIT
+pg_cluster_create "$work/cluster"
+
+# The test CA, another CA, and the server's certificate for the name localhost alone.
+ca=$work/ca
+mkdir -p "$ca"
+for name in school other; do
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tallyfern test CA $name" \
+        -keyout "$ca/$name.key" -out "$ca/$name.crt" 2>/dev/null
+done
+openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$ca/server.key" -out "$ca/server.csr" 2>/dev/null
+printf 'subjectAltName = DNS:localhost\n' >"$ca/server.ext"
+openssl x509 -req -in "$ca/server.csr" -CA "$ca/school.crt" -CAkey "$ca/school.key" -CAcreateserial -days 2 \
+    -extfile "$ca/server.ext" -out "$ca/server.crt" 2>/dev/null
+for file in server.crt server.key; do
+    pg_as_owner tee "$PG_DIR/data/$file" <"$ca/$file" >/dev/null
+done
+pg_as_owner chmod 600 "$PG_DIR/data/server.key"
+
+pg_cluster_conf "ssl = on" "ssl_cert_file = 'server.crt'" "ssl_key_file = 'server.key'" \
+    "listen_addresses = '127.0.0.1'"
+pg_cluster_hba "local all tfadmin trust" "hostssl all all 127.0.0.1/32 scram-sha-256" \
+    "hostnossl all all 127.0.0.1/32 reject"
+pg_cluster_start
+pg_cluster_setup "$setup_sql"
+pg_cluster_login lab1 tallyfern_lab "pw-$RANDOM$RANDOM"
+
+failed=0
+try() { # expectation, conninfo
+    local expect=$1 conninfo="$2 port=$PG_PORT dbname=tallyfern user=lab1" answer
+    if answer=$("$PG_BIN/psql" -X -At "$conninfo" -c "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()" 2>&1); then
+        [[ $expect == answers && $answer == t ]] && return 0
+    else
+        [[ $expect == refused ]] && return 0
+    fi
+    echo "FAIL: $conninfo: expected it $expect, got: $answer"
+    failed=1
+}
+try answers "host=localhost hostaddr=127.0.0.1 sslmode=verify-full sslrootcert=$ca/school.crt"
+try refused "host=localhost hostaddr=127.0.0.1 sslmode=verify-full sslrootcert=$ca/other.crt"
+try refused "host=127.0.0.1 sslmode=verify-full sslrootcert=$ca/school.crt"
+try refused "host=localhost hostaddr=127.0.0.1 sslmode=disable"
+
+# The program's own check goes the same way.
+export XDG_CONFIG_DIRS=$work/xdg
+mkdir -p "$XDG_CONFIG_DIRS/Tallyfern"
+printf '[Server]\nconnection="host=localhost hostaddr=127.0.0.1 port=%s dbname=tallyfern user=lab1 sslmode=verify-full sslrootcert=%s"\n' \
+    "$PG_PORT" "$ca/school.crt" >"$XDG_CONFIG_DIRS/Tallyfern/Tallyfern.conf"
+if ! out=$(HOME=$work QT_QPA_PLATFORM=offscreen "$program" --check-server 2>&1) ||
+    [[ $out != *"Server: answers, as lab1, over TLS"* ]]; then
+    echo "FAIL: tallyfern --check-server over verify-full: $out"
+    failed=1
+fi
+[[ $failed -eq 0 ]] && echo "verify-full: the test CA's server answers over TLS; another CA, another name, no TLS refused"
+exit $failed

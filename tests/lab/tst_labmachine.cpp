@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program on a lab machine, driven as a student would, with the test cluster
+// (tests/lab/test-server.sh) as the school's server: no first-run dialog, the quiz's attempt
+// handed in, and the home screen's notice while results wait.
+#include "AdminPage.h"
+#include "HomePage.h"
+#include "MyApp.h"
+#include "QuizPage.h"
+#include "StoreFixture.h"
+#include "lab/LabSession.h"
+#include "lab/PgConnection.h"
+#include "lab/TeacherLogin.h"
+#include "rows_reference.h"
+#include "ui/ScreenDialog.h"
+#include "ui/ScreenStack.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "<score> <answers> <submitted>" of the server's record under the student key, or "missing".
+QString serverRecord(const QString& studentKey)
+{
+    QString error;
+    const auto teacher = PgConnection::open(u"service=teacher"_s, &error);
+    if (!teacher)
+        return error;
+    const PgResult row = teacher->exec("SELECT score, answers, submitted_at IS NOT NULL, host FROM tallyfern.attempts "
+                                       "WHERE student_key = $1",
+                                       {studentKey.toUtf8()});
+    if (!row.ok() || row.rowCount() == 0)
+        return row.ok() ? u"missing"_s : row.error();
+    return u"%1 %2 %3"_s.arg(row.text(0, 0), row.text(0, 1), row.text(0, 2));
+}
+
+// Types the student's details and presses Submit; the quiz then opens.
+void startQuiz(MyApp& app, const QString& name, const QString& roll)
+{
+    HomePage* page = app.homePage();
+    QTest::keyClicks(page->findChild<QLineEdit*>(u"nameField"_s), name);
+    QTest::keyClicks(page->findChild<QLineEdit*>(u"rollNumberField"_s), roll);
+    auto* classBox = page->findChild<QComboBox*>(u"classBox"_s);
+    classBox->setCurrentIndex(0);
+    QTest::mouseClick(page->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+}
+
+// A teacher's login role of the test's own, so that changing its password touches no other test.
+QString makeTeacher(const QString& password)
+{
+    QString error;
+    const auto admin = PgConnection::open(u"service=admin"_s, &error);
+    if (!admin)
+        return {};
+    const QString role = u"teacher_%1"_s.arg(QRandomGenerator::global()->generate());
+    const QByteArray sql = "CREATE ROLE " + role.toUtf8() + " LOGIN IN ROLE tallyfern_teacher PASSWORD " +
+                           admin->quoteLiteral(password.toUtf8());
+    return admin->exec(sql.constData()).ok() ? role : QString();
+}
+
+// What the server keeps of the role's password: its form's name alone.
+QString passwordFormOf(const QString& role)
+{
+    QString error;
+    const auto admin = PgConnection::open(u"service=admin"_s, &error);
+    return admin
+               ? admin
+                     ->exec("SELECT split_part(rolpassword, '$', 1) FROM pg_authid WHERE rolname = $1", {role.toUtf8()})
+                     .text(0, 0)
+               : error;
+}
+
+QuizPage* quizOf(MyApp& app)
+{
+    return qobject_cast<QuizPage*>(app.screens()->top());
+}
+
+} // namespace
+
+class TestLabMachine : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<StoreFixture> m_store;
+    std::unique_ptr<LabSession> m_lab;
+
+    void startLab(const QString& conninfo, const QString& teacher = u"teacher"_s)
+    {
+        QString error;
+        m_lab = LabSession::start({conninfo, teacher}, m_store->filePath(), &error);
+        QVERIFY2(m_lab, qPrintable(error));
+        LabSession::setCurrent(m_lab.get());
+    }
+
+    // Answers question 1 with option A (right), leaves question 2 open, submits.
+    void answerAndSubmit(QuizPage* quiz)
+    {
+        QTRY_VERIFY(quiz->questions().size() == 2);
+        const QList<QRadioButton*> options = quiz->findChildren<QRadioButton*>();
+        QVERIFY(!options.isEmpty());
+        QTest::mouseClick(options.constFirst(), Qt::LeftButton);
+        auto* main = quiz->findChild<QPushButton*>(u"mainButton"_s);
+        QTest::mouseClick(main, Qt::LeftButton); // Save & Next
+        QTest::mouseClick(main, Qt::LeftButton); // Submit
+        QTRY_VERIFY(quiz->resultDialog());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_store.emplace();
+        const QuestionRows rows{{u"One?"_s, u"A1"_s, u"B1"_s, u"C1"_s, u"D1"_s, u"A1"_s},
+                                {u"Two?"_s, u"A2"_s, u"B2"_s, u"C2"_s, u"D2"_s, u"B2"_s}};
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"ques"_s, QString::fromUtf8(questionsJson(rows)))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"subject"_s, u"Maths"_s)));
+    }
+
+    void cleanup()
+    {
+        LabSession::setCurrent(nullptr);
+        m_lab.reset();
+        m_store.reset();
+        PreferenceStore::setShared(nullptr);
+    }
+
+    void quizAttempt_isHandedInWithoutAFirstRunDialog()
+    {
+        startLab(u"service=lab1"_s);
+        MyApp app;
+        app.show();
+        const QString roll = QString::number(QRandomGenerator::global()->bounded(1000000));
+        startQuiz(app, u"Dana"_s, roll);
+        QTRY_VERIFY(quizOf(app));
+        const QString key = quizOf(app)->studentKey();
+        answerAndSubmit(quizOf(app));
+
+        QTRY_COMPARE_WITH_TIMEOUT(serverRecord(key), u"1 [0, null] t"_s, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_lab->waiting(), 0, 60000);
+        QVERIFY(!app.homePage()->findChild<QLabel*>(u"waitingNotice"_s)->isVisible());
+        // No admin password was asked for or stored: the teacher logs in with the server's.
+        QVERIFY(!app.homePage()->passwordDialog());
+        QVERIFY(!m_store->store()->text(u"admin"_s).has_value());
+    }
+
+    void unreachableServer_showsTheWaitingNotice()
+    {
+        QTemporaryDir nowhere;
+        startLab(u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()));
+        MyApp app;
+        app.show();
+        auto* notice = app.homePage()->findChild<QLabel*>(u"waitingNotice"_s);
+        QVERIFY(!notice->isVisible());
+        startQuiz(app, u"Eli"_s, u"77"_s);
+        QTRY_VERIFY(quizOf(app));
+        answerAndSubmit(quizOf(app));
+        QCOMPARE(m_lab->waiting(), 1); // its started and submitted versions are one record
+        app.screens()->pop();
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
+    }
+
+    void adminPrompt_asksTheServer_data()
+    {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: the prompt closes and the admin area opens
+        QTest::newRow("the teacher's password") << true << u"chalk-42"_s << QString();
+        QTest::newRow("a wrong password") << true << u"chalk-43"_s << u"Incorrect Password"_s;
+        QTest::newRow("an empty password") << true << QString() << u"Incorrect Password"_s;
+        QTest::newRow("no server") << false << u"chalk-42"_s << u"The school's server does not answer"_s;
+    }
+
+    void adminPrompt_asksTheServer()
+    {
+        QFETCH(bool, serverAnswers);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const QString teacher = makeTeacher(u"chalk-42"_s);
+        QVERIFY(!teacher.isEmpty());
+        QTemporaryDir nowhere;
+        startLab(serverAnswers ? u"service=lab1"_s : u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), teacher);
+        MyApp app;
+        app.show();
+        QTest::mouseClick(app.homePage()->findChild<QToolButton*>(u"settingsButton"_s), Qt::LeftButton);
+        auto* admin = qobject_cast<AdminPage*>(app.screens()->top());
+        QVERIFY(admin);
+        QTRY_VERIFY(admin->passwordDialog());
+        QPointer<ScreenDialog> dialog = admin->passwordDialog();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordField"_s), typed);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+        if (message.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QLabel*>(u"passwordFieldMessage"_s)->text(), message, 30000);
+            QVERIFY(dialog);
+        }
+        QVERIFY(!m_store->store()->text(u"admin"_s).has_value()); // nothing of the password kept here
+    }
+
+    void changePassword_changesTheRolesPasswordOnTheServer()
+    {
+        const QString teacher = makeTeacher(u"old-chalk"_s);
+        QVERIFY(!teacher.isEmpty());
+        const LabSetting setting{u"service=lab1"_s, teacher};
+        using TeacherLogin::Result;
+        QCOMPARE(QCoro::waitFor(TeacherLogin::changePassword(setting, u"not-it"_s, u"new-chalk"_s)).result,
+                 Result::WrongPassword);
+        QCOMPARE(QCoro::waitFor(TeacherLogin::check(setting, u"old-chalk"_s)).result, Result::Accepted);
+
+        QCOMPARE(QCoro::waitFor(TeacherLogin::changePassword(setting, u"old-chalk"_s, u"new-chalk"_s)).result,
+                 Result::Accepted);
+        QCOMPARE(QCoro::waitFor(TeacherLogin::check(setting, u"old-chalk"_s)).result, Result::WrongPassword);
+        QCOMPARE(QCoro::waitFor(TeacherLogin::check(setting, u"new-chalk"_s)).result, Result::Accepted);
+        QCOMPARE(passwordFormOf(teacher), u"SCRAM-SHA-256"_s);
+    }
+};
+
+QTEST_MAIN(TestLabMachine)
+#include "tst_labmachine.moc"

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lab server's rules, checked against the test cluster (tests/lab/test-server.sh): what the
+// lab machines' role and the teachers' role may and may not do, and that repeated hand-ins of one
+// record leave one row.
+#include "lab/PgConnection.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<PgConnection> connectAs(const QString& service)
+{
+    QString error;
+    auto connection = PgConnection::open(u"service="_s + service, &error);
+    if (!connection)
+        qWarning("cannot connect as %s: %s", qPrintable(service), qPrintable(error));
+    return connection;
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A record as a lab machine hands it in; score < 0: the started version.
+QJsonObject record(const QString& id, int score, const QString& studentKey = u"7-ann-6th-maths"_s)
+{
+    QJsonObject object{{u"id"_s, id},
+                       {u"roll_number"_s, u"7"_s},
+                       {u"name"_s, u"ann"_s},
+                       {u"name_typed"_s, u"Ann"_s},
+                       {u"class"_s, u"6th"_s},
+                       {u"subject"_s, u"maths"_s},
+                       {u"student_key"_s, studentKey},
+                       {u"question_set"_s, u"ab12"_s},
+                       {u"started_at"_s, u"2026-03-02T09:00:00.125Z"_s},
+                       {u"question_count"_s, 3},
+                       {u"answers"_s, QJsonArray{0, QJsonValue::Null, 2}},
+                       {u"host"_s, u"lab-pc-01"_s},
+                       {u"account"_s, u"student"_s},
+                       {u"carried_over"_s, false}};
+    if (score >= 0) {
+        object[u"submitted_at"_s] = u"2026-03-02T09:05:00.500Z"_s;
+        object[u"score"_s] = score;
+    }
+    return object;
+}
+
+QByteArray json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool handIn(PgConnection& connection, const QJsonObject& object)
+{
+    return connection.exec("SELECT tallyfern.hand_in_attempt($1::jsonb)", {json(object)}).ok();
+}
+
+// One hand-in of a sequence: which machine, which version.
+struct HandIn {
+    QString service;
+    int score; // < 0: the started version
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<HandIn>)
+
+class TestLabServer : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PgConnection> m_lab;
+    std::unique_ptr<PgConnection> m_teacher;
+    QString m_knownId; // a submitted record that every refused statement must leave as it is
+
+    QString rowOf(const QString& id)
+    {
+        const PgResult rows = m_teacher->exec(
+            "SELECT count(*), max(score), max(machine), bool_and(submitted_at IS NOT NULL) FROM tallyfern.attempts "
+            "WHERE id = $1",
+            {id.toUtf8()});
+        return rows.ok() ? u"%1 %2 %3 %4"_s.arg(rows.text(0, 0), rows.text(0, 1), rows.text(0, 2), rows.text(0, 3))
+                         : rows.error();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_lab = connectAs(u"lab1"_s);
+        m_teacher = connectAs(u"teacher"_s);
+        QVERIFY(m_lab && m_teacher);
+        m_knownId = newId();
+        QVERIFY(handIn(*m_lab, record(m_knownId, 2)));
+        QCOMPARE(rowOf(m_knownId), u"1 2 lab1 t"_s);
+    }
+
+    void labRole_isRefused_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        const QByteArray id = m_knownId.toUtf8();
+        QTest::newRow("read attempts") << QByteArray("SELECT count(*) FROM tallyfern.attempts");
+        QTest::newRow("change a score") << "UPDATE tallyfern.attempts SET score = 3 WHERE id = '" + id + "'";
+        QTest::newRow("delete a record") << "DELETE FROM tallyfern.attempts WHERE id = '" + id + "'";
+        QTest::newRow("empty the table") << QByteArray("TRUNCATE tallyfern.attempts");
+        QTest::newRow("import a question set") << QByteArray("SELECT tallyfern.import_question_set('q', 'history')");
+        QTest::newRow("write a record itself")
+            << QByteArray("INSERT INTO tallyfern.attempts (id, roll_number, name, name_typed, class, subject, "
+                          "student_key, question_set, question_count, answers, host, account) VALUES "
+                          "(gen_random_uuid(), '1', 'a', 'a', 'c', 's', 'k', '', 0, '[]', 'h', 'a')");
+        QTest::newRow("read the question sets' table") << QByteArray("SELECT * FROM tallyfern.question_sets");
+        QTest::newRow("read the machines") << QByteArray("SELECT * FROM tallyfern.machines");
+        QTest::newRow("change a setting") << QByteArray("INSERT INTO tallyfern.settings VALUES ('a', 'b')");
+        QTest::newRow("make a table") << QByteArray("CREATE TABLE public.mine (a int)");
+        QTest::newRow("make a temporary table") << QByteArray("CREATE TEMPORARY TABLE mine (a int)");
+        QTest::newRow("make a function in the schema")
+            << QByteArray("CREATE FUNCTION tallyfern.mine() RETURNS int LANGUAGE sql AS 'SELECT 1'");
+    }
+
+    void labRole_isRefused()
+    {
+        QFETCH(QByteArray, sql);
+        const PgResult result = m_lab->exec(sql.constData());
+        QVERIFY2(!result.ok(), "the lab role was allowed it");
+        QCOMPARE(result.sqlState(), QByteArray("42501")); // insufficient_privilege
+        QCOMPARE(rowOf(m_knownId), u"1 2 lab1 t"_s);
+    }
+
+    void teacherRole_changesNoRecord_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        const QByteArray id = m_knownId.toUtf8();
+        QTest::newRow("change a score") << "UPDATE tallyfern.attempts SET score = 3 WHERE id = '" + id + "'";
+        QTest::newRow("delete a record") << "DELETE FROM tallyfern.attempts WHERE id = '" + id + "'";
+        QTest::newRow("empty the table") << QByteArray("TRUNCATE tallyfern.attempts");
+        QTest::newRow("hand in as a lab machine")
+            << "SELECT tallyfern.hand_in_attempt('" + json(record(newId(), 1)) + "'::jsonb)";
+    }
+
+    void teacherRole_changesNoRecord()
+    {
+        QFETCH(QByteArray, sql);
+        const PgResult result = m_teacher->exec(sql.constData());
+        QVERIFY2(!result.ok(), "the teachers' role was allowed it");
+        QCOMPARE(result.sqlState(), QByteArray("42501"));
+        QCOMPARE(rowOf(m_knownId), u"1 2 lab1 t"_s);
+    }
+
+    void repeatedHandIns_leaveOneRecord_data()
+    {
+        QTest::addColumn<QList<HandIn>>("handIns");
+        QTest::addColumn<QString>("row"); // count, score, machine, submitted
+        const QString lab1 = u"lab1"_s;
+        const QString lab2 = u"lab2"_s;
+        QTest::newRow("started three times") << QList<HandIn>{{lab1, -1}, {lab1, -1}, {lab1, -1}} << u"1  lab1 f"_s;
+        QTest::newRow("submitted three times") << QList<HandIn>{{lab1, 2}, {lab1, 2}, {lab1, 2}} << u"1 2 lab1 t"_s;
+        QTest::newRow("started, then submitted") << QList<HandIn>{{lab1, -1}, {lab1, 3}} << u"1 3 lab1 t"_s;
+        QTest::newRow("submitted, then started again") << QList<HandIn>{{lab1, 1}, {lab1, -1}} << u"1 1 lab1 t"_s;
+        QTest::newRow("a second score for a submitted record")
+            << QList<HandIn>{{lab1, 1}, {lab1, 3}} << u"1 1 lab1 t"_s;
+        QTest::newRow("another machine completes a started record")
+            << QList<HandIn>{{lab1, -1}, {lab2, 3}} << u"1  lab1 f"_s;
+    }
+
+    void repeatedHandIns_leaveOneRecord()
+    {
+        QFETCH(QList<HandIn>, handIns);
+        QFETCH(QString, row);
+        const QString id = newId();
+        std::unique_ptr<PgConnection> lab2 = connectAs(u"lab2"_s);
+        QVERIFY(lab2);
+        for (const HandIn& handIn : handIns)
+            QVERIFY(::handIn(handIn.service == u"lab1" ? *m_lab : *lab2, record(id, handIn.score)));
+        QCOMPARE(rowOf(id), row);
+    }
+
+    void oneBatch_withBothVersionsOfAnId_keepsTheSubmittedOne()
+    {
+        const QString id = newId();
+        const QByteArray batch =
+            QJsonDocument(QJsonArray{record(id, 3), record(id, -1), record(newId(), 0)}).toJson(QJsonDocument::Compact);
+        const PgResult stored = m_lab->exec("SELECT tallyfern.hand_in_attempts($1::jsonb)", {batch});
+        QVERIFY2(stored.ok(), qPrintable(stored.error()));
+        QCOMPARE(stored.text(0, 0), u"2"_s);
+        QCOMPARE(rowOf(id), u"1 3 lab1 t"_s);
+        QCOMPARE(m_lab->exec("SELECT tallyfern.hand_in_attempts($1::jsonb)", {batch}).text(0, 0), u"0"_s);
+    }
+
+    void startAttempt_leavesTheResultOut()
+    {
+        const QString id = newId();
+        QVERIFY(m_lab->exec("SELECT tallyfern.start_attempt($1::jsonb)", {json(record(id, 3))}).ok());
+        QCOMPARE(rowOf(id), u"1  lab1 f"_s);
+    }
+
+    void scoreOutsideTheQuestions_isRefused()
+    {
+        const QString id = newId();
+        QVERIFY(!handIn(*m_lab, record(id, 4))); // 3 questions
+        QCOMPARE(rowOf(id), u"0   "_s);
+    }
+
+    void importedSet_isTheLabsCurrentSet()
+    {
+        const QString questions = u"[[\"Two and two?\",\"3\",\"4\",\"5\",\"6\",\"4\"]] é"_s;
+        const PgResult imported = m_teacher->exec("SELECT tallyfern.import_question_set($1, $2)",
+                                                  {questions.toUtf8(), QByteArrayLiteral("Maths")});
+        QVERIFY2(imported.ok(), qPrintable(imported.error()));
+        const PgResult current = m_lab->exec("SELECT questions, subject, sha256 FROM tallyfern.current_question_set()");
+        QVERIFY2(current.ok(), qPrintable(current.error()));
+        QCOMPARE(current.rowCount(), 1);
+        QCOMPARE(current.text(0, 0), questions);
+        QCOMPARE(current.text(0, 1), u"Maths"_s);
+        QCOMPARE(current.value(0, 2), QCryptographicHash::hash(questions.toUtf8(), QCryptographicHash::Sha256).toHex());
+    }
+
+    void machineReport_keepsTheLastHandIn()
+    {
+        std::unique_ptr<PgConnection> lab3 = connectAs(u"lab3"_s);
+        QVERIFY(lab3);
+        QVERIFY(lab3->exec("SELECT tallyfern.report_machine('lab-pc-03', 0, true)").ok());
+        const QString handedIn =
+            m_teacher->exec("SELECT last_hand_in FROM tallyfern.machines WHERE machine = 'lab3'").text(0, 0);
+        QVERIFY(!handedIn.isEmpty());
+        QVERIFY(lab3->exec("SELECT tallyfern.report_machine('lab-pc-03', 5, false)").ok());
+        const PgResult row =
+            m_teacher->exec("SELECT waiting, last_hand_in, host FROM tallyfern.machines WHERE machine = 'lab3'");
+        QCOMPARE(row.text(0, 0), u"5"_s);
+        QCOMPARE(row.text(0, 1), handedIn);
+        QCOMPARE(row.text(0, 2), u"lab-pc-03"_s);
+    }
+
+    void newAttempt_wakesAListeningTeacher()
+    {
+        std::unique_ptr<PgConnection> listener = connectAs(u"teacher"_s);
+        QVERIFY(listener);
+        QVERIFY(listener->exec("LISTEN tallyfern_attempts").ok());
+        QVERIFY(handIn(*m_lab, record(newId(), -1)));
+        QCOMPARE(listener->waitForNotification(30000), std::optional<QString>(u"tallyfern_attempts"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLabServer)
+#include "tst_labserver.moc"
