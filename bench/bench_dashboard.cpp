@@ -445,7 +445,7 @@ void benchCompute(const StoreValues& snapshot, int runs)
     std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         const double c0 = threadCpuMs();
-        wall.push_back(bench::millisecondsOf([&] { computeDashboardData(snapshot); }));
+        wall.push_back(bench::millisecondsOf([&] { computeDashboardData(snapshot, {}); }));
         cpu.push_back(threadCpuMs() - c0);
     }
     std::sort(wall.begin(), wall.end());

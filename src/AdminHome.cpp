@@ -150,6 +150,29 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     figures->addWidget(m_chart);
     connect(m_subjectBox, &QComboBox::currentIndexChanged, this, [this] { showBands(); });
 
+    figures->addWidget(Theme::label(u"Item analysis"_s, TextStyle::TitleLarge, m_figures));
+    m_itemNote = Theme::label(QString(), TextStyle::BodyMedium, m_figures);
+    m_itemNote->setObjectName(u"itemAnalysisNote"_s);
+    m_itemNote->setWordWrap(true);
+    figures->addWidget(m_itemNote);
+    m_itemTable = new QTableWidget(0, 9, m_figures);
+    m_itemTable->setObjectName(u"itemTable"_s);
+    m_itemTable->setAccessibleName(u"Item analysis"_s);
+    m_itemTable->setHorizontalHeaderLabels(
+        {u"Question"_s, u"Right"_s, u"Discrimination"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"None"_s, u"Check"_s});
+    m_itemTable->verticalHeader()->hide();
+    m_itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_itemTable->setTabKeyNavigation(false);
+    m_itemTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemTable->setWordWrap(true);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(8, QHeaderView::Stretch);
+    m_itemTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_itemTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    figures->addWidget(m_itemTable);
+
     layout->addWidget(m_figures);
     layout->addStretch(1);
 }
@@ -253,9 +276,41 @@ void AdminHome::showData()
         m_subjectBox->setCurrentIndex(again < 0 ? 0 : again);
     }
     showBands();
+    showItems();
 
     m_spinner->hide();
     m_figures->show();
+}
+
+void AdminHome::showItems()
+{
+    const ItemAnalysis& analysis = m_data.items;
+    const QString text = itemAnalysisText(analysis);
+    m_itemNote->setText(text.left(text.indexOf(u'.') + 1));
+    m_itemTable->setAccessibleDescription(text);
+    const bool any = analysis.attempts > 0;
+    m_itemTable->setRowCount(any ? int(analysis.items.size()) : 0);
+    for (int row = 0; any && row < analysis.items.size(); ++row) {
+        const ItemFigures& item = analysis.items.at(row);
+        QStringList cells{u"%1. %2"_s.arg(row + 1).arg(item.question), percentText(100 * item.facility),
+                          item.discrimination ? QString::number(*item.discrimination, 'f', 2) : u"–"_s};
+        for (const int count : item.optionCounts)
+            cells.append(QString::number(count));
+        cells << QString::number(item.unanswered) << item.marks();
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* cell = new QTableWidgetItem(cells.at(column));
+            if (column >= 1 && column <= 7)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (item.flagged())
+                cell->setForeground(Theme::color(ColorRole::Error));
+            m_itemTable->setItem(row, column, cell);
+        }
+    }
+    m_itemTable->resizeRowsToContents();
+    int height = m_itemTable->horizontalHeader()->sizeHint().height() + 2 * m_itemTable->frameWidth();
+    for (int row = 0; row < m_itemTable->rowCount(); ++row)
+        height += m_itemTable->rowHeight(row);
+    m_itemTable->setFixedHeight(height);
 }
 
 void AdminHome::showBands()

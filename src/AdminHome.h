@@ -49,6 +49,7 @@ public:
     DropDown* subjectBox() const { return m_subjectBox; }
     ScoreChart* chart() const { return m_chart; }
     QTableWidget* groupTable() const { return m_table; }
+    QTableWidget* itemTable() const { return m_itemTable; }
     ProgressSpinner* spinner() const { return m_spinner; }
     // The restore's confirmation or refusal while it is open.
     ScreenDialog* restoreDialog() const { return m_restoreDialog; }
@@ -68,6 +69,7 @@ private:
     QWidget* makeCard(const QString& caption, const QString& name, QLabel** value, QLabel** note = nullptr);
     void showData();
     void showBands();
+    void showItems();
     void setBusy(bool busy);
     void startLoadingOnce();
     void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
@@ -86,6 +88,8 @@ private:
     QLabel* m_subject = nullptr;
     QLabel* m_questions = nullptr;
     QTableWidget* m_table = nullptr;
+    QLabel* m_itemNote = nullptr;
+    QTableWidget* m_itemTable = nullptr;
     DropDown* m_subjectBox = nullptr;
     ScoreChart* m_chart = nullptr;
     QPointer<ScreenDialog> m_restoreDialog; // closes itself; the pointer clears then

@@ -6,9 +6,11 @@
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "platform/PrivateFiles.h"
-#include "results/AttemptValues.h"
+#include "results/AttemptReview.h"
 #include "results/ResultCsv.h"
+#include "results/ResultXlsx.h"
 #include "text/Isolated.h"
+#include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
@@ -23,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -88,6 +91,11 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     m_view->setModel(m_model);
     layout->addWidget(m_view, 1);
 
+    // An entry opens its answers: a click, Enter or a double click on it.
+    connect(m_view, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { reviewAttempt(index.row()); });
+    connect(m_view, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { reviewAttempt(index.row()); });
     connect(m_search, &SearchField::submitted, this, &AdminResults::search);
     connect(m_search, &SearchField::clearClicked, this, &AdminResults::clearSearch);
 }
@@ -111,32 +119,59 @@ QCoro::Task<> AdminResults::getStudents()
     if (!AdminSession::isOpen())
         co_return; // the list stays empty: the results are the administrator's
     QPointer<AdminResults> self(this);
-    QStringList keys = co_await getStudentlList();
+    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
     if (!self)
         co_return;
     self->m_unreadableNote->setText(unreadable);
     self->m_unreadableNote->setVisible(!unreadable.isEmpty());
-    self->m_fullList = std::move(keys);
-    self->m_lowerKeys.clear();
+    self->m_attempts = attempts ? std::move(*attempts) : QList<AttemptRecord>{};
+    self->m_fullList.clear();
+    self->m_fullList.reserve(self->m_attempts.size());
+    for (const AttemptRecord& attempt : std::as_const(self->m_attempts))
+        self->m_fullList.append(attempt.studentKey);
+    self->m_searchTexts.clear();
     self->m_loaded = true;
-    self->showList(self->m_fullList);
+    self->showList(self->m_attempts);
+}
+
+ScreenDialog* AdminResults::reviewDialog() const
+{
+    return m_reviewDialog;
+}
+
+QCoro::Task<> AdminResults::reviewAttempt(int row)
+{
+    if (row < 0 || row >= m_shownAttempts.size() || m_reviewDialog)
+        co_return;
+    QPointer<AdminResults> self(this);
+    const std::optional<AttemptReview> review = co_await loadAttemptReview(m_shownAttempts.at(row).id);
+    if (!self || !review || self->m_reviewDialog)
+        co_return;
+    auto* dialog = new AttemptReviewDialog(self, *review);
+    self->m_reviewDialog = dialog;
+    dialog->open();
+    if (dialog->answers()->isVisible())
+        dialog->answers()->setFocus(Qt::OtherFocusReason);
 }
 
 void AdminResults::search()
 {
     // QString::toLower applies the full Unicode case tables and ignores the locale.
     const QString needle = m_search->text().toLower();
-    if (m_lowerKeys.size() != m_fullList.size()) {
-        m_lowerKeys.clear();
-        m_lowerKeys.reserve(m_fullList.size());
-        for (const QString& key : std::as_const(m_fullList))
-            m_lowerKeys.append(key.toLower());
+    if (m_searchTexts.size() != m_attempts.size()) {
+        m_searchTexts.clear();
+        m_searchTexts.reserve(m_attempts.size());
+        // The time after a line feed, which no search field text holds: a search never runs from
+        // the key into the time.
+        for (const AttemptRecord& attempt : std::as_const(m_attempts))
+            m_searchTexts.append(attempt.studentKey.toLower() + u'\n' + ResultListModel::timeTextOf(attempt).toLower());
     }
-    QStringList matches;
-    for (qsizetype i = 0; i < m_fullList.size(); ++i) {
-        if (m_lowerKeys.at(i).contains(needle))
-            matches.append(m_fullList.at(i));
+    QList<AttemptRecord> matches;
+    for (qsizetype i = 0; i < m_attempts.size(); ++i) {
+        const QString& text = m_searchTexts.at(i);
+        if (text.contains(needle))
+            matches.append(m_attempts.at(i));
     }
     m_shownSearch = m_search->text();
     showList(std::move(matches));
@@ -147,17 +182,36 @@ void AdminResults::clearSearch()
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
     m_shownSearch.clear();
-    showList(m_fullList);
+    showList(m_attempts);
 }
 
-void AdminResults::showList(QStringList keys)
+void AdminResults::showList(QList<AttemptRecord> attempts)
 {
-    m_shownList = std::move(keys);
-    // A reset drops every cached value: the entries on screen read theirs again.
-    m_model->setKeys(m_shownList);
+    m_shownAttempts = std::move(attempts);
+    m_shownList.clear();
+    m_shownList.reserve(m_shownAttempts.size());
+    for (const AttemptRecord& attempt : std::as_const(m_shownAttempts))
+        m_shownList.append(attempt.studentKey);
+    m_model->setAttempts(m_shownAttempts);
     // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
     m_view->scrollToTop();
 }
+
+namespace {
+
+// Encodes and writes on a worker thread: an Excel workbook for a name ending in .xlsx, else CSV.
+// Yields why it failed; empty once written.
+QString writeExport(const QList<AttemptRecord>& attempts, const QString& path)
+{
+    QString error;
+    if (path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        ResultXlsx::writeFile(path, attempts, &error);
+    else
+        ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &error);
+    return error;
+}
+
+} // namespace
 
 QCoro::Task<> AdminResults::exportResults()
 {
@@ -166,12 +220,13 @@ QCoro::Task<> AdminResults::exportResults()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = FileChooser::of(this)->saveFile(
         this, {u"Export"_s, QDir(folder).filePath(ResultCsv::defaultFileName(QDate::currentDate())),
-               u"CSV files (*.csv);;All files (*)"_s});
+               u"CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"_s});
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
-    const qsizetype rows = self->m_shownList.size();
-    const QString error = co_await ResultCsv::exportFile(self->m_shownList, path);
+    const qsizetype rows = self->m_shownAttempts.size();
+    QFuture<QString> work = QtConcurrent::run(writeExport, self->m_shownAttempts, path);
+    const QString error = co_await work;
     if (!self)
         co_return;
     self->m_exportButton->setEnabled(true);
@@ -226,12 +281,12 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 
 namespace {
 
-// Reads the values and paints the report page by page, all of it on a worker thread (a QPainter on
-// a printer or a PDF writer needs no GUI thread).
-void printReport(const StoreValues& values, const QStringList& keys, const QString& search, const QDateTime& when,
+// Paints the report page by page on a worker thread (a QPainter on a printer or a PDF writer needs
+// no GUI thread).
+void printReport(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
                  QPagedPaintDevice* device)
 {
-    ResultReport::print(attemptValues(values, keys), search, when, device);
+    ResultReport::print(attempts, search, when, device);
 }
 
 } // namespace
@@ -240,12 +295,9 @@ QCoro::Task<> AdminResults::printTo(QPagedPaintDevice* device)
 {
     QPointer<AdminResults> self(this);
     const QString search = m_shownSearch;
-    const QStringList keys = m_shownList;
     m_printButton->setEnabled(false);
-    StoreValues values = co_await storeSnapshot();
     // The device is the caller's and lives until this task is done; nothing else paints on it.
-    QFuture<void> work =
-        QtConcurrent::run(printReport, std::move(values), keys, search, QDateTime::currentDateTime(), device);
+    QFuture<void> work = QtConcurrent::run(printReport, m_shownAttempts, search, QDateTime::currentDateTime(), device);
     co_await work;
     if (self)
         self->m_printButton->setEnabled(true);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "attempts/AttemptLog.h"
+
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,16 +16,18 @@ class QPushButton;
 class QLineEdit;
 class ResultListModel;
 class ResultListView;
+class ScreenDialog;
 class SearchField;
 
 // The results browser: the heading row (title "Results", the search field) and the list of every
-// submitted test, one entry per key of the attempt list, oldest first, duplicates kept. Each entry
-// shows the value stored under its key (read lazily, behind a spinner) and the key's details text.
+// attempt's record, oldest first: each submitted test with its own score, each test started and
+// never submitted as "Not Submited", each with its details text (from the record's fields) and,
+// apart from it, its date and time.
 //
-// The search runs on Enter only: the keys that contain the field's text, both lower-cased (full
-// Unicode, no locale), nothing trimmed, anywhere in the whole key. Clear empties the field, takes
-// the focus from it and shows the full list again without reading the store. Every redraw caused
-// by a search or a clear reads the entries' values again. The page only reads the store.
+// The search runs on Enter only: the attempts whose student key or shown date and time contain the
+// field's text, both lower-cased (full Unicode, no locale), nothing trimmed. Clear empties the
+// field, takes the focus from it and shows the full list again without reading the store. The page
+// only reads the store.
 class AdminResults final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminResults)
@@ -32,12 +38,18 @@ public:
     // Reads the attempt list and shows it. Started once, when the page is first shown.
     QCoro::Task<> getStudents();
 
+    // Opens the answers of the attempt shown in `row` (a click on its entry, Enter or a double click).
+    QCoro::Task<> reviewAttempt(int row);
+    ScreenDialog* reviewDialog() const;
+
     // What Enter in the search field and the clear button do.
     void search();
     void clearSearch();
 
+    // The student keys of the attempts listed, and of those shown.
     const QStringList& fullList() const { return m_fullList; }
     const QStringList& shownList() const { return m_shownList; }
+    const QList<AttemptRecord>& shownAttempts() const { return m_shownAttempts; }
     bool isLoaded() const { return m_loaded; }
 
     SearchField* searchField() const { return m_search; }
@@ -68,7 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showList(QStringList keys);
+    void showList(QList<AttemptRecord> attempts);
 
     QLabel* m_title = nullptr;
     SearchField* m_search = nullptr;
@@ -76,10 +88,13 @@ private:
     ResultListModel* m_model = nullptr;
     QLabel* m_unreadableNote = nullptr;
 
+    QList<AttemptRecord> m_attempts;
     QStringList m_fullList;
+    QList<AttemptRecord> m_shownAttempts;
     QStringList m_shownList;
-    // The full list lower-cased, made at the first search and kept for the next ones.
-    QStringList m_lowerKeys;
+    // What the search looks in, per attempt: the key and the shown time, lower-cased; made at the
+    // first search and kept for the next ones.
+    QStringList m_searchTexts;
     bool m_loaded = false;
     bool m_shownOnce = false;
 
@@ -87,4 +102,6 @@ private:
     QPushButton* m_printButton = nullptr;
     // The search the shown list was made by, for the printed report ("" after a clear).
     QString m_shownSearch;
+    // Owned as a child; a QPointer since it deletes itself when it closes.
+    QPointer<ScreenDialog> m_reviewDialog;
 };

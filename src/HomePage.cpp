@@ -5,6 +5,7 @@
 #include "QuizPage.h"
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
+#include "attempts/AttemptLog.h"
 #include "lab/LabSession.h"
 #include "questions/utils.h"
 #include "ui/AppBar.h"
@@ -292,20 +293,22 @@ QCoro::Task<> HomePage::submit()
         co_return;
     const QString rollNumber = toLowerCase(self->m_rollNumberField->text().trimmed());
     const QString name = toLowerCase(self->m_nameField->text().trimmed());
-    const QString key = getStudentDetailsAsKey(self->m_classBox->currentText(), name, rollNumber, subject);
-    saveSharedPref(key, u"Not Submited"_s); // not waited for
+    const AttemptRecord attempt =
+        AttemptLog::begin(rollNumber, name, self->m_nameField->text(), self->m_classBox->currentText(), subject);
+    AttemptLog::start(attempt); // "Not Submited" under the key, and the record; not waited for
     if (!ScreenStack::isOnTop(self))
         co_return;
-    auto* quiz = new QuizPage(key);
+    auto* quiz = new QuizPage(attempt);
     if (LabSession::current()) {
+        // The same attempt, by the same id, handed in to the lab's server.
         HandInRecord record;
-        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        record.rollNumber = rollNumber;
-        record.name = name;
-        record.nameTyped = self->m_nameField->text();
-        record.className = self->m_classBox->currentText();
-        record.subject = subject;
-        record.studentKey = key;
+        record.id = attempt.id;
+        record.rollNumber = attempt.rollNumber;
+        record.name = attempt.name;
+        record.nameTyped = attempt.nameTyped;
+        record.className = attempt.className;
+        record.subject = attempt.subject;
+        record.studentKey = attempt.studentKey;
         record.host = LabSession::hostName();
         record.account = LabSession::accountName();
         quiz->setHandIn(record);

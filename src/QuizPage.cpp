@@ -59,7 +59,9 @@ std::optional<int> optionIndex(const Questions& question, const QString& choice)
 
 } // namespace
 
-QuizPage::QuizPage(QString studentKey, QWidget* parent) : QWidget(parent), m_studentKey(std::move(studentKey))
+QuizPage::QuizPage(QString studentKey, QWidget* parent) : QuizPage(AttemptLog::beginForKey(studentKey), parent) {}
+
+QuizPage::QuizPage(AttemptRecord attempt, QWidget* parent) : QWidget(parent), m_attempt(std::move(attempt))
 {
     setObjectName(u"quizPage"_s);
     auto* layout = new QVBoxLayout(this);
@@ -309,13 +311,31 @@ void QuizPage::submit()
     if (m_resultDialog || m_questions.isEmpty())
         return;
     m_answers[m_currentIndex] = m_currentChoice;
-    const QString text = scoreText(score(m_questions, m_answers), m_questions.size());
-    // The score, then the attempt list; it touches no widget, so it runs to its end even when the
-    // screen has closed. Not waited for.
-    AttemptLog::record(m_studentKey, text);
-    handInSubmitted(score(m_questions, m_answers));
+    const int correct = score(m_questions, m_answers);
+    const QString text = scoreText(correct, m_questions.size());
+    // The record, the score text, then the attempt list; it touches no widget, so it runs to its
+    // end even when the screen has closed. Not waited for.
+    AttemptLog::submit(m_attempt, answerIndexes(m_questions, m_answers), correct);
+    handInSubmitted(correct);
     redraw();
     openResultDialog(text);
+}
+
+QList<qint8> QuizPage::answerIndexes(const QList<Questions>& questions, const QStringList& answers)
+{
+    QList<qint8> indexes;
+    indexes.reserve(questions.size());
+    for (qsizetype q = 0; q < questions.size(); ++q) {
+        const QString& choice = answers.value(q);
+        qint8 index = -1;
+        for (int option = 0; option < 4 && !choice.isEmpty(); ++option)
+            if (optionText(questions.at(q), option) == choice) {
+                index = qint8(option);
+                break;
+            }
+        indexes.append(index);
+    }
+    return indexes;
 }
 
 void QuizPage::handInStarted()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "attempts/AttemptLog.h"
 #include "lab/HandInRecord.h"
 #include "questions/Questions.h"
 
@@ -37,9 +38,13 @@ class QuizPage final : public QWidget {
     Q_DISABLE_COPY_MOVE(QuizPage)
 
 public:
+    // The attempt as the home screen started it.
+    explicit QuizPage(AttemptRecord attempt, QWidget* parent = nullptr);
+    // An attempt for the key alone, its record made here (AttemptLog::beginForKey).
     explicit QuizPage(QString studentKey, QWidget* parent = nullptr);
 
-    QString studentKey() const { return m_studentKey; }
+    QString studentKey() const { return m_attempt.studentKey; }
+    const AttemptRecord& attempt() const { return m_attempt; }
     // On a lab machine: the attempt's record, handed in when the test starts and when it is
     // submitted. Set before the screen is shown.
     void setHandIn(const HandInRecord& record) { m_handIn = record; }
@@ -56,6 +61,9 @@ public:
     static int score(const QList<Questions>& questions, const QStringList& answers);
     // "<score> / <number of questions>".
     static QString scoreText(int score, qsizetype total);
+    // Per question the index (0-3) of the first option whose text is the recorded choice, or -1
+    // when none is recorded (the empty text).
+    static QList<qint8> answerIndexes(const QList<Questions>& questions, const QStringList& answers);
 
     // The result dialog once Submit has opened it, else nullptr.
     ScreenDialog* resultDialog() const;
@@ -76,7 +84,7 @@ private:
     void openResultDialog(const QString& scoreText);
     void placeFocusOnOptions();
 
-    QString m_studentKey;
+    AttemptRecord m_attempt;
     std::optional<HandInRecord> m_handIn;
     QList<Questions> m_questions;
     int m_currentIndex = 0;

@@ -13,6 +13,8 @@ the value every key reported OK must hold. The check fails (exit 1) when:
     save one key more: the round in flight, whose list was committed before its line was printed
     (the writer reports a recorded attempt once both of its writes are done);
   - "ques" was reported OK but is not a JSON array, or "subject" was reported OK but is not a text;
+  - an attempt record reported OK started is missing, or one reported OK submitted does not hold
+    its score and answers (a record once submitted never goes back);
   - the store file is empty, or missing although something was reported stored.
 """
 import json
@@ -23,10 +25,11 @@ import sys
 
 store_file, state_file, output_file = sys.argv[1:4]
 
-state = {"list": [], "values": {}}
+state = {"list": [], "values": {}, "records": {}}
 if os.path.exists(state_file):
     with open(state_file) as f:
         state = json.load(f)
+records = state.setdefault("records", {})  # id -> [student key, score or None]
 
 started_from = state["list"]
 written = []
@@ -38,6 +41,17 @@ subject_ok = False
 with open(output_file, encoding="utf-8") as f:
     for line in f:
         line = line.rstrip("\n")
+        found = re.match(r"^(OK|FAIL) attempt ([0-9a-f-]{36}) (started|submitted)(?: (.*))?$", line)
+        if found:
+            ok, record_id, step, rest = found.groups()
+            if ok == "OK" and step == "started":
+                records.setdefault(record_id, [None, None])
+            elif ok == "OK":
+                records[record_id] = [records.get(record_id, [None, None])[0], int(rest)]
+            continue
+        if line.startswith("OK attempt") or line.startswith("FAIL attempt"):
+            print("unexpected line from store-writer: %r" % line)
+            sys.exit(1)
         if line.startswith("OK studentList "):
             last_ok_length = int(line.split()[2])
         elif line.startswith("FAIL studentList"):
@@ -64,7 +78,7 @@ with open(output_file, encoding="utf-8") as f:
 if not os.path.exists(store_file):
     # Killed during its first start, before the new store was moved into place: nothing may have
     # been reported stored, and the store must not be half made under its own name.
-    if state["values"] or written or ques_ok or last_ok_length:
+    if state["values"] or written or ques_ok or last_ok_length or records:
         print("no store file, yet writes were reported stored")
         sys.exit(1)
     print("no store yet (killed before it was made)")
@@ -101,6 +115,23 @@ if len(stored_list) < last_ok_length:
 if stored_list != expected[: len(stored_list)]:
     problems.append("attempt list is not the keys written, in order")
 
+stored_records = {r[0]: r[1:] for r in db.execute(
+    "SELECT id, roll_number, name, class, subject, student_key, started_at, submitted_at, score, answers "
+    "FROM attempts")}
+missing = [i for i in records if i not in stored_records]
+if missing:
+    problems.append("%d attempt records reported OK lost, e.g. %s" % (len(missing), missing[0]))
+for record_id, (_, score) in records.items():
+    row = stored_records.get(record_id)
+    if row is None:
+        continue
+    roll, name, klass, subject, key, started_at, submitted_at, stored_score, answers = row
+    if key != "%s-%s-%s-%s" % (roll, name, klass, subject) or started_at is None:
+        problems.append("attempt record %s does not hold its start: %r" % (record_id, row))
+    if score is not None and (submitted_at is None or stored_score != score or len(json.loads(answers)) != 10):
+        problems.append("attempt record %s reported submitted with %d, holds %r" % (record_id, score, row))
+    records[record_id][0] = key
+
 if ques_ok:
     row = db.execute("SELECT value FROM preferences WHERE key = 'ques'").fetchone()
     if row is None or not isinstance(json.loads(row[0]), list):
@@ -118,4 +149,5 @@ if problems:
 state["list"] = stored_list
 with open(state_file, "w") as f:
     json.dump(state, f)
-print("ok: %d keys verified, attempt list %d long (%d written this run)" % (len(state["values"]), len(stored_list), len(written)))
+print("ok: %d keys and %d attempt records verified, attempt list %d long (%d written this run)"
+      % (len(state["values"]), len(records), len(stored_list), len(written)))

@@ -3,12 +3,16 @@
 // endless loop, and reports each write's flag on standard output. The crash and full-disk tests kill it at random
 // moments and check the file against what it reported.
 //
-// Each round records an attempt as the quiz does (AttemptLog::record: a score text under a new
-// student key, then, once that is stored, the key appended to the attempt list); every 50th round
-// also stores a question set as the import does (QuestionSetStore::store: "ques", then "subject").
+// Each round starts an attempt as the home screen does (AttemptLog::start: "Not Submited" under a
+// new student key and the record as started) and submits it as the quiz does (AttemptLog::submit:
+// the record as submitted, the score text under the key, then, once that is stored, the key
+// appended to the attempt list); every 50th round also stores a question set as the import does
+// (QuestionSetStore::store: "ques", then "subject").
 // One line per write, printed with one unbuffered write(2) after the write's flag is known:
+//   OK attempt <id> started | FAIL attempt <id> started <reason>       the record, at the start
 //   OK <key> | FAIL <key> <reason>            the score text
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
+//   OK attempt <id> submitted <score> | FAIL attempt <id> submitted <reason>
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
 //
 // With --server it is a lab machine instead: each round records an attempt (its started version,
@@ -151,14 +155,23 @@ int main(int argc, char* argv[])
     const QString run = QString::number(QCoreApplication::applicationPid());
     const long rounds = roundsToRun();
     for (long round = 1; rounds < 0 || round <= rounds; ++round) {
-        const QString key = u"r%1n%2-student %2-7th-science"_s.arg(run).arg(round);
-        const QString score = u"%1 / 10"_s.arg(round % 11);
-        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(key, score));
+        const AttemptRecord attempt = AttemptLog::begin(u"r%1n%2"_s.arg(run).arg(round), u"student %1"_s.arg(round),
+                                                        u"Student %1"_s.arg(round), u"7th"_s, u"science"_s);
+        const QString started = u"attempt "_s + attempt.id + u" started"_s;
+        report(QCoro::waitFor(AttemptLog::start(attempt)) ? u"OK "_s + started : failure(started));
+        const int score = int(round % 11);
+        QList<qint8> answers(10, -1);
+        for (int i = 0; i < score; ++i)
+            answers[i] = qint8(i % 4);
+        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::submit(attempt, answers, score));
+        const QString& key = attempt.studentKey;
         report(recorded.score ? u"OK "_s + key : failure(key));
         if (recorded.score) {
             const qsizetype length = QCoro::waitFor(getStudentlList()).size();
             report(recorded.list ? u"OK studentList %1"_s.arg(length) : failure(u"studentList"_s));
         }
+        const QString submitted = u"attempt "_s + attempt.id + u" submitted"_s;
+        report(recorded.record ? u"OK "_s + submitted + u' ' + QString::number(score) : failure(submitted));
 
         if (round % 50 == 0) {
             const QuestionSetStore::Written written = QCoro::waitFor(QuestionSetStore::store(

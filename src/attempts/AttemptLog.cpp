@@ -2,12 +2,23 @@
 #include "attempts/AttemptLog.h"
 
 #include "access/shared_pref_work.h"
+#include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
+#include "text/StudentKey.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QPromise>
+#include <QSysInfo>
+#include <QUuid>
 
 #include <QCoro/QCoroFuture>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +42,113 @@ QString keptKey(const PreferenceStore& store)
     return key;
 }
 
+QString account()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+// Runs `read` on the store's writer thread (after every write made so far) and yields its result.
+template <typename T, typename Read> QFuture<std::optional<T>> readOnStore(PreferenceStore* store, Read read)
+{
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    QFuture<std::optional<T>> future = promise->future();
+    promise->start();
+    store->onWriterConnection([promise, read = std::move(read)](SqliteConnection* db) {
+        promise->addResult(db ? read(*db) : std::nullopt);
+        promise->finish();
+    });
+    return future;
+}
+
 } // namespace
+
+AttemptRecord begin(const QString& rollNumber, const QString& name, const QString& nameTyped, const QString& className,
+                    const QString& subject)
+{
+    AttemptRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.rollNumber = rollNumber;
+    record.name = name;
+    record.nameTyped = nameTyped;
+    record.className = className;
+    record.subject = subject;
+    record.studentKey = joinStudentKey(rollNumber, name, className, subject);
+    record.startedAt = AttemptTable::timeNow();
+    record.host = QSysInfo::machineHostName();
+    record.account = account();
+    return record;
+}
+
+AttemptRecord beginForKey(const QString& key)
+{
+    const StudentKeyViews parts = studentKeyViews(key);
+    const QString name = parts.name.toString();
+    AttemptRecord record =
+        begin(parts.rollNumber.toString(), name, name, parts.className.toString(), parts.subject.toString());
+    record.studentKey = key;
+    return record;
+}
+
+QCoro::Task<bool> start(AttemptRecord attempt)
+{
+    saveSharedPref(attempt.studentKey, u"Not Submited"_s); // not waited for
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return false;
+    co_return co_await store->writeAttempt(attempt);
+}
+
+QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score)
+{
+    attempt.submittedAt = AttemptTable::timeNow();
+    attempt.questionCount = int(answers.size());
+    attempt.answers = std::move(answers);
+    attempt.score = score;
+    const QString text = QString::number(score) + u" / "_s + QString::number(attempt.questionCount);
+    // Both are queued before either is waited for: the store's writer commits them in this order.
+    QCoro::Task<Recorded> values = record(attempt.studentKey, text);
+    PreferenceStore* const store = co_await getPreferenceStore();
+    QFuture<bool> written = store ? store->writeAttempt(attempt) : QFuture<bool>();
+    Recorded recorded = co_await std::move(values);
+    recorded.record = store && co_await written;
+    co_return recorded;
+}
+
+QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<QList<AttemptRecord>>> read = readOnStore<QList<AttemptRecord>>(
+        store, [withAnswers](SqliteConnection& db) { return AttemptTable::readAll(db, withAnswers); });
+    co_return co_await read;
+}
+
+QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<AttemptRecord>> read =
+        readOnStore<AttemptRecord>(store, [id](SqliteConnection& db) { return AttemptTable::readOne(db, id); });
+    co_return co_await read;
+}
+
+QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<QByteArray>> read = readOnStore<QByteArray>(
+        store, [fingerprint](SqliteConnection& db) { return AttemptTable::readQuestionSet(db, fingerprint); });
+    co_return co_await read;
+}
 
 QCoro::Task<Recorded> record(QString key, QString scoreText)
 {
@@ -51,6 +168,39 @@ QCoro::Task<Recorded> record(QString key, QString scoreText)
     } else
         recorded.list = co_await saveStudentlList(attempts);
     co_return recorded;
+}
+
+QDateTime localTime(const QString& utc)
+{
+    if (utc.isEmpty())
+        return {};
+    const QDateTime when = QDateTime::fromString(utc, Qt::ISODateWithMs);
+    return when.isValid() ? when.toLocalTime() : QDateTime();
+}
+
+QString localTimeText(const QString& utc)
+{
+    const QDateTime when = localTime(utc);
+    return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString();
+}
+
+std::optional<qint64> durationSeconds(const AttemptRecord& attempt)
+{
+    const QDateTime started = localTime(attempt.startedAt);
+    const QDateTime submitted = localTime(attempt.submittedAt);
+    if (!started.isValid() || !submitted.isValid())
+        return std::nullopt;
+    return std::max<qint64>(0, started.msecsTo(submitted) / 1000);
+}
+
+QString durationText(const AttemptRecord& attempt)
+{
+    const std::optional<qint64> seconds = durationSeconds(attempt);
+    if (!seconds)
+        return {};
+    return u"%1:%2:%3"_s.arg(*seconds / 3600)
+        .arg(*seconds / 60 % 60, 2, 10, QChar(u'0'))
+        .arg(*seconds % 60, 2, 10, QChar(u'0'));
 }
 
 QCoro::Task<Unreadable> unreadable()

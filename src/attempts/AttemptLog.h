@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "record/AttemptRecord.h"
+
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// The submitted attempts: the score text under each student key, and the attempt list under
-// "studentList" (the keys, oldest first, one per submitted test, duplicates kept). The quiz is
-// the only writer; the results page reads them.
+// The attempts: a record of each test started (AttemptRecord), written when it starts and once more
+// when it is submitted, and beside it the key-value entries: "Not Submited" and then the score text
+// under each student key, and the attempt list under "studentList" (the keys, oldest first, one per
+// submitted test, duplicates kept). The home screen and the quiz are the only writers; the results
+// page, the Dashboard and the export read the records.
 //
 // An attempt list that cannot be decoded (a cut or damaged value) is never overwritten: the next
 // recorded attempt moves it, exactly as stored, under a key of its own (keptListPrefix and the
@@ -19,13 +25,47 @@ namespace AttemptLog {
 inline constexpr auto keptListPrefix = u"studentList.unreadable.";
 
 struct Recorded {
-    bool score = false; // the flag of the score text's write
-    bool list = false;  // the flag of the attempt list's write; false when it was not made
+    bool score = false;  // the flag of the score text's write
+    bool list = false;   // the flag of the attempt list's write; false when it was not made
+    bool record = false; // the flag of the record's write (submit only)
 };
+
+// A test about to start: a record with a new id, the student key made from the parts, the time now
+// and this machine's host name and account. `name` is the key's part, `nameTyped` the field's text.
+AttemptRecord begin(const QString& rollNumber, const QString& name, const QString& nameTyped, const QString& className,
+                    const QString& subject);
+// The same for a student key alone, split into its parts (a quiz opened with a key).
+AttemptRecord beginForKey(const QString& key);
+
+// Starts storing "Not Submited" under the record's key (not waited for), then writes the record as
+// started and yields that write's flag.
+QCoro::Task<bool> start(AttemptRecord attempt);
+
+// The test is submitted with these answers (per question the option's index 0-3, or -1) and
+// score: the record is written as submitted, and record(key, score text) stores the key-value
+// entries. Each write is made even when another fails.
+QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score);
+
+// Every record, in the results' order (AttemptTable::readAll), read on the store's writer thread
+// after every write made so far; nullopt when there is no store or the records cannot be read.
+QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers = false);
+// One record with its answers; nullopt when there is none.
+QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);
+// The question list an attempt was taken on, kept under its fingerprint; nullopt when not kept.
+QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint);
 
 // Stores the score text under the key; once that write has succeeded, appends the key to the
 // attempt list and waits for that write. When the score's write fails the list is left as it is.
 QCoro::Task<Recorded> record(QString key, QString scoreText);
+
+// A record's time (UTC text) as a local date and time; invalid when there is none.
+QDateTime localTime(const QString& utc);
+// "yyyy-MM-dd HH:mm:ss" of localTime; "" when there is no time.
+QString localTimeText(const QString& utc);
+// From start to submit, in whole seconds; none unless both times are there.
+std::optional<qint64> durationSeconds(const AttemptRecord& attempt);
+// "H:MM:SS" of durationSeconds; "" when there is none.
+QString durationText(const AttemptRecord& attempt);
 
 // Where attempts that could not be read are kept: the store's keys ("studentList" itself until
 // the next recorded attempt moves it) and the store's file. No keys when every list reads.

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/ResultListModel.h"
 
-#include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "text/Isolated.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +26,25 @@ QString ResultListModel::withVisibleControls(const QString& text)
     return shown;
 }
 
+QString ResultListModel::detailsOf(const AttemptRecord& attempt)
+{
+    return studentDetailsText(attempt.rollNumber, attempt.name, attempt.className, attempt.subject);
+}
+
+QString ResultListModel::localTimeOf(const AttemptRecord& attempt)
+{
+    const QDateTime when = AttemptLog::localTime(attempt.shownAt());
+    return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm"_s) : QString();
+}
+
+QString ResultListModel::timeTextOf(const AttemptRecord& attempt)
+{
+    const QString local = localTimeOf(attempt);
+    if (local.isEmpty())
+        return {};
+    return (attempt.isSubmitted() ? u"Submitted "_s : u"Started "_s) + local;
+}
+
 namespace {
 
 // "Name: X" stays "Name: " followed by X isolated, line by line: the student's own text cannot turn
@@ -47,24 +64,30 @@ QString withValuesIsolated(const QString& details)
 
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void ResultListModel::setKeys(const QStringList& keys)
+void ResultListModel::setAttempts(QList<AttemptRecord> attempts)
 {
     beginResetModel();
-    m_keys = keys;
-    m_marks = QList<Mark>(keys.size());
-    m_pending.clear();
-    ++m_generation;
+    m_attempts = std::move(attempts);
     endResetModel();
+}
+
+QStringList ResultListModel::keys() const
+{
+    QStringList keys;
+    keys.reserve(m_attempts.size());
+    for (const AttemptRecord& attempt : m_attempts)
+        keys.append(attempt.studentKey);
+    return keys;
 }
 
 int ResultListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_keys.size());
+    return parent.isValid() ? 0 : int(m_attempts.size());
 }
 
 Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const
 {
-    // Shown, never picked: the entries do not react to clicks.
+    // Not selectable (nothing acts on a selection), but enabled: a click opens the review.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
@@ -76,6 +99,8 @@ QHash<int, QByteArray> ResultListModel::roleNames() const
     names.insert(DisplayDetailsRole, "displayDetails");
     names.insert(MarkStateRole, "markState");
     names.insert(MarkTextRole, "markText");
+    names.insert(TimeRole, "time");
+    names.insert(IdRole, "id");
     return names;
 }
 
@@ -83,27 +108,30 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const int row = index.row();
-    const QString& key = m_keys.at(row);
+    const AttemptRecord& attempt = m_attempts.at(index.row());
     switch (role) {
     case KeyRole:
-        return key;
+        return attempt.studentKey;
+    case IdRole:
+        return attempt.id;
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case DetailsRole:
-        return getStudentDetailsFromKey(key);
+        return detailsOf(attempt);
     case DisplayDetailsRole:
-        return withValuesIsolated(getStudentDetailsFromKey(withVisibleControls(key)));
+        return withValuesIsolated(
+            studentDetailsText(withVisibleControls(attempt.rollNumber), withVisibleControls(attempt.name),
+                               withVisibleControls(attempt.className), withVisibleControls(attempt.subject)));
     case MarkStateRole:
-        request(row);
-        return int(m_marks.at(row).state);
+        return int(MarkState::Loaded);
     case MarkTextRole:
-        return m_marks.at(row).text;
+        return attempt.resultText();
+    case TimeRole:
+        return timeTextOf(attempt);
     case Qt::AccessibleTextRole: {
-        request(row);
-        const Mark& mark = m_marks.at(row);
-        const QString result = mark.state == MarkState::Loading ? u"Loading"_s : mark.text;
-        return QString(result + u"\n"_s + getStudentDetailsFromKey(key));
+        const QString time = timeTextOf(attempt);
+        return QString(attempt.resultText() + u"\n"_s + detailsOf(attempt) +
+                       (time.isEmpty() ? QString() : time + u'\n'));
     }
     default:
         return {};
@@ -112,44 +140,5 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
 
 ResultListModel::MarkState ResultListModel::markState(int row) const
 {
-    return row >= 0 && row < m_marks.size() ? m_marks.at(row).state : MarkState::NotRequested;
-}
-
-void ResultListModel::request(int row) const
-{
-    Mark& mark = m_marks[row];
-    if (mark.state != MarkState::NotRequested)
-        return;
-    mark.state = MarkState::Loading;
-    m_pending.append(row);
-    if (!m_readsScheduled) {
-        // Not from inside data(): the view is painting, and the answer may come at once.
-        m_readsScheduled = true;
-        QMetaObject::invokeMethod(const_cast<ResultListModel*>(this), &ResultListModel::startPendingReads,
-                                  Qt::QueuedConnection);
-    }
-}
-
-void ResultListModel::startPendingReads()
-{
-    m_readsScheduled = false;
-    const QList<int> rows = std::exchange(m_pending, {});
-    for (const int row : rows) {
-        if (row < m_keys.size() && m_marks.at(row).state == MarkState::Loading)
-            readMark(row, m_generation, m_keys.at(row)); // not waited for
-    }
-}
-
-QCoro::Task<> ResultListModel::readMark(int row, quint64 generation, QString key)
-{
-    ++m_readCount;
-    QPointer<ResultListModel> self(this);
-    const std::optional<QString> value = co_await getStudentMarks(std::move(key));
-    if (!self || self->m_generation != generation)
-        co_return;
-    Mark& mark = self->m_marks[row];
-    mark.state = value ? MarkState::Loaded : MarkState::Failed;
-    mark.text = value ? *value : u"NA"_s;
-    const QModelIndex at = self->index(row);
-    emit self->dataChanged(at, at, {MarkStateRole, MarkTextRole, Qt::AccessibleTextRole});
+    return row >= 0 && row < m_attempts.size() ? MarkState::Loaded : MarkState::NotRequested;
 }

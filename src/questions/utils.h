@@ -3,6 +3,7 @@
 
 #include "questions/Questions.h"
 #include "text/JsonRows.h"
+#include "text/StudentKey.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -42,6 +43,10 @@ QString getStudentDetailsAsKey(const QString& className, const QString& name, co
 // Every character of the key therefore appears in the details text.
 QString getStudentDetailsFromKey(const QString& key);
 
+// The details text of the parts themselves, as an attempt's record holds them apart.
+QString studentDetailsText(const QString& rollNumber, const QString& name, const QString& className,
+                           const QString& subject);
+
 // The four parts of a student key, split as getStudentDetailsFromKey splits it.
 struct StudentKeyParts {
     QString rollNumber;
@@ -50,22 +55,3 @@ struct StudentKeyParts {
     QString subject;
 };
 StudentKeyParts studentKeyParts(const QString& key);
-
-// The same split as views into the key, without a text of its own (the dashboard, the export and
-// the printed report split every key of the attempt list). `pieces` counts the key's "-" plus one;
-// `classIndex` is the class's position in classList(), -1 when the key holds none of its entries.
-struct StudentKeyViews {
-    QStringView rollNumber;
-    QStringView name;
-    QStringView className;
-    QStringView subject;
-    qsizetype pieces = 1;
-    int classIndex = -1;
-};
-StudentKeyViews studentKeyViews(QStringView key);
-
-// The position of `text` in classList(), or -1 when it is none of its entries.
-int classListIndex(QStringView text);
-
-// The classes a student can pick, in order.
-const QStringList& classList();

@@ -243,6 +243,40 @@ private:
 
 } // namespace
 
+QStringList ResultCsv::attemptCells(const AttemptRecord& attempt)
+{
+    QStringList cells{attempt.rollNumber, attempt.nameTyped, attempt.className, attempt.subject};
+    if (attempt.score && attempt.questionCount > 0) {
+        const Score score{*attempt.score, attempt.questionCount};
+        cells << QString::number(score.correct) << QString::number(score.outOf) << percentText(score.percent())
+              << u"Submitted"_s;
+    } else {
+        cells << QString() << QString() << QString() << u"Not Submited"_s;
+    }
+    cells << AttemptLog::localTimeText(attempt.startedAt) << AttemptLog::localTimeText(attempt.submittedAt)
+          << AttemptLog::durationText(attempt) << attempt.id;
+    return cells;
+}
+
+QByteArray ResultCsv::encodeAttempts(const QList<AttemptRecord>& attempts)
+{
+    static constexpr char attemptHeader[] =
+        "\xEF\xBB\xBF"
+        "Roll number,Name,Class,Subject,Score,Out of,Percent,Status,Started,Submitted,Duration,Attempt id\r\n";
+    Writer out(qsizetype(sizeof attemptHeader) + attempts.size() * 2 * expectedRowSize);
+    out.raw(attemptHeader, qsizetype(sizeof attemptHeader) - 1);
+    for (const AttemptRecord& attempt : attempts) {
+        const QStringList cells = attemptCells(attempt);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i)
+                out.raw(',');
+            out.cell(cells.at(i));
+        }
+        out.raw("\r\n", 2);
+    }
+    return out.take();
+}
+
 namespace {
 
 // Each key's row, from the snapshot, written by `out`.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "attempts/AttemptLog.h"
 #include "results/StoreSnapshot.h"
 
 #include <QByteArray>
@@ -23,6 +24,14 @@ QString defaultFileName(QDate date);
 
 // The whole file for the given keys (duplicates kept), each value read from the snapshot as
 // attemptValues() reads it. Pure and thread-safe.
+
+// The file of attempt records, one row per attempt: the columns above (the name as the student
+// typed it), then Started, Submitted (local time, "yyyy-MM-dd HH:mm:ss"), Duration ("H:MM:SS")
+// and Attempt id. Pure and thread-safe.
+QByteArray encodeAttempts(const QList<AttemptRecord>& attempts);
+// The cells of an attempt's row, unquoted, in the order of the header.
+QStringList attemptCells(const AttemptRecord& attempt);
+
 QByteArray encode(const StoreValues& values, const QStringList& keys);
 
 // Writes the bytes to a temporary file beside `path` and renames it over `path` only once every

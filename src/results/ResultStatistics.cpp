@@ -54,6 +54,34 @@ struct SubjectGroups {
     ScoreBands bands{};
 };
 
+// The groups' figures: subjects in code-point order (as QString compares them), then classes in
+// the order of the class list, then any other class text.
+void addGroups(ResultFigures& figures, const QHash<QStringView, SubjectGroups>& groups)
+{
+    QList<std::pair<QString, const SubjectGroups*>> subjects;
+    subjects.reserve(groups.size());
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        subjects.append({it.key().toString(), &*it});
+    std::sort(subjects.begin(), subjects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QStringList& classes = classList();
+    for (const auto& [subject, byClass] : std::as_const(subjects)) {
+        figures.subjects.append(subject);
+        figures.bandsBySubject.insert(subject, byClass->bands);
+        const auto append = [&](const QString& className, const Group& g) {
+            figures.groups.append({subject, className, g.tests, g.sum / g.tests, g.highest, g.lowest});
+        };
+        for (int i = 0; i < classCount; ++i)
+            if (byClass->listed[i].tests > 0)
+                append(classes.at(i), byClass->listed[i]);
+        QStringList others;
+        for (auto it = byClass->others.cbegin(); it != byClass->others.cend(); ++it)
+            others.append(it.key().toString());
+        std::sort(others.begin(), others.end());
+        for (const QString& className : std::as_const(others))
+            append(className, byClass->others.value(className));
+    }
+}
+
 } // namespace
 
 std::optional<Score> parseScore(QStringView text)
@@ -73,6 +101,35 @@ bool isStudentKey(QStringView key)
 {
     return key != PrefKey::theme && key != PrefKey::admin && key != PrefKey::subject && key != PrefKey::ques &&
            key != PrefKey::studentList && !key.startsWith(QStringView(AttemptLog::keptListPrefix));
+}
+
+ResultFigures computeAttemptFigures(const QList<AttemptRecord>& attempts)
+{
+    ResultFigures figures;
+    QSet<QString> students;
+    QHash<QStringView, SubjectGroups> groups;
+    for (const AttemptRecord& attempt : attempts) {
+        if (!attempt.score || attempt.questionCount <= 0 || *attempt.score > attempt.questionCount) {
+            ++figures.notSubmitted;
+            continue;
+        }
+        ++figures.submitted;
+        // Each part apart; a "-" inside one of them cannot make two students one.
+        students.insert(attempt.rollNumber + QChar(0) + attempt.name + QChar(0) + attempt.className);
+        const Score score{*attempt.score, attempt.questionCount};
+        SubjectGroups& subjectGroups = groups[attempt.subject];
+        const double percent = score.percent();
+        const int classIndex = classListIndex(attempt.className);
+        if (classIndex >= 0)
+            subjectGroups.listed[classIndex].add(percent);
+        else
+            subjectGroups.others[attempt.className].add(percent);
+        ++subjectGroups.bands[score.band()];
+        ++figures.allBands[score.band()];
+    }
+    figures.students = students.size();
+    addGroups(figures, groups);
+    return figures;
 }
 
 ScoreBands ResultFigures::bands(const QString& subject) const
@@ -129,28 +186,6 @@ ResultFigures computeResultFigures(const StoreValues& values)
             ++figures.notSubmitted;
     }
 
-    // Subjects in code-point order, as QString compares them.
-    QList<std::pair<QString, const SubjectGroups*>> subjects;
-    subjects.reserve(groups.size());
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        subjects.append({it.key().toString(), &*it});
-    std::sort(subjects.begin(), subjects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const QStringList& classes = classList();
-    for (const auto& [subject, byClass] : std::as_const(subjects)) {
-        figures.subjects.append(subject);
-        figures.bandsBySubject.insert(subject, byClass->bands);
-        const auto append = [&](const QString& className, const Group& g) {
-            figures.groups.append({subject, className, g.tests, g.sum / g.tests, g.highest, g.lowest});
-        };
-        for (int i = 0; i < classCount; ++i)
-            if (byClass->listed[i].tests > 0)
-                append(classes.at(i), byClass->listed[i]);
-        QStringList others;
-        for (auto it = byClass->others.cbegin(); it != byClass->others.cend(); ++it)
-            others.append(it.key().toString());
-        std::sort(others.begin(), others.end());
-        for (const QString& className : std::as_const(others))
-            append(className, byClass->others.value(className));
-    }
+    addGroups(figures, groups);
     return figures;
 }

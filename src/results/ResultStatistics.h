@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "attempts/AttemptLog.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -63,3 +65,7 @@ struct ResultFigures {
     // subject's are allBands).
     ScoreBands bands(const QString& subject) const;
 };
+
+// The figures of the attempt records: each with a score counts as submitted (its student the roll
+// number, name and class), each without as started and not finished. Pure and thread-safe.
+ResultFigures computeAttemptFigures(const QList<AttemptRecord>& attempts);

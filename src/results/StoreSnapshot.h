@@ -20,5 +20,6 @@ using StoreValues = QHash<QString, PreferenceStore::Value>;
 // that hold "Not Submited", which the attempt list does not name until they are scored.
 ResultFigures computeResultFigures(const StoreValues& values);
 
-// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries.
-DashboardData computeDashboardData(const StoreValues& values);
+// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries
+// (the subject and the questions) and the attempt records (every figure of the results).
+DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts);

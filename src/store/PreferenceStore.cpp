@@ -2,6 +2,7 @@
 #include "store/PreferenceStore.h"
 
 #include "platform/PrivateFiles.h"
+#include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 #include "text/JsonRows.h"
@@ -38,6 +39,35 @@ constexpr qint64 logBytesKept = 1024 * 1024;
 QByteArray keyBytes(const QString& key)
 {
     return Utf8::fromUtf16KeepingSurrogates(key);
+}
+
+// Layout 1 to 2 in one transaction: the key-value rows stay as they are, byte for byte, and each
+// entry of the attempt list becomes a record, carried over from the text under its key now. An
+// attempt list that cannot be decoded gives no records; its row stays as it is.
+bool upgrade(SqliteConnection& db, const QHash<QString, PreferenceStore::Value>& values)
+{
+    if (!db.exec("BEGIN IMMEDIATE"))
+        return false;
+    const auto valueOf = [&values](const QString& key) -> std::optional<QString> {
+        const auto it = values.constFind(key);
+        QString converted;
+        const QString* text = it == values.cend() ? nullptr : PreferenceStore::textOf(*it, converted);
+        return text ? std::optional<QString>(*text) : std::nullopt;
+    };
+    QStringList keys;
+    if (const auto it = values.constFind(u"studentList"_s); it != values.cend())
+        if (const auto* list = std::get_if<QStringList>(&*it))
+            keys = *list;
+    const QByteArray version = "PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion);
+    QByteArray tables;
+    for (const StoreFile::LayoutTable& table : StoreFile::tablesOf(StoreFile::schemaVersion))
+        if (table.sinceVersion > StoreFile::firstVersion)
+            tables += QByteArray(table.createSql) + "; ";
+    if (db.exec(tables.constData()) && AttemptTable::carryOver(db, keys, valueOf) && db.exec(version.constData()) &&
+        db.exec("COMMIT"))
+        return true;
+    db.exec("ROLLBACK");
+    return false;
 }
 
 } // namespace
@@ -138,6 +168,22 @@ public:
         return false;
     }
 
+    bool writeAttempt(const AttemptRecord& record, const QByteArray& questions)
+    {
+        if (!ensureOpen())
+            return false;
+        if (!m_attempts)
+            m_attempts = std::make_unique<AttemptTable::Writer>(m_db);
+        if (m_attempts->write(record, questions))
+            return true;
+        remember(m_db.error());
+        m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)"); // as finish() does, for a full disk
+        return false;
+    }
+
+    // The connection for reads, opened if need be; nullptr when it cannot be.
+    SqliteConnection* connection() { return ensureOpen() ? &m_db : nullptr; }
+
     bool remove(const QString& key)
     {
         if (!ensureOpen())
@@ -235,6 +281,7 @@ private:
     SqliteConnection m_db;
     std::unique_ptr<SqliteStatement> m_upsert; // after m_db: finalized before it closes
     std::unique_ptr<SqliteStatement> m_remove;
+    std::unique_ptr<AttemptTable::Writer> m_attempts;
     mutable QMutex m_errorMutex;
     QString m_lastError;
     int m_logPages = 0; // pages in the log after the last commit
@@ -317,6 +364,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     }
     if (rows.failed())
         return fail(u"its entries cannot be read (%1)"_s.arg(db.error()));
+    rows.reset();
+    if (check.state == StoreFile::State::OlderLayout && !upgrade(db, values))
+        return fail(u"its layout cannot be brought up to date (%1)"_s.arg(db.error()));
     auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
     store->m_unreadable = std::move(undecodable);
     return store;
@@ -515,6 +565,25 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
         writer->keepLogSmall();
     });
     return future;
+}
+
+QFuture<bool> PreferenceStore::writeAttempt(const AttemptRecord& record)
+{
+    const QByteArray questions = textUtf8(u"ques"_s).value_or(QByteArray());
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, record, questions] {
+        promise->addResult(writer->writeAttempt(record, questions));
+        promise->finish();
+        writer->keepLogSmall();
+    });
+    return future;
+}
+
+void PreferenceStore::onWriterConnection(std::function<void(SqliteConnection*)> job)
+{
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, job = std::move(job)] { job(writer->connection()); });
 }
 
 void PreferenceStore::flush()

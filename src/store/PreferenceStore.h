@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
 
+class SqliteConnection;
 class StoreCheckpointer;
 class StoreWriter;
+struct AttemptRecord;
 class QThread;
 
 // The persistent per-user key-value store: one SQLite file, loaded whole into memory when opened.
@@ -95,6 +98,15 @@ public:
     // must be free), and `value` is written under `key`. Nothing is lost if it fails: `key` then
     // stays among the unreadable keys, and its new value is in memory only.
     QFuture<bool> setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey);
+
+    // The attempt records (AttemptRecord.h) live in the same file, apart from the key-value entries
+    // and not in the in-memory copy. A record is written on the writer thread after every write
+    // made before it, with the question list stored now ("ques"), whose fingerprint it carries;
+    // the future yields true when it was committed.
+    QFuture<bool> writeAttempt(const AttemptRecord& record);
+    // Runs `job` on the writer thread with its connection (nullptr when the file cannot be opened),
+    // after every write made so far: reads there see each of them. For reads of the records.
+    void onWriterConnection(std::function<void(SqliteConnection*)> job);
 
     // Blocks until every write made so far has been committed or has failed.
     void flush();

@@ -53,6 +53,11 @@ void SqliteConnection::close()
     }
 }
 
+int SqliteConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
 bool SqliteConnection::exec(const char* sql)
 {
     if (!m_db) {
@@ -119,6 +124,12 @@ void SqliteStatement::bindInt64(int index, qint64 value)
         sqlite3_bind_int64(m_stmt, index, value);
 }
 
+void SqliteStatement::bindNull(int index)
+{
+    if (m_stmt)
+        sqlite3_bind_null(m_stmt, index);
+}
+
 bool SqliteStatement::step()
 {
     if (!m_stmt)
@@ -158,4 +169,9 @@ bool SqliteStatement::columnIsInteger(int column) const
 int SqliteStatement::columnBytes(int column) const
 {
     return sqlite3_column_bytes(m_stmt, column);
+}
+
+bool SqliteStatement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }

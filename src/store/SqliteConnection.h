@@ -36,6 +36,9 @@ public:
     // Runs statements without results.
     bool exec(const char* sql);
 
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+
     // Runs a statement and reads the first column of its first row as text.
     bool scalarText(const char* sql, QString* value);
 
@@ -64,6 +67,7 @@ public:
 
     void bindText(int index, const QByteArray& utf8); // the bytes must outlive step()
     void bindInt64(int index, qint64 value);
+    void bindNull(int index);
 
     // true while a row is available; false at the end or on an error (see failed()).
     bool step();
@@ -74,6 +78,7 @@ public:
     qint64 columnInt64(int column) const;
     bool columnIsInteger(int column) const;
     int columnBytes(int column) const;
+    bool columnIsNull(int column) const;
     sqlite3_stmt* raw() const { return m_stmt; }
 
 private:

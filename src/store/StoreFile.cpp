@@ -2,6 +2,7 @@
 #include "store/StoreFile.h"
 
 #include "platform/PrivateFiles.h"
+#include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 
 #include <QDir>
@@ -58,16 +59,28 @@ StoreFile::Check checkOpenFile(const QString& filePath, const char* uriParameter
     if (value == u"0" && version == 0)
         return {StoreFile::State::EmptyLayout, {}};
 
-    // The table's columns, not only its name: another program may well have a table "preferences".
-    QStringList columns;
-    SqliteStatement info(db, "SELECT name FROM pragma_table_info('preferences') ORDER BY cid");
-    while (info.step())
-        columns.append(info.columnText(0));
-    if (info.failed())
+    // The tables' columns, not only their names: another program may well have a table "preferences".
+    bool failed = false;
+    const auto columnsOf = [&](const char* table) {
+        QStringList columns;
+        SqliteStatement info(
+            db, QByteArray(QByteArray("SELECT name FROM pragma_table_info('") + table + "') ORDER BY cid").constData());
+        while (info.step())
+            columns.append(info.columnText(0));
+        failed = failed || info.failed();
+        return columns;
+    };
+    const bool preferences = columnsOf("preferences") == QStringList{u"key"_s, u"type"_s, u"value"_s};
+    const QStringList attempts = columnsOf("attempts");
+    const QStringList questionSets = columnsOf("question_sets");
+    if (failed)
         return unreadable();
-    if (version != StoreFile::schemaVersion || columns != QStringList{u"key"_s, u"type"_s, u"value"_s})
-        return refused(u"it is a database of another program"_s);
-    return {StoreFile::State::Store, {}};
+    if (preferences && version == StoreFile::firstVersion && attempts.isEmpty() && questionSets.isEmpty())
+        return {StoreFile::State::OlderLayout, {}};
+    if (preferences && version == StoreFile::schemaVersion && attempts == AttemptTable::attemptColumns() &&
+        questionSets == AttemptTable::questionSetColumns())
+        return {StoreFile::State::Store, {}};
+    return refused(u"it is a database of another program"_s);
 }
 
 // Makes the rename that put a new store in place survive a power cut.

@@ -27,9 +27,21 @@ inline constexpr LayoutTable layoutTables[] = {
      "key TEXT PRIMARY KEY NOT NULL, "
      "type TEXT NOT NULL CHECK (type IN ('text','int','list')), "
      "value NOT NULL) WITHOUT ROWID"},
+    // One row per test started (store/AttemptRecord.h); written at the start and at the submit.
+    {2, "attempts",
+     "CREATE TABLE attempts ("
+     "id TEXT PRIMARY KEY NOT NULL, roll_number TEXT NOT NULL, name TEXT NOT NULL, name_typed TEXT NOT NULL, "
+     "class TEXT NOT NULL, subject TEXT NOT NULL, student_key TEXT NOT NULL, question_set TEXT NOT NULL, "
+     "started_at TEXT, submitted_at TEXT, question_count INTEGER NOT NULL, score INTEGER, answers TEXT NOT NULL, "
+     "host TEXT NOT NULL, account TEXT NOT NULL, carried_over INTEGER NOT NULL DEFAULT 0, list_position INTEGER"
+     ") WITHOUT ROWID"},
+    // Each question set a record was taken on, once, so a record can be reviewed after an import.
+    {2, "question_sets", "CREATE TABLE question_sets (fingerprint TEXT PRIMARY KEY NOT NULL, questions TEXT NOT NULL)"},
 };
-// The layout this version writes: the newest it knows.
-inline constexpr int schemaVersion = 1;
+// The layout this version writes: the newest it knows. A store of an older one is upgraded when
+// it is opened (PreferenceStore::open).
+inline constexpr int schemaVersion = 2;
+inline constexpr int firstVersion = 1;
 
 // The tables of layout `version`, in the order they are made.
 QList<LayoutTable> tablesOf(int version);
@@ -39,6 +51,7 @@ QByteArray layoutSql(int version);
 
 enum class State {
     Store,       // a store of this layout: open it
+    OlderLayout, // a store of layout 1: open it, upgrading it first
     EmptyLayout, // a valid SQLite file with no table at all and version 0: write the layout into it
     Refused,     // anything else; the reason says why
 };

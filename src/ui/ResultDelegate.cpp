@@ -67,9 +67,11 @@ QRect ResultDelegate::resultRect(const QRect& row)
                  resultSide);
 }
 
-QSize ResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(std::max(option.rect.width(), 2 * sideMargin + resultSide), rowHeight());
+    // The least width: the list stretches each entry across its viewport, whatever that is now
+    // (the rectangle of an earlier layout would keep entries as wide as before a scroll bar came).
+    return QSize(2 * sideMargin + resultSide, rowHeight());
 }
 
 ResultDelegate::MarkLayout ResultDelegate::fitMark(const QString& text, const QSize& box)
@@ -123,11 +125,23 @@ void ResultDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
         p->drawText(result.adjusted(markPadding, markPadding, -markPadding, -markPadding), mark.flags, mark.text);
     }
 
-    // The details text, one line per line, each cut to the room beside the result area.
+    // The date and time, apart from the details, at the card's right end.
     const QFont font = detailsFont();
     const QFontMetrics metrics(font);
     const int left = result.right() + 1 + detailsGap;
-    const int width = card.right() - 16 - left;
+    int right = card.right() - 16;
+    const QString time = index.data(ResultListModel::TimeRole).toString();
+    if (!time.isEmpty()) {
+        const QFont timeFont = Theme::font(TextStyle::BodyMedium);
+        const QFontMetrics timeMetrics(timeFont);
+        const int timeWidth = std::min(timeMetrics.horizontalAdvance(time), std::max(0, (right - left) / 2));
+        p->setFont(timeFont);
+        p->setPen(Theme::color(ColorRole::OnSurfaceVariant));
+        p->drawText(QRect(right - timeWidth, card.top(), timeWidth, card.height()), Qt::AlignRight | Qt::AlignVCenter,
+                    timeMetrics.elidedText(time, Qt::ElideLeft, timeWidth));
+        right -= timeWidth + detailsGap;
+    }
+    const int width = right - left;
     QStringList lines = index.data(ResultListModel::DisplayDetailsRole).toString().split(u'\n');
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();

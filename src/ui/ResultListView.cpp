@@ -17,6 +17,8 @@ ResultListView::ResultListView(QWidget* parent) : QListView(parent)
     setItemDelegate(new ResultDelegate(this));
     // Every entry has the same height: the view asks one entry for its size, not all of them.
     setUniformItemSizes(true);
+    // The entries follow the viewport's width, also when a scroll bar comes or goes.
+    setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

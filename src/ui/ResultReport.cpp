@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ResultReport.h"
 
-#include "questions/utils.h"
 #include "text/Isolated.h"
 
 #include <QFontMetricsF>
@@ -16,9 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int columnCount = 5;
-// Each column's share of the table's width: roll number, name, class, subject, score.
-constexpr std::array<qreal, columnCount> columnShares = {0.16, 0.31, 0.10, 0.25, 0.18};
+constexpr int columnCount = 9;
+// Each column's share of the table's width: roll number, name, class, subject, score, started,
+// submitted, duration, attempt id.
+constexpr std::array<qreal, columnCount> columnShares = {0.10, 0.13, 0.06, 0.11, 0.10, 0.11, 0.11, 0.08, 0.20};
 // The least distance from the paper's edge to the text, in millimetres, whatever the margins of the
 // device's page layout (a PDF writer has none).
 constexpr qreal leastMarginMm = 20;
@@ -149,7 +149,8 @@ private:
 
     void tableHeader()
     {
-        static const QStringList header = {u"Roll number"_s, u"Name"_s, u"Class"_s, u"Subject"_s, u"Score"_s};
+        static const QStringList header = {u"Roll number"_s, u"Name"_s,      u"Class"_s,    u"Subject"_s,   u"Score"_s,
+                                           u"Started"_s,     u"Submitted"_s, u"Duration"_s, u"Attempt id"_s};
         std::array<QStringList, columnCount> broken;
         int lines = 1;
         for (int column = 0; column < columnCount; ++column) {
@@ -206,8 +207,8 @@ private:
     QPagedPaintDevice* m_device;
     QPainter m_painter;
     const QFont m_titleFont = reportFont(18, true);
-    const QFont m_headerFont = reportFont(10, true);
-    const QFont m_bodyFont = reportFont(10);
+    const QFont m_headerFont = reportFont(9, true);
+    const QFont m_bodyFont = reportFont(9);
     const QFontMetricsF m_titleMetrics{m_titleFont, m_device};
     const QFontMetricsF m_headerMetrics{m_headerFont, m_device};
     const QFontMetricsF m_bodyMetrics{m_bodyFont, m_device};
@@ -225,18 +226,36 @@ private:
 
 } // namespace
 
-QStringList ResultReport::rowCells(const AttemptValue& attempt)
+QStringList ResultReport::rowCells(const AttemptRecord& attempt)
 {
-    const StudentKeyParts parts = studentKeyParts(attempt.key);
-    return {parts.rollNumber, parts.name.toUpper(), parts.className, parts.subject, attempt.value};
+    return {attempt.rollNumber,
+            attempt.nameTyped,
+            attempt.className,
+            attempt.subject,
+            attempt.resultText(),
+            AttemptLog::localTimeText(attempt.startedAt),
+            AttemptLog::localTimeText(attempt.submittedAt),
+            AttemptLog::durationText(attempt),
+            attempt.id};
 }
 
-void ResultReport::print(const QList<AttemptValue>& attempts, const QString& search, const QDateTime& when,
-                         QPagedPaintDevice* device)
+bool ResultReport::print(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
+                         QPagedPaintDevice* device, const Progress& progress)
 {
+    // Nine columns need the paper's long side across.
+    device->setPageOrientation(QPageLayout::Landscape);
     ReportPainter report(device);
     report.heading(search, when, attempts.size());
-    for (const AttemptValue& attempt : attempts)
-        report.row(rowCells(attempt));
+    for (qsizetype i = 0; i < attempts.size(); ++i) {
+        // Asked every so often, not per row: a row costs a few microseconds.
+        if (progress && i % 256 == 0 && !progress(i, attempts.size())) {
+            report.finish();
+            return false;
+        }
+        report.row(rowCells(attempts.at(i)));
+    }
     report.finish();
+    if (progress)
+        progress(attempts.size(), attempts.size());
+    return true;
 }

@@ -68,6 +68,7 @@ private slots:
         m_fixture->store()->setText(u"1-ann-5th-Science"_s, u"4 / 5"_s);
         m_fixture->store()->setText(PrefKey::admin, PasswordHash::hash(u"old secret"_s));
         QVERIFY(StoreFixture::flag(m_fixture->store()->setList(PrefKey::studentList, {u"1-ann-5th-Science"_s})));
+        m_fixture->recordListedAttempts();
     }
     void cleanup() { m_fixture.reset(); }
 

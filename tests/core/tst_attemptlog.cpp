@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
+#include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 
 #include <QStandardPaths>
@@ -41,6 +42,117 @@ class TestAttemptLog : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // A retake is a record of its own: the first score stays in the first record, while the key's
+    // value and the attempt list follow the key-value rules (the later score, the key twice).
+    void retake_keepsEachAttemptsOwnScore()
+    {
+        StoreFixture fixture;
+        const AttemptRecord first = AttemptLog::begin(u"7"_s, u"ann"_s, u" Ann"_s, u"5th"_s, u"maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(first)));
+        const AttemptLog::Recorded one = QCoro::waitFor(AttemptLog::submit(first, {0, 1, -1}, 1));
+        QVERIFY(one.score && one.list && one.record);
+        const AttemptRecord second = AttemptLog::begin(u"7"_s, u"ann"_s, u"ANN"_s, u"5th"_s, u"maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(second)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(second, {2, 2, 2}, 3)).record);
+
+        QCOMPARE(fixture.store()->text(first.studentKey), u"3 / 3"_s);
+        QCOMPARE(fixture.store()->list(list), QStringList({first.studentKey, first.studentKey}));
+        const auto records = QCoro::waitFor(AttemptLog::records(true));
+        QVERIFY(records);
+        QCOMPARE(records->size(), 2);
+        QCOMPARE(records->at(0).id, first.id);
+        QCOMPARE(records->at(0).resultText(), u"1 / 3"_s);
+        QCOMPARE(records->at(0).answers, (QList<qint8>{0, 1, -1}));
+        QCOMPARE(records->at(0).nameTyped, u" Ann"_s);
+        QCOMPARE(records->at(1).id, second.id);
+        QCOMPARE(records->at(1).resultText(), u"3 / 3"_s);
+        QCOMPARE(records->at(1).nameTyped, u"ANN"_s);
+        QVERIFY(records->at(1).submittedAt >= records->at(0).submittedAt);
+        QVERIFY(records->at(0).startedAt <= records->at(0).submittedAt);
+    }
+
+    // Someone starting a test under another student's key overwrites the key's value, as before,
+    // but not the record of that student's score.
+    void startOverASubmittedKey_leavesTheScoreInItsRecord()
+    {
+        StoreFixture fixture;
+        const AttemptRecord earnest = AttemptLog::begin(u"3"_s, u"mia"_s, u"Mia"_s, u"9th"_s, u"art"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(earnest)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(earnest, QList<qint8>(12, 0), 12)).record);
+        const AttemptRecord other = AttemptLog::begin(u"3"_s, u"mia"_s, u"mia"_s, u"9th"_s, u"art"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(other)));
+
+        QCOMPARE(fixture.store()->text(earnest.studentKey), u"Not Submited"_s);
+        const auto records = QCoro::waitFor(AttemptLog::records());
+        QVERIFY(records);
+        QCOMPARE(records->size(), 2);
+        QCOMPARE(records->at(0).id, earnest.id);
+        QCOMPARE(records->at(0).resultText(), u"12 / 12"_s);
+        QCOMPARE(records->at(1).id, other.id);
+        QCOMPARE(records->at(1).resultText(), u"Not Submited"_s);
+        QVERIFY(!records->at(1).isSubmitted());
+    }
+
+    // The parts stay apart in the record whatever they hold; the key is made from them as before.
+    void hyphensInTheParts_stayApartInTheRecord()
+    {
+        StoreFixture fixture;
+        const AttemptRecord attempt =
+            AttemptLog::begin(u"12-b"_s, u"anne-marie"_s, u"Anne-Marie "_s, u"7th"_s, u"Sci-Fi"_s);
+        QCOMPARE(attempt.studentKey, u"12-b-anne-marie-7th-Sci-Fi"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        fixture.reopen();
+        const auto record = QCoro::waitFor(AttemptLog::recordById(attempt.id));
+        QVERIFY(record);
+        QCOMPARE(record->rollNumber, u"12-b"_s);
+        QCOMPARE(record->name, u"anne-marie"_s);
+        QCOMPARE(record->nameTyped, u"Anne-Marie "_s);
+        QCOMPARE(record->className, u"7th"_s);
+        QCOMPARE(record->subject, u"Sci-Fi"_s);
+        QCOMPARE(record->studentKey, attempt.studentKey);
+    }
+
+    // The start records the question set it is taken on; the submit, the answers; a submitted
+    // record is never changed again.
+    void submittedRecord_neverChanges()
+    {
+        StoreFixture fixture;
+        const QByteArray ques = R"([["q1","a","b","c","d","a"],["q2","a","b","c","d","b"]])";
+        QVERIFY(StoreFixture::flag(fixture.store()->setTextUtf8(u"ques"_s, ques)));
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"bo"_s, u"Bo"_s, u"6th"_s, QString());
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        auto started = QCoro::waitFor(AttemptLog::recordById(attempt.id));
+        QVERIFY(started);
+        QCOMPARE(started->questionSet, AttemptTable::fingerprint(ques));
+        QCOMPARE(started->questionCount, 2);
+        QVERIFY(!started->score);
+        QCOMPARE(QCoro::waitFor(AttemptLog::questionSet(started->questionSet)), std::optional<QByteArray>(ques));
+
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, {0, 1}, 2)).record);
+        QCoro::waitFor(AttemptLog::submit(attempt, {3, 3}, 0));
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt))); // a repeated start changes nothing either
+        const auto submitted = QCoro::waitFor(AttemptLog::recordById(attempt.id));
+        QVERIFY(submitted);
+        QCOMPARE(submitted->score, std::optional<int>(2));
+        QCOMPARE(submitted->answers, (QList<qint8>{0, 1}));
+        QCOMPARE(submitted->startedAt, attempt.startedAt);
+        QCOMPARE(submitted->questionSet, AttemptTable::fingerprint(ques));
+        QCOMPARE(QCoro::waitFor(AttemptLog::records())->size(), 1);
+    }
+
+    void failedCommit_isReportedForTheRecord()
+    {
+        StoreFixture fixture;
+        fixture.makeCommitsFail();
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"bo"_s, u"Bo"_s, u"6th"_s, u"x"_s);
+        QVERIFY(!QCoro::waitFor(AttemptLog::start(attempt)));
+        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::submit(attempt, {0}, 1));
+        QVERIFY(!recorded.record);
+        QVERIFY(!recorded.score);
+        fixture.reopen();
+        QCOMPARE(QCoro::waitFor(AttemptLog::records())->size(), 0);
+    }
 
     void record_storesTheScoreThenAppendsTheKeyDuplicatesKept()
     {

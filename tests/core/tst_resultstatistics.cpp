@@ -157,6 +157,37 @@ private slots:
         QCOMPARE(f.bands(u"unknown"_s), ScoreBands{});
     }
 
+    // A retake counts as an attempt of its own: two real scores and one overwritten in the
+    // key-value rows give the mean of the three, not the last score twice.
+    void attemptFigures_countEveryAttemptWithItsOwnScore()
+    {
+        const auto attempt = [](const QString& roll, const QString& className, std::optional<int> score) {
+            AttemptRecord record;
+            record.rollNumber = roll;
+            record.name = u"pupil-"_s + roll; // a hyphen of its own, not a separator
+            record.className = className;
+            record.subject = u"Sci-Fi"_s;
+            record.questionCount = 12;
+            record.score = score;
+            return record;
+        };
+        const ResultFigures f = computeAttemptFigures(
+            {attempt(u"1"_s, u"7th"_s, 4), attempt(u"2"_s, u"7th"_s, 9), attempt(u"1"_s, u"7th"_s, 8),
+             attempt(u"3"_s, u"7th"_s, std::nullopt), attempt(u"4"_s, u"Other"_s, 12)});
+        QCOMPARE(f.submitted, 4);
+        QCOMPARE(f.notSubmitted, 1);
+        QCOMPARE(f.students, 3);
+        QCOMPARE(f.subjects, QStringList{u"Sci-Fi"_s});
+        QCOMPARE(f.groups.size(), 2);
+        QCOMPARE(f.groups.at(0).className, u"7th"_s);
+        QCOMPARE(f.groups.at(0).tests, 3);
+        QVERIFY(qAbs(f.groups.at(0).averagePercent - 100.0 * 21 / 36) < 1e-9); // 58.3 %
+        QCOMPARE(f.groups.at(0).highestPercent, 75.0);
+        QVERIFY(qAbs(f.groups.at(0).lowestPercent - 100.0 * 4 / 12) < 1e-9);
+        QCOMPARE(f.groups.at(1).className, u"Other"_s);
+        QCOMPARE(f.allBands, (ScoreBands{0, 0, 0, 1, 0, 0, 1, 1, 0, 1}));
+    }
+
     void figures_ofNoAttempts_areZero()
     {
         const ResultFigures f = computeResultFigures({});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
+#include "attempts/AttemptLog.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
@@ -408,6 +409,68 @@ private slots:
         auto old = PreferenceStore::open(outcome.safetyCopy, &error);
         QVERIFY2(old, qPrintable(error));
         verifyCurrentDataKept(old.get());
+    }
+
+    // The records go with the back-up and come back with the restore; the records of the store
+    // replaced wait in its safety copy.
+    void backUpAndRestore_carryTheAttemptRecords()
+    {
+        const AttemptRecord kept = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(kept)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(kept, {1, 0}, 1)).record);
+        const QString target = path(u"backup.sqlite"_s);
+        QCOMPARE(QCoro::waitFor(backUpStore(target)), QString());
+        const AttemptRecord later = AttemptLog::begin(u"2"_s, u"bo"_s, u"Bo"_s, u"5th"_s, u"Maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(later)));
+
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(target));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        auto records = QCoro::waitFor(AttemptLog::records(true));
+        QVERIFY(records);
+        QCOMPARE(records->size(), 1);
+        QCOMPARE(records->at(0).id, kept.id);
+        QCOMPARE(records->at(0).answers, (QList<qint8>{1, 0}));
+        m_fixture->reopen();
+        QCOMPARE(QCoro::waitFor(AttemptLog::records())->size(), 1);
+
+        QString error;
+        auto old = PreferenceStore::open(outcome.safetyCopy, &error);
+        QVERIFY2(old, qPrintable(error));
+        PreferenceStore::setShared(old.get());
+        records = QCoro::waitFor(AttemptLog::records());
+        PreferenceStore::setShared(m_fixture->store());
+        QVERIFY(records);
+        QCOMPARE(records->size(), 2);
+        QCOMPARE(records->at(1).id, later.id);
+    }
+
+    // A back-up made before the records existed restores as the upgrade of its layout: its
+    // attempt list's entries become records; the chosen file itself stays as it was.
+    void restore_ofALayoutOneBackUp_carriesItsAttemptsOver()
+    {
+        const QString file = path(u"old.sqlite"_s);
+        QVERIFY(StoreFixture::execOnFile(
+            file, u"CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
+                  "('text','int','list')), value NOT NULL) WITHOUT ROWID; PRAGMA user_version = 1; "
+                  "INSERT INTO preferences VALUES ('studentList', 'list', '[\"1-ann-5th-x\",\"2-bo-5th-x\"]'); "
+                  "INSERT INTO preferences VALUES ('1-ann-5th-x', 'text', '2 / 3'); "
+                  "INSERT INTO preferences VALUES ('2-bo-5th-x', 'text', '3 / 3')"_s));
+        const QByteArray before = fileDigest(file);
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(file));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        QCOMPARE(fileDigest(file), before);
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        m_fixture->reopen();
+        const auto records = QCoro::waitFor(AttemptLog::records());
+        QVERIFY(records);
+        QCOMPARE(records->size(), 2);
+        QCOMPARE(records->at(0).resultText(), u"2 / 3"_s);
+        QCOMPARE(records->at(1).studentKey, u"2-bo-5th-x"_s);
+        QVERIFY(records->at(1).carriedOver);
+        QCOMPARE(store()->text(u"1-ann-5th-x"_s), std::optional<QString>(u"2 / 3"_s));
     }
 
     // A failure after the check: the safety copy cannot be made, or another program holds the

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 
+#include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
+#include "text/JsonRows.h"
 
 #include <QTest>
 
@@ -45,10 +47,43 @@ PreferenceStore* StoreFixture::makeCommitsFail()
                     execOnFile(filePath(), u"CREATE TRIGGER fail_update BEFORE UPDATE ON preferences "
                                            "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
                     execOnFile(filePath(), u"CREATE TRIGGER fail_delete BEFORE DELETE ON preferences "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
+                    execOnFile(filePath(), u"CREATE TRIGGER fail_attempt_insert BEFORE INSERT ON attempts "
+                                           "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s) &&
+                    execOnFile(filePath(), u"CREATE TRIGGER fail_attempt_update BEFORE UPDATE ON attempts "
                                            "BEGIN SELECT RAISE(FAIL, 'simulated full disk'); END"_s);
     if (!ok)
         qFatal("StoreFixture: cannot install the failing triggers");
     return reopen();
+}
+
+void StoreFixture::recordListedAttempts()
+{
+    m_store->flush();
+    recordListedAttempts(filePath());
+}
+
+void StoreFixture::recordListedAttempts(const QString& filePath)
+{
+    SqliteConnection db;
+    if (!db.open(filePath))
+        qFatal("StoreFixture: cannot open %s", qPrintable(filePath));
+    QString listText;
+    const std::optional<QStringList> keys =
+        db.scalarText("SELECT value FROM preferences WHERE key = 'studentList' AND type = 'list'", &listText)
+            ? JsonRows::decodeList(listText.toUtf8())
+            : QStringList{};
+    SqliteStatement text(db, "SELECT value FROM preferences WHERE key = ? AND type = 'text'");
+    const auto valueOf = [&text](const QString& key) -> std::optional<QString> {
+        text.reset();
+        const QByteArray keyUtf8 = key.toUtf8();
+        text.bindText(1, keyUtf8);
+        return text.step() ? std::optional<QString>(text.columnText(0)) : std::nullopt;
+    };
+    const bool ok = keys && db.exec("BEGIN IMMEDIATE; DELETE FROM attempts WHERE carried_over = 1") &&
+                    AttemptTable::carryOver(db, *keys, valueOf) && db.exec("COMMIT");
+    if (!ok)
+        qFatal("StoreFixture: cannot record the listed attempts: %s", qPrintable(db.error()));
 }
 
 bool StoreFixture::execOnFile(const QString& filePath, const QString& sql)

@@ -32,6 +32,13 @@ public:
         return future.result();
     }
 
+    // Makes the records of the attempt list's entries as the upgrade of an older store does, each
+    // from the text under its key now (a score, else no score), replacing those made before: for
+    // tests that build their attempts as key-value entries.
+    void recordListedAttempts();
+    // The same in a store's file that no store has open.
+    static void recordListedAttempts(const QString& filePath);
+
     // Runs raw SQL on the file through a connection of its own (for fixtures the store cannot make).
     static bool execOnFile(const QString& filePath, const QString& sql);
 

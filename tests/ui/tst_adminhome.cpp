@@ -7,6 +7,7 @@
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
+#include "attempts/AttemptLog.h"
 #include "store/PreferenceStore.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/DropDown.h"
@@ -22,6 +23,7 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
+#include "attempts/AttemptLog.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -73,6 +75,7 @@ private:
             keys.append(key);
         }
         QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, keys)));
+        m_store->recordListedAttempts();
     }
 
     void typePassword(FormField* field, const QString& text) { QTest::keyClicks(field->lineEdit(), text); }
@@ -128,13 +131,47 @@ private slots:
         QVERIFY(page->groupTable()->isVisible());
     }
 
+    // The item analysis covers the attempts at the current question set only, and its table says
+    // what it marks to a screen reader too.
+    void itemAnalysis_ofTheCurrentQuestionSet()
+    {
+        const auto take = [](const QList<qint8>& answers, int score) {
+            const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+            QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+            QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, score)).record);
+        };
+        QVERIFY(StoreFixture::flag(
+            m_store->store()->setText(PrefKey::ques, u"[[\"old\",\"a\",\"b\",\"c\",\"d\",\"a\"]]"_s)));
+        take({1}, 0); // on the earlier set: not counted
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(
+            PrefKey::ques,
+            u"[[\"2+2?\",\"3\",\"4\",\"5\",\"6\",\"4\"],[\"Sky?\",\"red\",\"blue\",\"green\",\"grey\",\"blue\"]]"_s)));
+        take({1, 1}, 2);
+        take({1, 0}, 1);
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        QTableWidget* table = page->itemTable();
+        QCOMPARE(table->accessibleName(), u"Item analysis"_s);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 0)->text(), u"1. 2+2?"_s);
+        QCOMPARE(table->item(0, 1)->text(), u"100 %"_s);
+        QCOMPARE(table->item(1, 1)->text(), u"50 %"_s);
+        QCOMPARE(table->item(1, 2)->text(), u"1.00"_s); // upper right, lower wrong
+        QCOMPARE(table->item(1, 3)->text(), u"1"_s);    // red
+        QCOMPARE(table->item(0, 8)->text(), u"almost everybody right; an option nobody chose"_s);
+        QCOMPARE(table->accessibleDescription(),
+                 u"2 attempts at the current question set. Question 1: almost everybody right; an option nobody "
+                 "chose. Question 2: an option nobody chose."_s);
+        QCOMPARE(valueOf(page, u"itemAnalysisNote"_s), u"2 attempts at the current question set."_s);
+    }
+
     void showsTheStoredFigures()
     {
         storeAttempts({{u"1-ann-5th-Science"_s, u"4 / 5"_s},
                        {u"2-bob-5th-Science"_s, u"1 / 5"_s},
                        {u"1-ann-5th-Maths"_s, u"Not Submited"_s},
                        {u"3-cy-8th-Maths"_s, u"10 / 10"_s}});
-        m_store->store()->setText(u"4-dee-9th-Maths"_s, u"Not Submited"_s); // started, never submitted
+        QVERIFY(QCoro::waitFor(AttemptLog::start(AttemptLog::beginForKey(u"4-dee-9th-Maths"_s)))); // never submitted
         m_store->store()->setText(PrefKey::subject, u"Maths"_s);
         QVERIFY(StoreFixture::flag(m_store->store()->setText(
             PrefKey::ques, u"[[\"q\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"r\",\"a\",\"b\",\"c\",\"d\",\"b\"]]"_s)));
@@ -244,6 +281,7 @@ private slots:
             QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
         QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, u"$argon2id$in-use"_s)));
+        StoreFixture::recordListedAttempts(file);
         storeAttempts({{u"1-a-5th-Science"_s, u"4 / 5"_s}});
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
@@ -283,6 +321,7 @@ private slots:
             other->setText(PrefKey::ques, u"[[\"When?\",\"a\",\"b\",\"c\",\"d\",\"a\"]]"_s);
             QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
         }
+        StoreFixture::recordListedAttempts(file);
         QVERIFY(StoreFixture::execOnFile(file, u"INSERT INTO preferences (key, type, value) VALUES "
                                                u"('studentList.unreadable.20260101T000000Z', 'list', '[\"cut')"_s));
         m_store->store()->setInteger(PrefKey::theme, 0);

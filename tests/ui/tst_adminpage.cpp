@@ -261,6 +261,7 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
     storePassword(u"secret"_s);
     QVERIFY(StoreFixture::flag(m_store->store()->setText(u"7-ann-6th-Science"_s, u"3 / 5"_s)));
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"7-ann-6th-Science"_s})));
+    m_store->recordListedAttempts();
     AdminPage* page = openAdmin();
     QPointer<ScreenDialog> dialog = UiTest::waitForPrompt(page);
     QVERIFY(dialog);
@@ -461,6 +462,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
 
     // Results made afresh reads the attempt list again and starts with an empty search.
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-a-5th-x"_s})));
+    m_store->recordListedAttempts();
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     auto* results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
@@ -468,6 +470,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
     QTest::keyClicks(results->searchEdit(), u"zzz"_s);
     QTest::mouseClick(rail->destination(0), Qt::LeftButton);
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-a-5th-x"_s, u"2-b-6th-x"_s})));
+    m_store->recordListedAttempts();
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
@@ -479,6 +482,7 @@ void TestAdminPage::destination_selectedAgain_keepsPage()
 {
     storePassword(u"secret"_s);
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-anne-5th-x"_s, u"2-bob-6th-x"_s})));
+    m_store->recordListedAttempts();
     AdminPage* page = openAdmin();
     QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);

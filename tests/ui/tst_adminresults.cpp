@@ -10,17 +10,22 @@
 #include "questions/utils.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultListView.h"
+#include "ui/ScreenDialog.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -54,21 +59,19 @@ private slots:
     void narrowPage_showsTheWholeSearchHint_data();
     void narrowPage_showsTheWholeSearchHint();
     void attempts_listedInOrderWithValuesAndDetails();
+    void search_findsTheDate();
     void search_listsMatchingKeysInOrder_data();
     void search_listsMatchingKeysInOrder();
     void typingAlone_changesNothing();
     void search_scrollsBackToFirstEntry_data();
     void search_scrollsBackToFirstEntry();
     void clear_restoresFullListWithoutReadingListAgain();
-    void searchAndClear_readValuesAgain();
-    void failedRead_showsNA();
-    void entries_doNotReactToClicks();
+    void entries_openTheirReview();
     void oddKeysAndValues_keepTheLayout();
     void details_showTheStudentsTextsIsolated();
     void tooltip_showsTheDetailsAsText();
     void fitMark_keepsTextInsideResultArea_data();
     void fitMark_keepsTextInsideResultArea();
-    void onlyEntriesOnScreen_readTheirValues();
     void unreadableAttemptList_isNamedWithWhereItIsKept();
 
 private:
@@ -107,6 +110,7 @@ void TestAdminResults::store(const QStringList& attempts, const QList<std::pair<
     for (const auto& [key, value] : values)
         QVERIFY(StoreFixture::flag(m_store->store()->setText(key, value)));
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, attempts)));
+    m_store->recordListedAttempts();
 }
 
 AdminResults* TestAdminResults::openPage()
@@ -156,21 +160,30 @@ QString TestAdminResults::markOf(AdminResults* page, int row)
 
 void TestAdminResults::model_passesItemModelTester()
 {
-    store({}, {{anneMarie, u"7 / 10"_s}, {bob, u"Not Submited"_s}});
     ResultListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setKeys({anneMarie, bob, anneMarie, u"no-value-here-x"_s});
-    for (int row = 0; row < model.rowCount(); ++row)
-        model.data(model.index(row), ResultListModel::MarkStateRole);
-    QTRY_COMPARE(model.markState(3), ResultListModel::MarkState::Loaded);
+    AttemptRecord scored = AttemptLog::begin(u"12-b"_s, u"anne-marie"_s, u"Anne-Marie"_s, u"7th"_s, u"Sci-Fi"_s);
+    scored.submittedAt = u"2026-03-02T09:15:27.431Z"_s;
+    scored.score = 7;
+    scored.questionCount = 10;
+    const AttemptRecord started = AttemptLog::begin(u"5"_s, u"bob"_s, u"Bob"_s, u"5th"_s, u"Maths"_s);
+    model.setAttempts({scored, started});
+    QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.data(model.index(0), ResultListModel::MarkTextRole).toString(), u"7 / 10"_s);
-    QCOMPARE(model.data(model.index(3), ResultListModel::MarkTextRole).toString(), QString());
-    QVERIFY(!(model.flags(model.index(0)) & Qt::ItemIsSelectable));
-    model.setKeys({});
-    model.setKeys({bob});
-    QCOMPARE(model.markState(0), ResultListModel::MarkState::NotRequested);
-    QCOMPARE(model.data(model.index(0), ResultListModel::KeyRole).toString(), bob);
-    QCOMPARE(model.data(model.index(0), ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(bob));
+    QCOMPARE(model.data(model.index(1), ResultListModel::MarkTextRole).toString(), u"Not Submited"_s);
+    QCOMPARE(model.markState(0), ResultListModel::MarkState::Loaded);
+    // The details text from the record's fields: hyphens in them are not mistaken for separators.
+    QCOMPARE(model.data(model.index(0), ResultListModel::DetailsRole).toString(),
+             u"Name: ANNE-MARIE\nRollnumber: 12-b\nClass: 7th\nSubject: Sci-Fi\n"_s);
+    QCOMPARE(model.data(model.index(0), ResultListModel::KeyRole).toString(), u"12-b-anne-marie-7th-Sci-Fi"_s);
+    QCOMPARE(model.data(model.index(0), ResultListModel::IdRole).toString(), scored.id);
+    const QString local =
+        QDateTime(QDate(2026, 3, 2), QTime(9, 15, 27), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    QCOMPARE(model.data(model.index(0), ResultListModel::TimeRole).toString(), u"Submitted "_s + local);
+    QVERIFY(model.data(model.index(1), ResultListModel::TimeRole).toString().startsWith(u"Started "_s));
+    QVERIFY(!(model.flags(model.index(0)) & Qt::ItemIsEditable));
+    model.setAttempts({});
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestAdminResults::noAttempts_showsHeadingAndNothingBelow()
@@ -242,7 +255,7 @@ void TestAdminResults::unreadableAttemptList_isNamedWithWhereItIsKept()
     QCOMPARE(note->text(), u"Earlier attempts could not be read and are not listed. They are kept unchanged in %1 "
                            "under the key \"studentList\"."_s.arg(QDir::toNativeSeparators(m_store->filePath())));
 
-    QVERIFY(QCoro::waitFor(AttemptLog::record(bob, u"1 / 2"_s)).list);
+    QVERIFY(QCoro::waitFor(AttemptLog::submit(AttemptLog::beginForKey(bob), {0, -1}, 1)).list);
     page = openPage();
     QVERIFY(page);
     QCOMPARE(page->fullList(), QStringList{bob});
@@ -253,26 +266,59 @@ void TestAdminResults::unreadableAttemptList_isNamedWithWhereItIsKept()
 
 void TestAdminResults::attempts_listedInOrderWithValuesAndDetails()
 {
-    // A key submitted twice shows the later score on both entries; a test finished once and then
-    // started again shows "Not Submited"; a test started and never finished is not listed at all.
-    const QStringList attempts = {anneMarie, bob, anneMarie, unfinished, u"8-no value-5th-x"_s};
-    store(attempts, {{anneMarie, u"9 / 10"_s},
-                     {bob, u""_s},
-                     {unfinished, u"Not Submited"_s},
-                     {u"7-started only-5th-x"_s, u"Not Submited"_s}});
+    // A retake keeps both scores; a test started and never finished is listed as "Not Submited"
+    // with its start time, also when it was started under a key whose earlier test was submitted.
+    const auto take = [](const QString& roll, const QString& name, std::optional<int> score) {
+        const AttemptRecord attempt = AttemptLog::begin(roll, name, name, u"7th"_s, u"Science"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        if (score)
+            QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, QList<qint8>(10, 0), *score)).record);
+    };
+    take(u"12a"_s, u"anne marie"_s, 4);
+    take(u"12a"_s, u"anne marie"_s, 9);
+    take(u"6"_s, u"eve"_s, std::nullopt);
+    take(u"12a"_s, u"anne marie"_s, std::nullopt);
     AdminResults* page = openPage();
     QVERIFY(page);
-    QCOMPARE(page->fullList(), attempts);
-    QCOMPARE(page->shownList(), attempts);
-    QCOMPARE(page->model()->rowCount(), attempts.size());
-    QVERIFY(waitForVisibleValues(page));
-    const QStringList marks = {u"9 / 10"_s, QString(), u"9 / 10"_s, u"Not Submited"_s, QString()};
-    for (int row = 0; row < attempts.size(); ++row) {
+    QCOMPARE(page->fullList(), (QStringList{anneMarie, anneMarie, u"6-eve-7th-Science"_s, anneMarie}));
+    QCOMPARE(page->shownList(), page->fullList());
+    const QStringList marks = {u"4 / 10"_s, u"9 / 10"_s, u"Not Submited"_s, u"Not Submited"_s};
+    const QStringList times = {u"Submitted "_s, u"Submitted "_s, u"Started "_s, u"Started "_s};
+    for (int row = 0; row < marks.size(); ++row) {
+        const QModelIndex at = page->model()->index(row);
         QCOMPARE(markOf(page, row), marks.at(row));
-        QCOMPARE(page->model()->data(page->model()->index(row), ResultListModel::DetailsRole).toString(),
-                 getStudentDetailsFromKey(attempts.at(row)));
+        QCOMPARE(at.data(ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(page->fullList().at(row)));
+        QVERIFY2(at.data(ResultListModel::TimeRole).toString().startsWith(times.at(row)),
+                 qPrintable(at.data(ResultListModel::TimeRole).toString()));
+        // The time is not part of the details text, and screen readers hear all three.
+        QVERIFY(!at.data(ResultListModel::DetailsRole).toString().contains(u"Submitted"_s));
+        QVERIFY(at.data(Qt::AccessibleTextRole).toString().contains(at.data(ResultListModel::TimeRole).toString()));
     }
     QVERIFY(!page->listView()->isAnimating());
+}
+
+// The search also looks in the date and time an entry shows.
+void TestAdminResults::search_findsTheDate()
+{
+    AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+    QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+    QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, {0}, 1)).record);
+    store({bob}, {{bob, u"1 / 1"_s}}); // carried over: no time
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->shownList().size(), 2);
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const QString shownTime = ResultListModel::timeTextOf(page->shownAttempts().constLast());
+    QVERIFY2(shownTime.contains(today) ||
+                 shownTime.contains(QDate::currentDate().addDays(-1).toString(u"yyyy-MM-dd"_s)),
+             qPrintable(shownTime));
+    QTest::keyClicks(page->searchEdit(), shownTime.mid(shownTime.indexOf(u' ') + 1, 10));
+    QTest::keyClick(page->searchEdit(), Qt::Key_Return);
+    QCOMPARE(page->shownList(), QStringList{attempt.studentKey});
+    page->searchEdit()->clear();
+    QTest::keyClicks(page->searchEdit(), u"SUBMITTED"_s);
+    QTest::keyClick(page->searchEdit(), Qt::Key_Return);
+    QCOMPARE(page->shownList(), QStringList{attempt.studentKey});
 }
 
 void TestAdminResults::search_listsMatchingKeysInOrder_data()
@@ -357,6 +403,7 @@ void TestAdminResults::search_scrollsBackToFirstEntry()
     QTest::keyClick(page->searchEdit(), Qt::Key_Return);
     QCOMPARE(page->model()->rowCount(), expectedRows);
 
+    QTRY_VERIFY(bar->maximum() > 0); // the list laid out
     bar->setValue(bar->maximum() / 2);
     QVERIFY(bar->value() > 0);
     QTest::keyClick(page->searchEdit(), Qt::Key_Return);
@@ -366,6 +413,7 @@ void TestAdminResults::search_scrollsBackToFirstEntry()
     QCOMPARE(view->visualRect(page->model()->index(0)).top(), 0);
 
     // The cross shows the whole list from its start too.
+    QTRY_VERIFY(bar->maximum() > 0); // the list laid out
     bar->setValue(bar->maximum() / 2);
     QVERIFY(bar->value() > 0);
     QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
@@ -381,6 +429,7 @@ void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()
     QVERIFY(page);
     // A test submitted after the page was shown appears only on its next showing.
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {anneMarie, bob, dora})));
+    m_store->recordListedAttempts();
 
     QLineEdit* edit = page->searchEdit();
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -400,66 +449,44 @@ void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()
     QCOMPARE(fresh.fullList(), (QStringList{anneMarie, bob, dora}));
 }
 
-void TestAdminResults::searchAndClear_readValuesAgain()
+// An entry opens its answers, by a click or from the keyboard; the dialog's list reads each
+// question, the choice, the correct option and the verdict.
+void TestAdminResults::entries_openTheirReview()
 {
-    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}, {bob, u"Not Submited"_s}});
+    QVERIFY(StoreFixture::flag(m_store->store()->setText(
+        PrefKey::ques,
+        u"[[\"2+2?\",\"3\",\"4\",\"5\",\"6\",\"4\"],[\"Sky?\",\"red\",\"blue\",\"green\",\"grey\",\"blue\"]]"_s)));
+    for (const QList<qint8>& answers : {QList<qint8>{1, 0}, QList<qint8>{2, -1}}) {
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"x"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, answers.at(0) == 1 ? 1 : 0)).record);
+    }
     AdminResults* page = openPage();
     QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
-    QCOMPARE(markOf(page, 0), u"3 / 10"_s);
-    QCOMPARE(markOf(page, 1), u"Not Submited"_s);
-    const qint64 readsBefore = page->model()->readCount();
-
-    // The store changes behind the page (as another run of the quiz would).
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(anneMarie, u"8 / 10"_s)));
-    QVERIFY(StoreFixture::flag(m_store->store()->setText(bob, u"6 / 10"_s)));
-    QCOMPARE(markOf(page, 0), u"3 / 10"_s); // cached until a redraw of the list
-
-    QTest::keyClicks(page->searchEdit(), u"bob"_s);
-    QTest::keyClick(page->searchEdit(), Qt::Key_Return);
-    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::NotRequested);
-    QCOMPARE(markOf(page, 0), u"6 / 10"_s);
-
-    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
-    QVERIFY(waitForVisibleValues(page));
-    QCOMPARE(markOf(page, 0), u"8 / 10"_s);
-    QCOMPARE(markOf(page, 1), u"6 / 10"_s);
-    QCOMPARE(page->model()->readCount(), readsBefore + 3);
-}
-
-void TestAdminResults::failedRead_showsNA()
-{
-    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}});
-    AdminResults* page = openPage();
-    QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
-    QCOMPARE(markOf(page, 0), u"3 / 10"_s);
-
-    PreferenceStore::setShared(nullptr); // every read from now on fails
-    QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
-    QVERIFY(waitForVisibleValues(page));
-    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::Failed);
-    QCOMPARE(markOf(page, 0), u"NA"_s);
-    QCOMPARE(markOf(page, 1), u"NA"_s);
-    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob})); // the list itself is kept
-    QVERIFY(!page->grab().isNull());
-}
-
-void TestAdminResults::entries_doNotReactToClicks()
-{
-    store({anneMarie, bob}, {{anneMarie, u"3 / 10"_s}});
-    AdminResults* page = openPage();
-    QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
     ResultListView* view = page->listView();
-    const qint64 reads = page->model()->readCount();
-    const QRect first = view->visualRect(page->model()->index(0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center());
-    QVERIFY(!view->selectionModel()->hasSelection());
-    QCOMPARE(page->shownList(), (QStringList{anneMarie, bob}));
-    QCOMPARE(page->model()->readCount(), reads);
-    QCOMPARE(page->model()->markState(0), ResultListModel::MarkState::Loaded);
+    QTRY_VERIFY(view->visualRect(page->model()->index(0)).height() > 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page->model()->index(0)).center());
+    QTRY_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
+    auto* answers = page->reviewDialog()->findChild<QListWidget*>(u"reviewAnswers"_s);
+    QVERIFY(answers);
+    QCOMPARE(answers->accessibleName(), u"Answers"_s);
+    QCOMPARE(answers->count(), 2);
+    QCOMPARE(answers->item(0)->text(), u"Q 1. 2+2?\nChosen: B. 4\nCorrect: B. 4\nRight"_s);
+    QCOMPARE(answers->item(1)->text(), u"Q 2. Sky?\nChosen: A. red\nCorrect: B. blue\nWrong"_s);
+    QTRY_VERIFY(answers->hasFocus());
+    QVERIFY(page->reviewDialog()->windowTitle() == u"Review"_s);
+    page->reviewDialog()->findChild<QPushButton*>(u"closeButton"_s)->click();
+    QTRY_VERIFY(!page->reviewDialog());
+
+    // From the keyboard: the second entry made current, then Enter.
+    view->setFocus();
+    view->setCurrentIndex(page->model()->index(1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
+    answers = page->reviewDialog()->findChild<QListWidget*>(u"reviewAnswers"_s);
+    QCOMPARE(answers->item(0)->text(), u"Q 1. 2+2?\nChosen: C. 5\nCorrect: B. 4\nWrong"_s);
+    QCOMPARE(answers->item(1)->text(), u"Q 2. Sky?\nChosen: none\nCorrect: B. blue\nWrong"_s);
+    QCOMPARE(page->shownAttempts().size(), 2);
 }
 
 void TestAdminResults::oddKeysAndValues_keepTheLayout()
@@ -477,6 +504,8 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
     QVERIFY(page);
     QVERIFY(waitForVisibleValues(page));
     ResultListView* view = page->listView();
+    // Laid out again once the scroll bar has taken its room.
+    QTRY_VERIFY(view->visualRect(page->model()->index(0)).width() <= view->viewport()->width());
     const int height = ResultDelegate::rowHeight();
     QVERIFY(height >= ResultDelegate::resultSide + 2 * ResultDelegate::rowPadding);
     for (int row = 0; row < page->model()->rowCount(); ++row) {
@@ -506,7 +535,7 @@ void TestAdminResults::details_showTheStudentsTextsIsolated()
 {
     const QString key = u"7-\u202Eeve-5th-maths"_s;
     ResultListModel model;
-    model.setKeys({key});
+    model.setAttempts({AttemptLog::beginForKey(key)});
     const QModelIndex index = model.index(0);
     QCOMPARE(index.data(ResultListModel::DisplayDetailsRole).toString(),
              u"Name: \u2068\u202EEVE\u2069\nRollnumber: \u20687\u2069\nClass: \u20685th\u2069\n"
@@ -562,37 +591,6 @@ void TestAdminResults::fitMark_keepsTextInsideResultArea()
              qPrintable(u"%1x%2"_s.arg(needed.width()).arg(needed.height())));
     QCOMPARE(layout.font.pixelSize() == Theme::font(TextStyle::HeadlineLarge).pixelSize(), headline);
     QVERIFY(!layout.text.contains(u'\n'));
-}
-
-void TestAdminResults::onlyEntriesOnScreen_readTheirValues()
-{
-    QStringList attempts;
-    QList<std::pair<QString, QString>> values;
-    for (int i = 0; i < 3000; ++i) {
-        attempts.append(u"%1-student %1-%2th-Science"_s.arg(i).arg(5 + i % 8));
-        if (i % 100 == 0)
-            values.append({attempts.last(), u"%1 / 10"_s.arg(i % 11)});
-    }
-    store(attempts, values);
-    AdminResults* page = openPage();
-    QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
-    ResultListView* view = page->listView();
-    const int perScreen = view->viewport()->height() / ResultDelegate::rowHeight() + 2;
-    QVERIFY2(page->model()->readCount() <= perScreen, qPrintable(QString::number(page->model()->readCount())));
-    QVERIFY(page->model()->readCount() > 0);
-
-    // Scrolling through a few screens, then to the end, reads the entries shown on the way only.
-    for (int step = 0; step < 5; ++step) {
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->viewport()->height());
-        QVERIFY(waitForVisibleValues(page));
-    }
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    QVERIFY(waitForVisibleValues(page));
-    QCOMPARE(page->model()->markState(2999), ResultListModel::MarkState::Loaded);
-    QCOMPARE(page->model()->markState(1500), ResultListModel::MarkState::NotRequested);
-    QVERIFY2(page->model()->readCount() <= 7 * perScreen, qPrintable(QString::number(page->model()->readCount())));
-    QVERIFY(!view->isAnimating());
 }
 
 void TestAdminResults::withoutASession_listsNothing()

@@ -4,6 +4,7 @@
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "results/ResultCsv.h"
+#include "store/AttemptRecord.h"
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
@@ -17,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPageSize>
@@ -103,6 +107,24 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir& files() { return *m_dir; }
 
+    // Records of these keys and texts, as the upgrade of an older store makes them; the names as
+    // if typed in capitals.
+    static QList<AttemptRecord> recordsOf(const QList<AttemptValue>& attempts)
+    {
+        QList<AttemptRecord> records;
+        for (const AttemptValue& attempt : attempts) {
+            AttemptRecord record = AttemptLog::beginForKey(attempt.key);
+            record.nameTyped = record.name.toUpper();
+            if (const auto score = AttemptTable::scoreOfText(attempt.value)) {
+                record.score = score->first;
+                record.questionCount = score->second;
+                record.submittedAt = record.startedAt;
+            }
+            records.append(record);
+        }
+        return records;
+    }
+
     // The report of these entries as an A4 PDF, printed on 2026-05-06 at 07:08.
     QString printReport(const QList<AttemptValue>& attempts, const QString& search, qreal marginMm = 0)
     {
@@ -111,21 +133,22 @@ private:
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
         writer.setResolution(300);
-        ResultReport::print(attempts, search, QDateTime(QDate(2026, 5, 6), QTime(7, 8)), &writer);
+        ResultReport::print(recordsOf(attempts), search, QDateTime(QDate(2026, 5, 6), QTime(7, 8)), &writer);
         return pdf;
     }
 
     AdminResults* openLoadedPage() { return UiTest::showLoaded<AdminResults>(*m_window); }
 
+    // Attempts taken and submitted as the home screen and the quiz do, the names typed in capitals.
     void storeAttempts(int count)
     {
-        QStringList keys;
         for (int i = 0; i < count; ++i) {
-            keys.append(
-                u"%1-pupil %1-%2-%3"_s.arg(i).arg(i % 2 ? u"7th"_s : u"5th"_s, i % 3 ? u"Science"_s : u"Maths"_s));
-            m_store->store()->setText(keys.last(), u"%1 / 5"_s.arg(i % 6));
+            const AttemptRecord attempt =
+                AttemptLog::begin(QString::number(i), u"pupil %1"_s.arg(i), u"PUPIL %1"_s.arg(i),
+                                  i % 2 ? u"7th"_s : u"5th"_s, i % 3 ? u"Science"_s : u"Maths"_s);
+            AttemptLog::start(attempt); // committed before the submit, which is waited for
+            QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, QList<qint8>(5, 0), i % 6)).record);
         }
-        QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, keys)));
     }
 
 private slots:
@@ -185,37 +208,39 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QList<QByteArray> lines = bytes.mid(3).split('\n');
         QCOMPARE(lines.size(), 1 + 4 + 1); // header, four entries, nothing after the last CR LF
-        QCOMPARE(lines.at(1), QByteArray("0,PUPIL 0,5th,Maths,0,5,0,Submitted\r"));
-        QCOMPARE(lines.at(4), QByteArray("9,PUPIL 9,7th,Maths,3,5,60,Submitted\r"));
+        QCOMPARE(lines.at(0), QByteArray("Roll number,Name,Class,Subject,Score,Out of,Percent,Status,Started,Submitted,"
+                                         "Duration,Attempt id\r"));
+        const AttemptRecord& first = page->shownAttempts().at(0);
+        QCOMPARE(lines.at(1), "0,PUPIL 0,5th,Maths,0,5,0,Submitted," +
+                                  AttemptLog::localTimeText(first.startedAt).toUtf8() + ',' +
+                                  AttemptLog::localTimeText(first.submittedAt).toUtf8() + ',' +
+                                  AttemptLog::durationText(first).toUtf8() + ',' + first.id.toUtf8() + '\r');
+        QVERIFY(lines.at(4).startsWith("9,PUPIL 9,7th,Maths,3,5,60,Submitted,"));
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Exported 4 entries to"_s));
     }
 
-    // The page makes the rows of its list once it is read; an export made after the store changed
-    // must still write what the store holds at that moment, for the whole list and for a search.
-    void export_writesWhatTheStoreHoldsNow_data()
+    // The export writes the attempts shown, one row each, whatever was recorded after the page read
+    // them.
+    void export_writesTheAttemptsShown_data()
     {
         QTest::addColumn<QString>("search");
-        QTest::addColumn<bool>("changedAfterListRead");
-        QTest::newRow("all, unchanged") << QString() << false;
-        QTest::newRow("all, a score changed") << QString() << true;
-        QTest::newRow("search, unchanged") << u"science"_s << false;
-        QTest::newRow("search, a score changed") << u"science"_s << true;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("all") << QString() << 9;
+        QTest::newRow("a search") << u"science"_s << 6;
     }
-    void export_writesWhatTheStoreHoldsNow()
+    void export_writesTheAttemptsShown()
     {
         QFETCH(QString, search);
-        QFETCH(bool, changedAfterListRead);
+        QFETCH(int, rows);
         storeAttempts(9);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
         if (!search.isEmpty()) {
             QTest::keyClicks(page->searchEdit(), search);
             QTest::keyClick(page->searchEdit(), Qt::Key_Return);
-            QCOMPARE(page->shownList().size(), 6);
         }
-        const QString changedKey = page->shownList().at(1);
-        if (changedAfterListRead)
-            QVERIFY(StoreFixture::flag(m_store->store()->setText(changedKey, u"Not Submited"_s)));
+        QCOMPARE(page->shownAttempts().size(), rows);
+        storeAttempts(1); // recorded after the page read the list
 
         const QString target = files().filePath(u"out.csv"_s);
         m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
@@ -227,9 +252,41 @@ private slots:
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes, ResultCsv::encode(m_store->store()->values(), page->shownList()));
-        const QByteArray changedRow = bytes.split('\n').at(2);
-        QCOMPARE(changedRow.endsWith(",,,Not Submited\r"), changedAfterListRead);
+        QCOMPARE(bytes, ResultCsv::encodeAttempts(page->shownAttempts()));
+        QCOMPARE(bytes.count('\n'), rows + 1);
+    }
+
+    // A name ending in .xlsx makes an Excel workbook of the same rows.
+    void export_toXlsx_writesAWorkbookOfTheShownAttempts()
+    {
+        storeAttempts(3);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        const QString target = files().filePath(u"out.XLSX"_s);
+        QString filter;
+        m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request& request) {
+            filter = request.filter;
+            return target;
+        };
+        QSignalSpy finished(page, &AdminResults::exportFinished);
+        page->exportButton()->click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(1).toString(), QString());
+        QVERIFY2(filter.contains(u"*.xlsx"_s), qPrintable(filter));
+        QProcess python;
+        python.start(u"python3"_s, {QFINDTESTDATA("xlsx_cells.py"), target});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray cells =
+            QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(u"cells"_s).toArray();
+        QStringList ids;
+        for (const QJsonValue& value : cells)
+            if (value.toArray().at(0).toString().startsWith(u'L'))
+                ids.append(value.toArray().at(2).toString());
+        QStringList shown{u"Attempt id"_s};
+        for (const AttemptRecord& attempt : page->shownAttempts())
+            shown.append(attempt.id);
+        QCOMPARE(ids, shown);
     }
 
     void export_failure_saysWhy()
@@ -380,8 +437,8 @@ private slots:
                 printed.append(match.captured());
         }
         QStringList shown;
-        for (const QString& key : page->shownList())
-            shown.append(studentKeyParts(key).name.toUpper());
+        for (const AttemptRecord& attempt : page->shownAttempts())
+            shown.append(attempt.nameTyped);
         QCOMPARE(shown.size(), 150);
         QCOMPARE(printed, shown);
         // Numbered pages: the last line of each page is its number.
@@ -511,8 +568,8 @@ private slots:
         const QList<PdfWord> words = pdfWords(printReport(attempts, u"pupil"_s, marginMm));
         if (words.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
-        const qreal margin = (expectedMm - 0.5) * 72 / 25.4; // points
-        const QSizeF paper = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        const qreal margin = (expectedMm - 0.5) * 72 / 25.4;                               // points
+        const QSizeF paper = QPageSize(QPageSize::A4).size(QPageSize::Point).transposed(); // landscape
         QRectF used;
         for (const PdfWord& word : words)
             used = used.united(word.box);

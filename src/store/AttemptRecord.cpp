@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/AttemptRecord.h"
+
+#include "store/SqliteConnection.h"
+#include "text/JsonRows.h"
+#include "text/StudentKey.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace AttemptTable {
+
+namespace {
+
+constexpr const char* insertColumns =
+    "INSERT INTO attempts (id, roll_number, name, name_typed, class, subject, student_key, question_set, "
+    "started_at, submitted_at, question_count, score, answers, host, account, carried_over, list_position) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ";
+
+constexpr const char* selectColumns =
+    "SELECT id, roll_number, name, name_typed, class, subject, student_key, question_set, started_at, "
+    "submitted_at, question_count, score, host, account, carried_over, list_position, answers FROM attempts ";
+
+// A text column: the bytes outlive the statement's step in `held`.
+void bindText(SqliteStatement& statement, int index, const QString& text, QList<QByteArray>& held)
+{
+    held.append(text.toUtf8());
+    statement.bindText(index, held.constLast());
+}
+
+// Binds every column of insertColumns; times and the score are NULL when the record has none.
+void bindRecord(SqliteStatement& statement, const AttemptRecord& record, const QString& questionSet,
+                QList<QByteArray>& held)
+{
+    held.reserve(16);
+    bindText(statement, 1, record.id, held);
+    bindText(statement, 2, record.rollNumber, held);
+    bindText(statement, 3, record.name, held);
+    bindText(statement, 4, record.nameTyped, held);
+    bindText(statement, 5, record.className, held);
+    bindText(statement, 6, record.subject, held);
+    bindText(statement, 7, record.studentKey, held);
+    bindText(statement, 8, questionSet, held);
+    if (record.startedAt.isEmpty())
+        statement.bindNull(9);
+    else
+        bindText(statement, 9, record.startedAt, held);
+    if (record.submittedAt.isEmpty())
+        statement.bindNull(10);
+    else
+        bindText(statement, 10, record.submittedAt, held);
+    statement.bindInt64(11, record.questionCount);
+    if (record.score)
+        statement.bindInt64(12, *record.score);
+    else
+        statement.bindNull(12);
+    held.append(answersJson(record.answers));
+    statement.bindText(13, held.constLast());
+    bindText(statement, 14, record.host, held);
+    bindText(statement, 15, record.account, held);
+    statement.bindInt64(16, record.carriedOver ? 1 : 0);
+    if (record.listPosition)
+        statement.bindInt64(17, *record.listPosition);
+    else
+        statement.bindNull(17);
+}
+
+bool run(SqliteStatement& statement)
+{
+    statement.step();
+    const bool ok = !statement.failed();
+    statement.reset();
+    return ok;
+}
+
+AttemptRecord recordFrom(const SqliteStatement& row, bool withAnswers)
+{
+    AttemptRecord record;
+    record.id = row.columnText(0);
+    record.rollNumber = row.columnText(1);
+    record.name = row.columnText(2);
+    record.nameTyped = row.columnText(3);
+    record.className = row.columnText(4);
+    record.subject = row.columnText(5);
+    record.studentKey = row.columnText(6);
+    record.questionSet = row.columnText(7);
+    record.startedAt = row.columnText(8);
+    record.submittedAt = row.columnText(9);
+    record.questionCount = int(row.columnInt64(10));
+    if (!row.columnIsNull(11))
+        record.score = int(row.columnInt64(11));
+    record.host = row.columnText(12);
+    record.account = row.columnText(13);
+    record.carriedOver = row.columnInt64(14) != 0;
+    if (!row.columnIsNull(15))
+        record.listPosition = row.columnInt64(15);
+    if (withAnswers)
+        record.answers = answersFromJson(row.columnUtf8(16)).value_or(QList<qint8>{});
+    return record;
+}
+
+} // namespace
+
+const QStringList& attemptColumns()
+{
+    static const QStringList columns{
+        u"id"_s,          u"roll_number"_s,  u"name"_s,       u"name_typed"_s,   u"class"_s,          u"subject"_s,
+        u"student_key"_s, u"question_set"_s, u"started_at"_s, u"submitted_at"_s, u"question_count"_s, u"score"_s,
+        u"answers"_s,     u"host"_s,         u"account"_s,    u"carried_over"_s, u"list_position"_s};
+    return columns;
+}
+
+const QStringList& questionSetColumns()
+{
+    static const QStringList columns{u"fingerprint"_s, u"questions"_s};
+    return columns;
+}
+
+QString fingerprint(QByteArrayView questions)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(questions, QCryptographicHash::Sha256).toHex());
+}
+
+QString timeNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QByteArray answersJson(const QList<qint8>& answers)
+{
+    QByteArray json;
+    json.reserve(2 + answers.size() * 5);
+    json.append('[');
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        if (i)
+            json.append(',');
+        const qint8 answer = answers.at(i);
+        if (answer >= 0 && answer <= 3)
+            json.append(char('0' + answer));
+        else
+            json.append("null");
+    }
+    json.append(']');
+    return json;
+}
+
+std::optional<QList<qint8>> answersFromJson(QByteArrayView json)
+{
+    QList<qint8> answers;
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < json.size() && (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' || json[i] == '\r'))
+            ++i;
+    };
+    skipBlanks();
+    if (i >= json.size() || json[i] != '[')
+        return std::nullopt;
+    ++i;
+    skipBlanks();
+    if (i < json.size() && json[i] == ']') {
+        ++i;
+    } else {
+        for (;;) {
+            skipBlanks();
+            if (i < json.size() && json[i] >= '0' && json[i] <= '3') {
+                answers.append(qint8(json[i] - '0'));
+                ++i;
+            } else if (json.sliced(i).startsWith("null")) {
+                answers.append(-1);
+                i += 4;
+            } else {
+                return std::nullopt;
+            }
+            skipBlanks();
+            if (i < json.size() && json[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (i < json.size() && json[i] == ']') {
+                ++i;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    skipBlanks();
+    if (i != json.size())
+        return std::nullopt;
+    return answers;
+}
+
+std::optional<std::pair<int, int>> scoreOfText(QStringView text)
+{
+    const qsizetype slash = text.indexOf(u" / ");
+    if (slash <= 0)
+        return std::nullopt;
+    const auto number = [](QStringView digits) -> std::optional<int> {
+        if (digits.isEmpty() || digits.size() > 9)
+            return std::nullopt;
+        int value = 0;
+        for (const QChar c : digits) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    const std::optional<int> correct = number(text.first(slash));
+    const std::optional<int> outOf = number(text.sliced(slash + 3));
+    if (!correct || !outOf || *outOf < 1 || *correct > *outOf)
+        return std::nullopt;
+    return std::pair{*correct, *outOf};
+}
+
+Writer::Writer(SqliteConnection& db) : m_db(db) {}
+
+Writer::~Writer() = default;
+
+bool Writer::write(const AttemptRecord& record, const QByteArray& questions)
+{
+    QString questionSet = record.questionSet;
+    const bool keepSet = questionSet.isEmpty() && !record.carriedOver;
+    if (keepSet) {
+        // The same stored list (its bytes shared with the store's copy) is hashed once.
+        if (questions.constData() != m_lastQuestions.constData() || questions != m_lastQuestions) {
+            m_lastQuestions = questions;
+            m_lastFingerprint = fingerprint(questions);
+            const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(questions));
+            m_lastCount = rows ? int(rows->size()) : 0;
+        }
+        questionSet = m_lastFingerprint;
+    }
+    AttemptRecord counted;
+    const AttemptRecord* toWrite = &record;
+    if (keepSet && !record.isSubmitted()) {
+        // A started record counts the questions of the set; a submitted one, those answered.
+        counted = record;
+        counted.questionCount = m_lastCount;
+        toWrite = &counted;
+    }
+    if (!m_db.exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    if (keepSet) {
+        // Looked up each time rather than remembered: a restore may have replaced the file.
+        if (!m_keepSet)
+            m_keepSet = std::make_unique<SqliteStatement>(
+                m_db, "INSERT INTO question_sets (fingerprint, questions) SELECT ?1, ?2 "
+                      "WHERE NOT EXISTS (SELECT 1 FROM question_sets WHERE fingerprint = ?1)");
+        const QByteArray fingerprintUtf8 = questionSet.toUtf8();
+        m_keepSet->bindText(1, fingerprintUtf8);
+        m_keepSet->bindText(2, questions);
+        ok = run(*m_keepSet);
+    }
+    ok = ok && insert(*toWrite, questionSet, record.isSubmitted());
+    if (ok && m_db.exec("COMMIT"))
+        return true;
+    m_db.exec("ROLLBACK"); // leaves the reason of the failure as the connection's error
+    return false;
+}
+
+bool Writer::insert(const AttemptRecord& record, const QString& questionSet, bool submitted)
+{
+    std::unique_ptr<SqliteStatement>& slot = submitted ? m_submit : m_start;
+    if (!slot) {
+        const QByteArray conflict =
+            submitted ? "ON CONFLICT (id) DO UPDATE SET submitted_at = excluded.submitted_at, score = excluded.score, "
+                        "answers = excluded.answers, question_count = excluded.question_count "
+                        "WHERE attempts.submitted_at IS NULL AND attempts.carried_over = 0"
+                      : "ON CONFLICT (id) DO NOTHING";
+        slot = std::make_unique<SqliteStatement>(m_db, QByteArray(QByteArray(insertColumns) + conflict).constData());
+    }
+    QList<QByteArray> held;
+    bindRecord(*slot, record, questionSet, held);
+    return run(*slot);
+}
+
+bool carryOver(SqliteConnection& db, const QStringList& keys,
+               const std::function<std::optional<QString>(const QString&)>& valueOf)
+{
+    SqliteStatement statement(db, QByteArray(QByteArray(insertColumns) + "ON CONFLICT (id) DO NOTHING").constData());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString& key = keys.at(i);
+        const StudentKeyViews parts = studentKeyViews(key);
+        AttemptRecord record;
+        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.rollNumber = parts.rollNumber.toString();
+        record.name = parts.name.toString();
+        record.nameTyped = record.name; // the name as typed was never stored
+        record.className = parts.className.toString();
+        record.subject = parts.subject.toString();
+        record.studentKey = key;
+        if (const std::optional<QString> value = valueOf(key))
+            if (const auto score = scoreOfText(*value)) {
+                record.score = score->first;
+                record.questionCount = score->second;
+            }
+        record.carriedOver = true;
+        record.listPosition = i;
+        QList<QByteArray> held;
+        bindRecord(statement, record, QString(), held);
+        if (!run(statement))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswers)
+{
+    SqliteStatement rows(db, QByteArray(QByteArray(selectColumns) + "ORDER BY carried_over DESC, list_position, "
+                                                                    "coalesce(submitted_at, started_at), id")
+                                 .constData());
+    if (!rows.isValid())
+        return std::nullopt;
+    QList<AttemptRecord> records;
+    while (rows.step())
+        records.append(recordFrom(rows, withAnswers));
+    if (rows.failed())
+        return std::nullopt;
+    return records;
+}
+
+std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id)
+{
+    SqliteStatement row(db, QByteArray(QByteArray(selectColumns) + "WHERE id = ?").constData());
+    const QByteArray idUtf8 = id.toUtf8();
+    row.bindText(1, idUtf8);
+    if (!row.step())
+        return std::nullopt;
+    return recordFrom(row, true);
+}
+
+std::optional<QByteArray> readQuestionSet(SqliteConnection& db, const QString& fingerprint)
+{
+    SqliteStatement row(db, "SELECT questions FROM question_sets WHERE fingerprint = ?");
+    const QByteArray fingerprintUtf8 = fingerprint.toUtf8();
+    row.bindText(1, fingerprintUtf8);
+    if (!row.step())
+        return std::nullopt;
+    return row.columnUtf8(0);
+}
+
+} // namespace AttemptTable

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "record/AttemptRecord.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class SqliteConnection;
+class SqliteStatement;
+
+namespace AttemptTable {
+
+// The columns of each table, in order, as a check of an existing file compares them.
+const QStringList& attemptColumns();
+const QStringList& questionSetColumns();
+
+// The hex SHA-256 of a stored question list's bytes.
+QString fingerprint(QByteArrayView questions);
+
+// Now, UTC, as the record holds its times.
+QString timeNow();
+
+// The answers column: a JSON array of 0-3 and null, "[0,null,3]".
+QByteArray answersJson(const QList<qint8>& answers);
+std::optional<QList<qint8>> answersFromJson(QByteArrayView json);
+
+// "12 / 20" read back: ASCII digits, " / ", ASCII digits, at least one question and no more
+// correct answers than questions; none for anything else.
+std::optional<std::pair<int, int>> scoreOfText(QStringView text);
+
+// Writes records on one connection, its statements prepared once. `questions` is the stored
+// question list the test was taken on: its fingerprint fills a record that has none, and the list
+// is kept in question_sets the first time it is seen. A started record is only ever inserted; a
+// submitted one replaces a started one of the same id and nothing else. Each write is one
+// transaction. On failure returns false and the connection's error says why.
+class Writer final {
+public:
+    explicit Writer(SqliteConnection& db);
+    ~Writer();
+    Q_DISABLE_COPY_MOVE(Writer)
+
+    bool write(const AttemptRecord& record, const QByteArray& questions);
+
+private:
+    bool insert(const AttemptRecord& record, const QString& questionSet, bool submitted);
+
+    SqliteConnection& m_db;
+    std::unique_ptr<SqliteStatement> m_start;
+    std::unique_ptr<SqliteStatement> m_submit;
+    std::unique_ptr<SqliteStatement> m_keepSet;
+    // The last question list seen, its fingerprint and its number of questions: the same list is
+    // not hashed and counted again.
+    QByteArray m_lastQuestions;
+    QString m_lastFingerprint;
+    int m_lastCount = 0;
+};
+
+// The records of an older layout's attempt list: one per entry, in order, each from the text
+// under its key (`valueOf`: none when absent or not a text), inside the caller's transaction.
+bool carryOver(SqliteConnection& db, const QStringList& keys,
+               const std::function<std::optional<QString>(const QString&)>& valueOf);
+
+// Every record, in the order of the results (carried over first, in list order, then by the time
+// each entered the list), without answers unless asked; none when the table cannot be read.
+std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswers = false);
+// One record with its answers; none when there is no such record or it cannot be read.
+std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id);
+// The question list kept under a fingerprint; none when it is not kept.
+std::optional<QByteArray> readQuestionSet(SqliteConnection& db, const QString& fingerprint);
+
+} // namespace AttemptTable
