@@ -7,13 +7,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef TALLYFERN_NO_XLSXWRITER
 #include <xlsxwriter.h>
+#endif
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+#ifdef TALLYFERN_NO_XLSXWRITER
+QString writeSheet(const QString&, const QList<AttemptRecord>&)
+{
+    return u"this build of Tallyfern has no Excel writer (libxlsxwriter): export as CSV instead"_s;
+}
+#else
 
 // A cell holds at most this many bytes of text; a longer one is cut at a character's boundary.
 constexpr qsizetype mostTextBytes = 32767; // libxlsxwriter refuses longer ones
@@ -152,8 +161,18 @@ QString writeSheet(const QString& path, const QList<AttemptRecord>& attempts)
     }
     return out.close();
 }
+#endif
 
 } // namespace
+
+bool ResultXlsx::isAvailable()
+{
+#ifdef TALLYFERN_NO_XLSXWRITER
+    return false;
+#else
+    return true;
+#endif
+}
 
 QString ResultXlsx::defaultFileName(QDate date)
 {

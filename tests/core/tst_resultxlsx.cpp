@@ -37,6 +37,12 @@ class TestResultXlsx : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (!ResultXlsx::isAvailable())
+            QSKIP("this build has no libxlsxwriter: the export offers CSV alone");
+    }
+
     void workbook_holdsEachCellWithItsType()
     {
         AttemptRecord submitted;

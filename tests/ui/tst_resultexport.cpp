@@ -4,6 +4,7 @@
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "results/ResultCsv.h"
+#include "results/ResultXlsx.h"
 #include "store/AttemptRecord.h"
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
@@ -259,6 +260,8 @@ private slots:
     // A name ending in .xlsx makes an Excel workbook of the same rows.
     void export_toXlsx_writesAWorkbookOfTheShownAttempts()
     {
+        if (!ResultXlsx::isAvailable())
+            QSKIP("this build has no libxlsxwriter");
         storeAttempts(3);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
