@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps run build test bench fuzz soak package clean
+.PHONY: all deps run build test bench fuzz soak package windows clean
 
 all: build
 
@@ -23,6 +23,7 @@ test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) --timeout 600
 	scripts/run-fuzz 60
+	JOBS=$(JOBS) scripts/windows-test
 
 bench: deps
 	scripts/install-deps --bench
@@ -45,6 +46,10 @@ package: deps
 	cmake --build --preset release -j $(JOBS)
 	cd build/release && cpack -G DEB
 	lintian --info build/release/tallyfern_*.deb
+
+# Windows x64, cross-built with MinGW: build/mingw/tallyfern-*-win64.zip and .exe (the installer).
+windows: deps
+	JOBS=$(JOBS) scripts/windows-build
 
 clean:
 	rm -rf build

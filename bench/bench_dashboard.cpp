@@ -336,7 +336,9 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
 class FixedFile final : public FileChooser {
 public:
     explicit FixedFile(QString path) : m_path(std::move(path)) {}
-    QString saveFile(QWidget*, const Request&) override { return m_path; }
+
+protected:
+    QString askSaveFile(QWidget*, const Request&) override { return m_path; }
 
 private:
     QString m_path;

@@ -74,7 +74,9 @@ account; the program uses no network and no server.")
 # A Debian revision: the package is built from an upstream version, and its Debian changelog
 # (packaging/debian/changelog) names the same version.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(UNIX)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -23,14 +23,14 @@ int main(int argc, char* argv[])
         return 2;
     }
     QString error;
-    auto store = PreferenceStore::open(QString::fromLocal8Bit(argv[1]), &error);
+    auto store = PreferenceStore::open(QCoreApplication::arguments().at(1), &error); // argv is ANSI on Windows
     if (!store) {
         std::fprintf(stderr, "store-seed: %s: %s\n", argv[1], qPrintable(error));
         return 1;
     }
     PreferenceStore::setShared(store.get());
 
-    const QString hashed = PasswordHash::hash(QString::fromLocal8Bit(argv[2]));
+    const QString hashed = PasswordHash::hash(QCoreApplication::arguments().at(2));
     QFuture<bool> admin = store->setText(u"admin"_s, hashed);
     admin.waitForFinished();
     const QuestionRows rows = {

@@ -141,7 +141,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     QString error;
-    auto store = PreferenceStore::open(QString::fromLocal8Bit(argv[1]), &error);
+    auto store = PreferenceStore::open(QCoreApplication::arguments().at(1), &error); // argv is ANSI on Windows
     if (!store) {
         std::fprintf(stderr, "store-writer: %s: %s\n", argv[1], qPrintable(error));
         return 1;

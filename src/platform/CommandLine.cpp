@@ -9,9 +9,7 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include <windows.h> // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 #endif
 
 #ifndef TALLYFERN_VERSION

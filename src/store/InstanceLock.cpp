@@ -3,9 +3,11 @@
 
 #include "platform/PrivateFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,19 @@ InstanceLock::InstanceLock(const QString& storeFilePath) : m_lockFile(storeFileP
     m_lockFile.setStaleLockTime(0);
 }
 
+// QLockFile takes a lock for stale when its process is gone, but a killed copy's process number
+// may already belong to another process, and on Windows (Wine most of all) often to this very one:
+// the lock then names a live process of the program's own name. This process holds no lock of
+// its own, so a lock in its name was left by an earlier run.
+bool InstanceLock::isLeftByAnEarlierRunOfThisNumber() const
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    return m_lockFile.getLockInfo(&pid, &hostName, &appName) && pid == QCoreApplication::applicationPid() &&
+           hostName.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0; // "VM" on Windows is "vm"
+}
+
 InstanceLock::Result InstanceLock::acquire()
 {
     m_error.clear();
@@ -48,7 +63,12 @@ InstanceLock::Result InstanceLock::acquire()
             m_error = u"The folder %1 cannot be created."_s.arg(shownFolder);
         return Result::Failed;
     }
-    if (m_lockFile.tryLock(100)) {
+    bool locked = m_lockFile.tryLock(100);
+    if (!locked && m_lockFile.error() == QLockFile::LockFailedError && isLeftByAnEarlierRunOfThisNumber()) {
+        m_lockFile.removeStaleLockFile();
+        locked = m_lockFile.tryLock(100);
+    }
+    if (locked) {
         PrivateFiles::restrict(m_lockFile.fileName());
         return Result::Acquired;
     }

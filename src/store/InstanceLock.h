@@ -6,7 +6,8 @@
 
 // Keeps a second copy of the program for the same user from running on the same store: two
 // in-memory copies would overwrite each other's attempts. The lock is a file beside the store;
-// a lock left by a copy that crashed (its process is gone) is taken over.
+// a lock left by a copy that crashed (its process is gone, or its number is now this process's)
+// is taken over.
 class InstanceLock final {
 public:
     enum class Result {
@@ -27,6 +28,8 @@ public:
     QString lockFilePath() const { return m_lockFile.fileName(); }
 
 private:
+    bool isLeftByAnEarlierRunOfThisNumber() const;
+
     QLockFile m_lockFile;
     QString m_error;
 };

@@ -324,6 +324,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
 
 QString PreferenceStore::defaultFilePath()
 {
+#ifdef TALLYFERN_TEST_DATA_FOLDER
+    // Builds with tests only: a test that starts the program names a folder of its own, on Windows
+    // too, where the user's folder comes from the system and no variable moves it. Shipped builds
+    // have no such way to point the program at another store.
+    const QString testFolder = qEnvironmentVariable(TALLYFERN_TEST_DATA_FOLDER);
+    if (!testFolder.isEmpty())
+        return testFolder + u"/preferences.sqlite"_s;
+#endif
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/preferences.sqlite"_s;
 }
 

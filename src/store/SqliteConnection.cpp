@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SqliteConnection.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -17,7 +17,9 @@ bool SqliteConnection::open(const QString& filePath, Mode mode, const char* uriP
 {
     close();
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    QByteArray name = QFile::encodeName(filePath);
+    // SQLite takes file names as UTF-8 on every platform (on Windows it turns them into UTF-16
+    // itself); QFile::encodeName would give the ANSI code page there.
+    QByteArray name = filePath.toUtf8();
     if (uriParameters) {
         // file:///… with the path percent-encoded, so that a '?' or '#' in it stays part of it.
         name = QUrl::fromLocalFile(filePath).toEncoded() + '?' + uriParameters;

@@ -1,13 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ButtonAccessible.h"
 
+#include "ui/DialogCover.h"
+
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
 ButtonAccessible::ButtonAccessible(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+ButtonAccessible::ButtonAccessible(QAbstractButton* button)
+    : QAccessibleWidget(button, QAccessible::Button),
+      m_roleOfItsKind(true)
+{}
+
+QAccessible::Role ButtonAccessible::role() const
+{
+    if (!m_roleOfItsKind)
+        return QAccessibleWidget::role();
+    // As Qt's own interface tells them apart; checkable may change, so it is asked each time.
+    const QAbstractButton* b = button();
+    if (!b->isCheckable())
+        return QAccessible::Button;
+    if (qobject_cast<const QRadioButton*>(b) || (!qobject_cast<const QToolButton*>(b) && b->autoExclusive()))
+        return QAccessible::RadioButton;
+    return QAccessible::CheckBox;
+}
+
+bool ButtonAccessible::isReachable() const
+{
+    return widget()->isEnabled() && widget()->isVisible() && !DialogCover::covers(widget());
+}
 
 QAbstractButton* ButtonAccessible::button() const
 {
@@ -29,6 +55,8 @@ QAccessible::State ButtonAccessible::state() const
     QAccessible::State st = QAccessibleWidget::state();
     QAbstractButton* b = button();
     st.pressed = b->isDown();
+    if (auto* push = qobject_cast<QPushButton*>(b); push && push->isDefault())
+        st.defaultButton = true;
     if (role() == QAccessible::PageTab) {
         st.selectable = true;
         st.selected = b->isChecked();
@@ -46,15 +74,16 @@ QAccessible::State ButtonAccessible::state() const
 
 QStringList ButtonAccessible::actionNames() const
 {
-    QStringList names;
-    if (widget()->isEnabled())
-        names << (role() == QAccessible::RadioButton ? toggleAction() : pressAction());
-    return names + QAccessibleWidget::actionNames();
+    if (!isReachable())
+        return {};
+    const QAccessible::Role r = role();
+    const bool toggles = r == QAccessible::RadioButton || r == QAccessible::CheckBox;
+    return QStringList{toggles ? toggleAction() : pressAction()} + QAccessibleWidget::actionNames();
 }
 
 void ButtonAccessible::doAction(const QString& actionName)
 {
-    if (!widget()->isEnabled())
+    if (!isReachable())
         return;
     if (actionName == pressAction() || actionName == toggleAction()) {
         // A click, as the mouse gives: the handlers connected to clicked() run.
@@ -99,6 +128,18 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
     }
     if (className == u"QWidget"_s && object->property("accessibleGroup").toBool())
         return new QAccessibleWidget(widget, QAccessible::Grouping);
+    // Every other button, the file and print dialogs' included. The names are Qt's: Qt's factory is
+    // asked for a class before ours is asked for its base. A button with a menu keeps Qt's
+    // interface, whose action opens the menu (the program has none).
+    static const QStringList buttonClasses{u"QPushButton"_s, u"QToolButton"_s, u"QCheckBox"_s, u"QRadioButton"_s,
+                                           u"QAbstractButton"_s};
+    if (buttonClasses.contains(className)) {
+        auto* pushButton = qobject_cast<QPushButton*>(widget);
+        auto* toolButton = qobject_cast<QToolButton*>(widget);
+        if ((pushButton && pushButton->menu()) || (toolButton && toolButton->menu()))
+            return nullptr;
+        return new ButtonAccessible(static_cast<QAbstractButton*>(widget));
+    }
     return nullptr;
 }
 

@@ -15,9 +15,17 @@ class QAbstractButton;
 //
 // Role PageTab: the checked destination is announced as "selected". A button with the dynamic
 // property "expanded" (a bool) is expandable and reports that property as its expanded state.
+//
+// Every button takes this interface, so that none takes an action that its click could not reach:
+// a hidden or disabled button, or one behind an open dialog (DialogCover), offers no action and
+// ignores one sent to it.
 class ButtonAccessible final : public QAccessibleWidget {
 public:
     ButtonAccessible(QAbstractButton* button, QAccessible::Role role);
+    // In the role Qt gives such a button (a push button, a check box, a radio button).
+    explicit ButtonAccessible(QAbstractButton* button);
+
+    QAccessible::Role role() const override;
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
@@ -31,6 +39,10 @@ public:
 
 private:
     QAbstractButton* button() const;
+    // Whether a click could reach the button now.
+    bool isReachable() const;
+
+    bool m_roleOfItsKind = false;
 };
 
 // The dynamic property (a QAccessible::Role as an int) with which a widget asks for its child radio
@@ -38,7 +50,7 @@ private:
 // The widgets name themselves, so this file knows none of them.
 inline constexpr char childButtonRoleProperty[] = "accessibleChildButtonRole";
 
-// Installs, once, the factory that gives the quiz's options, the side bar and its destinations,
-// the app bars' buttons and the option group their interfaces. Widgets that need them call it from
+// Installs, once, the factory that gives every button, the side bar and the option group their
+// interfaces. Widgets that need them call it from
 // their constructors; calling it again does nothing.
 void installAccessibleFactory();

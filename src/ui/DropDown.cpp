@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/DropDown.h"
 
+#include "ui/DialogCover.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -9,6 +10,13 @@
 DropDown::DropDown(QWidget* parent) : QComboBox(parent)
 {
     setCursor(Qt::PointingHandCursor);
+}
+
+void DropDown::showPopup()
+{
+    if (!isEnabled() || !isVisible() || DialogCover::covers(this))
+        return;
+    QComboBox::showPopup();
 }
 
 void DropDown::paintEvent(QPaintEvent* event)

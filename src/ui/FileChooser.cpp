@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FileChooser.h"
 
+#include "ui/DialogCover.h"
+
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -12,15 +14,33 @@ FileChooser::FileChooser(QObject* parent) : QObject(parent) {}
 
 QString FileChooser::openFile(QWidget* parent, const Request& request)
 {
-    return QFileDialog::getOpenFileName(parent, request.title, request.suggestedPath, request.filter);
+    const DialogCover cover(parent);
+    return askOpenFile(parent, request);
 }
 
 QString FileChooser::saveFile(QWidget* parent, const Request& request)
 {
-    return QFileDialog::getSaveFileName(parent, request.title, request.suggestedPath, request.filter);
+    const DialogCover cover(parent);
+    return askSaveFile(parent, request);
 }
 
 bool FileChooser::choosePrinter(QWidget* parent, QPrinter* printer)
+{
+    const DialogCover cover(parent);
+    return askPrinter(parent, printer);
+}
+
+QString FileChooser::askOpenFile(QWidget* parent, const Request& request)
+{
+    return QFileDialog::getOpenFileName(parent, request.title, request.suggestedPath, request.filter);
+}
+
+QString FileChooser::askSaveFile(QWidget* parent, const Request& request)
+{
+    return QFileDialog::getSaveFileName(parent, request.title, request.suggestedPath, request.filter);
+}
+
+bool FileChooser::askPrinter(QWidget* parent, QPrinter* printer)
 {
     QPrintDialog dialog(printer, parent);
     dialog.setWindowTitle(u"Print"_s);

@@ -13,6 +13,8 @@ class QWidget;
 //
 // Each call may run an event loop of its own (the system's dialogs do): the caller's widget may be
 // gone when it returns, so the caller takes a QPointer to itself before the call and checks it after.
+// During the call the window of `parent` is covered (DialogCover): none of its controls takes an
+// accessibility action, whichever chooser answers.
 class FileChooser : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileChooser)
@@ -27,15 +29,21 @@ public:
     explicit FileChooser(QObject* parent = nullptr);
 
     // One existing file to read; an empty text when cancelled.
-    virtual QString openFile(QWidget* parent, const Request& request);
+    QString openFile(QWidget* parent, const Request& request);
     // A file to write; an empty text when cancelled.
-    virtual QString saveFile(QWidget* parent, const Request& request);
+    QString saveFile(QWidget* parent, const Request& request);
     // The print dialog for `printer`; true when the user chose to print.
-    virtual bool choosePrinter(QWidget* parent, QPrinter* printer);
+    bool choosePrinter(QWidget* parent, QPrinter* printer);
 
     // The chooser installed on the nearest window around `widget` (through the dialogs' parents),
     // else the system's.
     static FileChooser* of(const QWidget* widget);
     // Installs `chooser` on `window`, which takes it over (a later install replaces it).
     static void install(QWidget* window, FileChooser* chooser);
+
+protected:
+    // The dialogs themselves, asked while the window is covered.
+    virtual QString askOpenFile(QWidget* parent, const Request& request);
+    virtual QString askSaveFile(QWidget* parent, const Request& request);
+    virtual bool askPrinter(QWidget* parent, QPrinter* printer);
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScreenDialog.h"
 
+#include "ui/ButtonAccessible.h"
+#include "ui/DialogCover.h"
 #include "ui/Theme.h"
 
 #include <QCloseEvent>
@@ -52,6 +54,7 @@ ScreenDialog::ScreenDialog(QWidget* screen, const QString& title, Kind kind)
       m_kind(kind),
       m_screen(screen)
 {
+    installAccessibleFactory();
     setWindowTitle(title);
     setWindowModality(kind == Kind::Modal ? Qt::WindowModal : Qt::NonModal);
     setSizeGripEnabled(false);
@@ -132,6 +135,8 @@ void ScreenDialog::showEvent(QShowEvent* event)
         m_scrim->show();
         m_scrim->raise();
     }
+    if (m_screen && !m_cover)
+        m_cover = std::make_unique<DialogCover>(m_screen);
     placeOverWindow();
     QDialog::showEvent(event);
     // Keys go to the dialog from the start (some platforms leave the window beneath active).
@@ -142,6 +147,8 @@ void ScreenDialog::hideEvent(QHideEvent* event)
 {
     if (m_scrim)
         m_scrim->hide();
+    if (!event->spontaneous()) // not when the window system merely minimises it
+        m_cover.reset();
     QDialog::hideEvent(event);
 }
 

@@ -4,10 +4,13 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 class QVBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class DialogCover;
 
 // A dialog over one screen: a real QDialog window parented to the screen it covers (so popping the
 // screen closes it, and screen readers see a dialog), centred over the window, with a dimming scrim
@@ -70,7 +73,8 @@ private:
     bool m_closingByButton = false;
     // The screen beneath; a QPointer because the screen may go first (then so do we, as its child).
     QPointer<QWidget> m_screen;
-    QPointer<QWidget> m_scrim; // a child of the screen, so it may die with the screen first
+    QPointer<QWidget> m_scrim;            // a child of the screen, so it may die with the screen first
+    std::unique_ptr<DialogCover> m_cover; // while shown
     QVBoxLayout* m_content = nullptr;
     QHBoxLayout* m_buttons = nullptr;
 };

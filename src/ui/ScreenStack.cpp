@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScreenStack.h"
 
+#include "ui/ButtonAccessible.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -19,6 +21,7 @@ QWidget* firstControlOf(QWidget* screen)
 
 ScreenStack::ScreenStack(QWidget* parent) : QStackedWidget(parent)
 {
+    installAccessibleFactory();
     setObjectName(QStringLiteral("screenStack"));
     // On a low screen the screens scroll; the keyboard's focus must never land out of sight. A
     // scroll area brings its child into view only when Tab moves within it, not when Tab arrives
@@ -66,8 +69,18 @@ bool ScreenStack::isOnTop(QWidget* widget)
 void ScreenStack::push(QWidget* screen)
 {
     addWidget(screen);
+    showTop();
+}
+
+void ScreenStack::showTop()
+{
+    QWidget* screen = top();
+    screen->setEnabled(true);
     setCurrentWidget(screen);
     focusInto(screen);
+    // After the focus has moved, so that disabling moves nothing a screen reader would announce.
+    for (int i = 0; i < count() - 1; ++i)
+        widget(i)->setEnabled(false);
 }
 
 void ScreenStack::setFirstControl(QWidget* screen, QWidget* control)
@@ -102,8 +115,7 @@ void ScreenStack::pop()
     if (count() <= 1)
         return;
     discard(widget(count() - 1));
-    setCurrentIndex(count() - 1);
-    focusInto(top());
+    showTop();
 }
 
 void ScreenStack::popToFirst()
@@ -112,8 +124,7 @@ void ScreenStack::popToFirst()
         return;
     while (count() > 1)
         discard(widget(count() - 1));
-    setCurrentIndex(0);
-    focusInto(top());
+    showTop();
 }
 
 QWidget* ScreenStack::top() const

@@ -6,6 +6,10 @@
 // The window's stack of full-window screens. The first screen stays at the bottom for the whole
 // run; every other screen is pushed on top of it and owned by the stack.
 //
+// Only the top screen is enabled: the screens beneath are hidden and disabled, so none of their
+// controls takes an accessibility action, the focus or a key (Qt's accessibility interfaces check
+// that a widget is enabled, not that it is shown).
+//
 // Popping hides the screen, takes it out of the stack at once (count() and top() change
 // immediately), closes the dialogs that cover it and deletes it with deleteLater(), so a screen may
 // pop itself from one of its own button handlers.
@@ -44,5 +48,6 @@ public:
 
 private:
     void discard(QWidget* screen);
+    void showTop();
     void focusInto(QWidget* screen);
 };

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SystemColorScheme.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#ifdef Q_OS_LINUX
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QGuiApplication>
-#include <QStyleHints>
-
+#endif
 #ifdef Q_OS_WIN
 #include <QSettings>
 #endif
@@ -32,11 +34,12 @@ SystemColorScheme::SystemColorScheme()
         u"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"_s,
         QSettings::NativeFormat);
     m_detected = personalize.value(u"AppsUseLightTheme"_s, 1).toInt() == 0;
-#else
+#elif defined(Q_OS_LINUX)
     queryPortal();
 #endif
 }
 
+#ifdef Q_OS_LINUX
 void SystemColorScheme::queryPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -71,6 +74,7 @@ void SystemColorScheme::onPortalSettingChanged(const QString& group, const QStri
     if (group == u"org.freedesktop.appearance"_s && key == u"color-scheme"_s)
         setDetected(value.variant().toUInt() == 1);
 }
+#endif
 
 bool SystemColorScheme::isDark() const
 {

@@ -6,7 +6,9 @@
 
 #include <optional>
 
+#ifdef Q_OS_LINUX
 class QDBusVariant;
+#endif
 
 // The operating system's light or dark setting.
 //
@@ -16,7 +18,9 @@ class QDBusVariant;
 // registry's AppsUseLightTheme. Tests override the answer with setOverride().
 class SystemColorScheme final : public QObject {
     Q_OBJECT
+#ifdef Q_OS_LINUX
     Q_MOC_INCLUDE(<QDBusVariant>)
+#endif
     Q_DISABLE_COPY_MOVE(SystemColorScheme)
 
 public:
@@ -33,10 +37,12 @@ signals:
 private:
     SystemColorScheme();
     void setDetected(bool dark);
+#ifdef Q_OS_LINUX
     void queryPortal();
 
 private slots:
     void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+#endif
 
 private:
     bool m_detected = false;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built program itself: what the command line prints, its exit status, and that nothing
 // is written to the user's data folder unless the program really starts.
+#include "store/PreferenceStore.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +14,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A home of its own, and no display: a program that tried to open a window would fail here.
+// Windows takes the user's folder from the system, not from a variable: there the data folder is
+// named through the test builds' own variable, at the place it would have below the home.
 QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -20,7 +25,24 @@ QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
     env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
     env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
     env.insert(u"XDG_CONFIG_DIRS"_s, home.filePath(u"system"_s)); // no lab server set
+#ifdef Q_OS_WIN
+    env.insert(u"TALLYFERN_TEST_DATA_FOLDER"_s, home.filePath(u"data/Tallyfern"_s));
+#endif
     return env;
+}
+
+// The program's text output with "\n" line ends. Windows' text streams end each line with "\r\n",
+// every line alike; elsewhere a "\r" has no business there.
+QString textOutput(const QByteArray& bytes)
+{
+    QString text = QString::fromLocal8Bit(bytes);
+#ifdef Q_OS_WIN
+    const qsizetype lineEnds = text.count(u'\n');
+    text.replace(u"\r\n"_s, u"\n"_s);
+    if (text.count(u'\r') != 0 || text.count(u'\n') != lineEnds)
+        return u"(line ends other than \\r\\n) "_s + text;
+#endif
+    return text;
 }
 
 QStringList everythingIn(const QString& path)
@@ -78,8 +100,8 @@ private Q_SLOTS:
         program.setProcessEnvironment(isolatedEnvironment(home));
         program.start(QStringLiteral(TALLYFERN_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(60000));
-        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+        const QString stdOut = textOutput(program.readAllStandardOutput());
+        const QString stdErr = textOutput(program.readAllStandardError());
 
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), exitCode);
@@ -109,6 +131,9 @@ private Q_SLOTS:
 
     void checkServer_saysWhichStoreWithoutAWindow()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the system-wide setting is given here through XDG_CONFIG_DIRS, which Windows does not read");
+#endif
         QFETCH(QByteArray, systemSetting);
         QFETCH(int, exitCode);
         QFETCH(QStringList, lines);
@@ -150,6 +175,24 @@ private Q_SLOTS:
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
         QVERIFY(program.waitForFinished(10000));
+    }
+
+    // Without the test builds' variable, the store is in the user's own application data folder:
+    // %LOCALAPPDATA%\Tallyfern on Windows, whatever the account's name is written in.
+    void defaultStore_isInTheUsersLocalApplicationData()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("%LOCALAPPDATA% is Windows'; elsewhere the test above finds the store below XDG_DATA_HOME");
+#else
+        const QString localAppData = qEnvironmentVariable("LOCALAPPDATA");
+        QVERIFY(!localAppData.isEmpty());
+        QVERIFY(!qEnvironmentVariableIsSet("TALLYFERN_TEST_DATA_FOLDER"));
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(u"Tallyfern"_s);
+        const QString path = PreferenceStore::defaultFilePath();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(QDir::toNativeSeparators(path), localAppData + u"\\Tallyfern\\preferences.sqlite"_s);
+#endif
     }
 };
 

@@ -326,7 +326,9 @@ void TestCsvReader::questionFile()
     const QString missingPath = dir.filePath(u"missing.csv"_s);
     const CsvReadResult missing = QCoro::waitFor(getPlatFormDependentCSVData(missingPath));
     QVERIFY(!missing.ok());
-    QVERIFY2(missing.error.contains(missingPath) && missing.error.contains(u"No such file"_s),
+    // The reason after the colon is the system's own words, in its language: only the program's part is compared.
+    QVERIFY2(missing.error.startsWith(u"The file %1 cannot be opened: "_s.arg(missingPath)), qPrintable(missing.error));
+    QVERIFY2(missing.error.size() > u"The file %1 cannot be opened: ."_s.arg(missingPath).size(),
              qPrintable(missing.error));
 
     const CsvReadResult directory = QCoro::waitFor(getPlatFormDependentCSVData(dir.path()));

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +83,37 @@ private Q_SLOTS:
         QCOMPARE(second.acquire(), InstanceLock::Result::Acquired);
     }
 
+    // A killed copy's process number can be given out again, even to the next copy itself (Wine
+    // does so at once): a lock in this process's number, which this process does not hold, was left
+    // by an earlier run and is taken over.
+    void lockInThisProcessNumber_isTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.filePath(u"preferences.sqlite"_s);
+        const QString lockPath = store + u".lock"_s;
+        QByteArray leftBehind;
+        {
+            QLockFile earlierRun(lockPath);
+            QVERIFY(earlierRun.tryLock(0));
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            leftBehind = file.readAll();
+        }
+        QVERIFY(leftBehind.startsWith(QByteArray(QByteArray::number(QCoreApplication::applicationPid()) + '\n')));
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(leftBehind), leftBehind.size());
+        file.close();
+
+        InstanceLock lock(store);
+        QCOMPARE(lock.acquire(), InstanceLock::Result::Acquired);
+        // Taken, not ignored: another copy is refused by it (--hold ends with 2 when refused).
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {u"--hold"_s, store});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 2);
+    }
+
     void lockIsReleasedOnExit()
     {
         QTemporaryDir dir;
@@ -144,10 +176,13 @@ private Q_SLOTS:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
-        return holdLockUntilKilled(QString::fromLocal8Bit(argv[2]));
-    if (argc == 3 && qstrcmp(argv[1], "--try") == 0)
-        return tryUnprivileged(QString::fromLocal8Bit(argv[2]));
+    // The arguments as Qt reads them: on Windows argv holds the ANSI code page, which cannot hold
+    // every character of a temporary folder's path.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == u"--hold")
+        return holdLockUntilKilled(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == u"--try")
+        return tryUnprivileged(arguments[2]);
     TestInstanceLock test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -375,6 +375,8 @@ private Q_SLOTS:
     // schema.
     void ownFile_isOpenedInDefensiveMode()
     {
+        if (!sqlite3_compileoption_used("ENABLE_FTS5"))
+            QSKIP("this SQLite has no FTS5 to make the virtual table with (the MinGW toolchain's)");
         QTemporaryDir dir;
         const QString path = dir.filePath(u"preferences.sqlite"_s);
         QString error;
@@ -405,6 +407,34 @@ private Q_SLOTS:
         QVERIFY2(store, qPrintable(error));
         QVERIFY(await(store->setText(u"k"_s, u"v"_s)));
         QVERIFY(QFile::exists(path));
+    }
+
+    // An account name beyond ASCII puts one in the store's path; the file is made under that very
+    // name, and found there again (on Windows too, where the ANSI code page has no Ł or 日).
+    void folderNameBeyondAscii_holdsTheStoreUnderThatName_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Latin-1 accent") << u"Zoë"_s;
+        QTest::newRow("outside the ANSI code page") << u"Łukasz 日本"_s;
+        QTest::newRow("outside the BMP") << u"class 🎓"_s;
+    }
+    void folderNameBeyondAscii_holdsTheStoreUnderThatName()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(folder + u"/Tallyfern/preferences.sqlite"_s);
+        QString error;
+        {
+            auto store = PreferenceStore::open(path, &error);
+            QVERIFY2(store, qPrintable(error));
+            QVERIFY(await(store->setText(u"k"_s, u"v"_s)));
+            store->flush();
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{folder});
+        QVERIFY(QFile::exists(path));
+        auto reopened = PreferenceStore::open(path, &error);
+        QVERIFY2(reopened, qPrintable(error));
+        QCOMPARE(reopened->text(u"k"_s), std::optional<QString>(u"v"_s));
     }
 
     // Each file is checked through a connection that cannot change it before one that can is opened.
@@ -632,7 +662,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--open-unprivileged") == 0)
-        return openUnprivileged(QString::fromLocal8Bit(argv[2]));
+        return openUnprivileged(QCoreApplication::arguments().at(2)); // argv is ANSI on Windows
     TestPreferenceStore test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -348,6 +348,9 @@ private slots:
     // Another account may plant the default name as a link to one of the teacher's files.
     void writeFile_refusesASymbolicLink()
     {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file, not a symbolic link");
+#endif
         QTemporaryDir dir;
         const QString victim = dir.filePath(u"bashrc"_s);
         QFile file(victim);

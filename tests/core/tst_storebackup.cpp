@@ -244,6 +244,8 @@ private slots:
         QFETCH(bool, fromStore);
         QFETCH(QString, sql);
         QFETCH(QString, reasonPart);
+        if (sql.contains(u"fts5"_s) && !sqlite3_compileoption_used("ENABLE_FTS5"))
+            QSKIP("this SQLite has no FTS5 to make the virtual table with (the MinGW toolchain's)");
         storeCurrentData();
         const QString file = path(u"hostile.sqlite"_s);
         if (fromStore)
@@ -477,6 +479,9 @@ private slots:
     // A name planted as a link to another file is refused; the file it points at stays as it was.
     void backUp_toASymbolicLink_isRefused()
     {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file, not a symbolic link");
+#endif
         storeCurrentData();
         const QString victim = path(u"bashrc"_s);
         QFile file(victim);

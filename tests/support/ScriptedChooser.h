@@ -25,22 +25,23 @@ public:
     std::function<void()> whileOpen;
     QList<Asked> asked;
 
-    QString openFile(QWidget*, const Request& request) override { return respond(Kind::Open, request); }
-    QString saveFile(QWidget*, const Request& request) override { return respond(Kind::Save, request); }
-    bool choosePrinter(QWidget*, QPrinter*) override
-    {
-        asked.append({Kind::Print, {}});
-        if (whileOpen)
-            whileOpen();
-        return printAnswer;
-    }
-
     // Installs a new chooser on `window` and yields it (the window owns it).
     static ScriptedChooser* installOn(QWidget* window)
     {
         auto* chooser = new ScriptedChooser;
         FileChooser::install(window, chooser);
         return chooser;
+    }
+
+protected:
+    QString askOpenFile(QWidget*, const Request& request) override { return respond(Kind::Open, request); }
+    QString askSaveFile(QWidget*, const Request& request) override { return respond(Kind::Save, request); }
+    bool askPrinter(QWidget*, QPrinter*) override
+    {
+        asked.append({Kind::Print, {}});
+        if (whileOpen)
+            whileOpen();
+        return printAnswer;
     }
 
 private:

@@ -7,11 +7,14 @@
 #include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "UiSupport.h"
 #include "access/PasswordHash.h"
 #include "rows_reference.h"
+#include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 #include "ui/NavigationRail.h"
 #include "ui/NumberGrid.h"
+#include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
 #include <QAbstractButton>
@@ -27,6 +30,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -189,6 +193,62 @@ QStringList wrongRoles(QWidget* window)
     return problems;
 }
 
+// Where a control sits that a click cannot reach: behind one of the dialogs, or on a screen under
+// the top of the stack.
+enum class Cover {
+    PasswordPrompt,
+    ChangePassword,
+    RestoreConfirmation,
+    BackUpFileDialog,
+    PrintDialog,
+    ImportDialog,
+    ImportFileDialog,
+    ResultDialog,
+    HomeUnderAdmin,
+    HomeUnderQuiz,
+};
+
+// Sends `control` the press action the bus would send (straight to doAction, whatever it offers)
+// and yields whether it did what its click does: a button is clicked, a drop-down opens its list
+// (closed again here).
+bool pressActs(QWidget* control)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    if (!iface || !iface->actionInterface())
+        return false;
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        UiTest::settle();
+        const bool opened = combo->view()->isVisible();
+        combo->hidePopup();
+        return opened;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (!button)
+        return false;
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    UiTest::settle();
+    return clicked.count() == 1;
+}
+
+// Whether the control offers assistive technology any action at all.
+bool offersAnAction(QWidget* control)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    return iface && iface->actionInterface() && !iface->actionInterface()->actionNames().isEmpty();
+}
+
+QList<QDialog*> openDialogs()
+{
+    QList<QDialog*> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialogs << dialog;
+    }
+    return dialogs;
+}
+
 QDialog* openDialog(const char* objectName)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -318,8 +378,19 @@ private:
             if (auto* button = qobject_cast<QAbstractButton*>(w.data())) {
                 QSignalSpy clicked(button, &QAbstractButton::clicked);
                 const bool wasChecked = button->isChecked();
+                const QList<QDialog*> dialogsBefore = openDialogs();
                 QVERIFY(activate(button));
                 QTRY_VERIFY2(clicked.count() == 1, qPrintable(name + u": the action is not a click"_s));
+                // A dialog that the click opened closes again: while it is open, the controls
+                // behind it take no action.
+                for (QDialog* dialog : openDialogs()) {
+                    auto* opened = qobject_cast<ScreenDialog*>(dialog);
+                    if (!opened || dialogsBefore.contains(dialog) || dialog == window)
+                        continue;
+                    const QPointer<ScreenDialog> closing(opened);
+                    opened->closeByButton();
+                    QTRY_VERIFY2(!closing || !closing->isVisible(), qPrintable(name));
+                }
                 if (w && w->objectName() == u"menuButton"_s) {
                     QVERIFY2(iface->state().expandable && iface->state().expanded, qPrintable(name));
                     QVERIFY(activate(button)); // and narrow again
@@ -387,6 +458,9 @@ private Q_SLOTS:
     // home screen, and the quiz's first option.
     void arrivalIsAnnounced()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the accessibility bus (AT-SPI) is Linux's; Windows' UI Automation has no reader to hear it under Wine");
+#endif
         StoreFixture fixture;
         QVERIFY(StoreFixture::flag(fixture.store()->setText(u"admin"_s, PasswordHash::hash(u"pw"_s))));
         fixture.store()->setText(u"subject"_s, u"Science"_s);
@@ -643,6 +717,195 @@ private Q_SLOTS:
         QTRY_COMPARE(window.screens()->screenCount(), 1);
         // The actions of Back Up, Restore, Upload, Export and Print asked the chooser, not a real dialog.
         QVERIFY2(chooser->asked.size() >= 3, qPrintable(QString::number(chooser->asked.size())));
+    }
+
+    // While a dialog is open, no control behind it takes an accessibility action, and no control of
+    // a screen under the top does: a click could reach none of them. Once the dialog has closed or
+    // the screen is on top again, the same press clicks.
+    void unreachableControls_takeNoAction_data()
+    {
+        QTest::addColumn<Cover>("cover");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("password prompt, the home screen's theme") << Cover::PasswordPrompt << u"themeButton"_s;
+        QTest::newRow("Change Password, Logout") << Cover::ChangePassword << u"logoutButton"_s;
+        QTest::newRow("Change Password, a page tab") << Cover::ChangePassword << u"resultsDestination"_s;
+        QTest::newRow("Change Password, Back Up") << Cover::ChangePassword << u"backUpButton"_s;
+        QTest::newRow("Change Password, the subject drop-down") << Cover::ChangePassword << u"subjectBox"_s;
+        QTest::newRow("restore confirmation, a page tab") << Cover::RestoreConfirmation << u"questionsDestination"_s;
+        QTest::newRow("Back Up's file dialog, Logout") << Cover::BackUpFileDialog << u"logoutButton"_s;
+        QTest::newRow("Back Up's file dialog, Back Up") << Cover::BackUpFileDialog << u"backUpButton"_s;
+        QTest::newRow("print dialog, a page tab") << Cover::PrintDialog << u"homeDestination"_s;
+        QTest::newRow("import dialog, a page tab") << Cover::ImportDialog << u"resultsDestination"_s;
+        QTest::newRow("import dialog, Import") << Cover::ImportDialog << u"importButton"_s;
+        QTest::newRow("the import's file dialog, Upload") << Cover::ImportFileDialog << u"uploadButton"_s;
+        QTest::newRow("result dialog, Submit") << Cover::ResultDialog << u"mainButton"_s;
+        QTest::newRow("home under the admin area, Settings") << Cover::HomeUnderAdmin << u"settingsButton"_s;
+        QTest::newRow("home under the admin area, Submit") << Cover::HomeUnderAdmin << u"submitButton"_s;
+        QTest::newRow("home under the quiz, Submit") << Cover::HomeUnderQuiz << u"submitButton"_s;
+        QTest::newRow("home under the quiz, Settings") << Cover::HomeUnderQuiz << u"settingsButton"_s;
+        QTest::newRow("home under the quiz, the class drop-down") << Cover::HomeUnderQuiz << u"classBox"_s;
+    }
+
+    void unreachableControls_takeNoAction()
+    {
+        QFETCH(Cover, cover);
+        QFETCH(QString, pressed);
+        StoreFixture fixture;
+        QVERIFY(UiTest::storeAdminPassword(fixture.store(), u"password"_s));
+        fixture.store()->setText(u"subject"_s, u"Science"_s);
+        fixture.store()->setText(
+            u"ques"_s, QString::fromUtf8(questionsJson({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
+        fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
+        fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 1"_s);
+        QTemporaryDir files;
+        const QString backUp = files.filePath(u"back-up.db"_s);
+        if (cover == Cover::RestoreConfirmation) {
+            QString error;
+            auto other = PreferenceStore::open(backUp, &error);
+            QVERIFY2(other, qPrintable(error));
+            QVERIFY(StoreFixture::flag(other->setText(u"subject"_s, u"History"_s)));
+        }
+
+        MyApp window;
+        ScriptedChooser* chooser = ScriptedChooser::installOn(&window);
+        chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) {
+            return cover == Cover::RestoreConfirmation ? backUp : QString();
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPointer<QWidget> home = window.screens()->first();
+        const auto control = [&] { return window.findChild<QWidget*>(pressed); };
+        // Every press behind the cover is refused; a button offers no action there either (Qt's
+        // drop-down offers its action whatever the widget says).
+        int refusedPresses = 0;
+        const auto pressRefused = [&] {
+            QWidget* pressedControl = control();
+            QVERIFY2(pressedControl, qPrintable(pressed));
+            // The window's focus widget, which setFocus() sets at once even in a window not active yet.
+            const bool hadFocus = pressedControl->window()->focusWidget() == pressedControl;
+            QVERIFY2(!pressActs(pressedControl), "the press acted");
+            QVERIFY2(hadFocus || pressedControl->window()->focusWidget() != pressedControl,
+                     "the refused press moved the focus behind the cover");
+            if (qobject_cast<QAbstractButton*>(pressedControl))
+                QVERIFY2(!offersAnAction(pressedControl), "the control offers an action");
+            ++refusedPresses;
+        };
+
+        const auto openAdmin = [&](bool login) {
+            QVERIFY(activate(child(&window, "settingsButton")));
+            QDialog* prompt = nullptr;
+            QTRY_VERIFY((prompt = openDialog("passwordDialog")));
+            if (!login)
+                return;
+            QTest::keyClicks(child<QLineEdit>(prompt, "passwordField"), u"password"_s);
+            QVERIFY(activate(child(prompt, "submitButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(!openDialog("passwordDialog"), 30000); // Argon2id under the sanitizers
+            QTRY_VERIFY(child(&window, "dashboardFigures") && child(&window, "dashboardFigures")->isVisible());
+        };
+        const auto openQuiz = [&] {
+            QTest::keyClicks(child(&window, "nameField"), u"Ann"_s);
+            QTest::keyClicks(child(&window, "rollNumberField"), u"1"_s);
+            child<QComboBox>(&window, "classBox")->setCurrentIndex(0);
+            QVERIFY(activate(child(&window, "submitButton")));
+            QTRY_VERIFY(child(&window, "quizPage") && child(&window, "mainButton")->isVisible());
+        };
+        const auto toPage = [&](const char* destination, const char* page) {
+            QVERIFY(activate(child(&window, destination)));
+            QTRY_VERIFY(child(&window, page) && child(&window, page)->isVisible());
+        };
+        // A dialog of the program: open it, press behind it, close it by its own button.
+        const auto behindDialog = [&](const char* opener, const char* dialogName, const char* closer) {
+            QVERIFY(activate(child(&window, opener)));
+            QDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = openDialog(dialogName)));
+            pressRefused();
+            if (QTest::currentTestFailed())
+                return;
+            if (closer)
+                QVERIFY(activate(child(dialog, closer)));
+            else
+                static_cast<ScreenDialog*>(dialog)->closeByButton();
+            QTRY_VERIFY(!openDialog(dialogName));
+        };
+
+        switch (cover) {
+        case Cover::PasswordPrompt:
+            openAdmin(false);
+            if (QTest::currentTestFailed())
+                return;
+            pressRefused();
+            QVERIFY(activate(child(openDialog("passwordDialog"), "cancelButton")));
+            QTRY_COMPARE(window.screens()->screenCount(), 1);
+            break;
+        case Cover::ChangePassword:
+            openAdmin(true);
+            behindDialog("changePasswordButton", "changePasswordDialog", "cancelButton");
+            break;
+        case Cover::RestoreConfirmation:
+            openAdmin(true);
+            behindDialog("restoreButton", "restoreConfirmDialog", "cancelButton");
+            break;
+        case Cover::BackUpFileDialog:
+            openAdmin(true);
+            chooser->whileOpen = pressRefused;
+            QVERIFY(activate(child(&window, "backUpButton")));
+            QTRY_COMPARE(chooser->asked.size(), 1);
+            break;
+        case Cover::PrintDialog:
+            openAdmin(true);
+            toPage("resultsDestination", "adminResults");
+            chooser->whileOpen = pressRefused;
+            QVERIFY(activate(child(&window, "printButton")));
+            QTRY_COMPARE(chooser->asked.size(), 1);
+            break;
+        case Cover::ImportDialog:
+            openAdmin(true);
+            toPage("questionsDestination", "adminQuestions");
+            behindDialog("importButton", "importDialog", nullptr);
+            break;
+        case Cover::ImportFileDialog: {
+            openAdmin(true);
+            toPage("questionsDestination", "adminQuestions");
+            QVERIFY(activate(child(&window, "importButton")));
+            QDialog* import = nullptr;
+            QTRY_VERIFY((import = openDialog("importDialog")));
+            child<QLineEdit>(import, "subjectField")->setText(u"Physics"_s);
+            chooser->whileOpen = pressRefused;
+            QVERIFY(activate(child(import, "uploadButton")));
+            QTRY_COMPARE(chooser->asked.size(), 1);
+            chooser->whileOpen = nullptr;
+            break;
+        }
+        case Cover::ResultDialog:
+            openQuiz(); // one question: its main button is Submit
+            behindDialog("mainButton", "resultDialog", nullptr);
+            break;
+        case Cover::HomeUnderAdmin:
+            openAdmin(true);
+            if (QTest::currentTestFailed())
+                return;
+            pressRefused();
+            QVERIFY(activate(child(&window, "logoutButton")));
+            QTRY_COMPARE(window.screens()->screenCount(), 1);
+            break;
+        case Cover::HomeUnderQuiz:
+            openQuiz();
+            if (QTest::currentTestFailed())
+                return;
+            pressRefused();
+            window.screens()->popToFirst();
+            break;
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(refusedPresses, 1);
+        // The home screen stayed where it was: nothing opened a second screen over it, nor a quiz.
+        QVERIFY(home);
+        // Uncovered, the same press acts.
+        QWidget* uncovered = control();
+        QVERIFY(uncovered);
+        QVERIFY2(offersAnAction(uncovered), "uncovered, the control still offers no action");
+        QVERIFY2(pressActs(uncovered), "uncovered, the press does not act");
     }
 };
 

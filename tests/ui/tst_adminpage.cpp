@@ -670,9 +670,10 @@ void TestAdminPage::olderStoredForm_opensAndIsHashedAgain()
     QVERIFY(PasswordHash::verify(now, u"abc"_s));
 }
 
-// The crash this guards against: a page tab pressed from the accessibility bus while one of the
-// page's file or print dialogs is open deletes the page under the dialog. When the dialog returns
-// nothing runs on into the old page: no write, no message, no crash.
+// The crash this guards against: the page deleted under one of its file or print dialogs, as a
+// page tab pressed from the accessibility bus did. That press is refused now while the dialog is
+// open; the page goes by another tab selected from code instead. When the dialog returns nothing
+// runs on into the old page: no write, no message, no crash.
 void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage_data()
 {
     QTest::addColumn<int>("pageIndex");
@@ -721,7 +722,11 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
     chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return chosen; };
     chooser->printAnswer = true;
     RailDestination* other = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(otherTab);
-    chooser->whileOpen = [&] { pressByAccessibility(other); };
+    chooser->whileOpen = [&] {
+        pressByAccessibility(other);
+        QCOMPARE(page->currentPage(), oldPage.data()); // refused behind the dialog
+        page->selectDestination(otherTab);
+    };
     pressByAccessibility(press); // Qt's push buttons animate the click: it lands a moment later
 
     QTRY_COMPARE(chooser->asked.size(), 1);

@@ -130,7 +130,7 @@ bool TestAdminResults::waitForVisibleValues(AdminResults* page)
         if (!first.isValid())
             return page->model()->rowCount() == 0;
         for (int row = first.row(); row < page->model()->rowCount(); ++row) {
-            if (view->visualRect(page->model()->index(row)).top() > view->viewport()->height())
+            if (view->visualRect(page->model()->index(row)).top() >= view->viewport()->height()) // below the last line
                 break;
             const auto state = page->model()->markState(row);
             if (state != ResultListModel::MarkState::Loaded && state != ResultListModel::MarkState::Failed)

@@ -272,6 +272,10 @@ private slots:
     void printToFile_refusesALinkAndKeepsTheFilePrivate()
     {
         QFETCH(bool, link);
+#ifdef Q_OS_WIN
+        if (link)
+            QSKIP("QFile::link makes a shortcut (.lnk) on Windows, a plain file, not a symbolic link");
+#endif
         storeAttempts(3);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);

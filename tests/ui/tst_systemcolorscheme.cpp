@@ -11,6 +11,9 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QTest>
+
+#ifdef Q_OS_LINUX
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,7 +21,6 @@
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTest>
 #include <QToolButton>
 
 #include <atomic>
@@ -320,5 +322,19 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+#else
+
+// Only Linux has the desktop portal; Windows' own setting is tried by tst_windowscolorscheme.
+class TestSystemColorScheme : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portal() { QSKIP("the desktop portal and its session bus are Linux's"); }
+};
+
+QTEST_MAIN(TestSystemColorScheme)
+
+#endif
 
 #include "tst_systemcolorscheme.moc"

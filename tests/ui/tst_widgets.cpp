@@ -357,7 +357,8 @@ void TestWidgets::snackbar_wrapsOnlyWhatDoesNotFit()
     QVERIFY2(bar->width() >= 344 && bar->width() <= 640, qPrintable(where));
     // Everything is shown, on as many lines as it takes.
     QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
-    const bool single = label->heightForWidth(label->width()) < 2 * metrics.lineSpacing();
+    // Two lines take a line's height and one line spacing (which is larger in fonts with a leading).
+    const bool single = label->heightForWidth(label->width()) < metrics.height() + metrics.lineSpacing();
     QVERIFY2(single == oneLine, qPrintable(where));
     if (oneLine)
         QVERIFY2(label->contentsRect().width() >= metrics.horizontalAdvance(text), qPrintable(where));

@@ -330,7 +330,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: tallyfern-screenshots OUTPUT_FOLDER\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QCoreApplication::arguments().at(1); // argv is ANSI on Windows
     QDir().mkpath(folder);
     for (const QSize size : {QSize(1280, 800), QSize(910, 512)}) {
         for (bool dark : {false, true}) {

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows packages of a cross build, checked under Wine:  tests/windows/test_package.sh BUILD_DIR
+# (after `cpack -G "ZIP;NSIS"` there, in the Wine prefix of scripts/windows-test).
+# - tallyfern.exe carries its version resource and its icon;
+# - the ZIP holds the program, the licence, the Qt plugins it loads, and every DLL that any of its
+#   files imports, but for Windows' own;
+# - the NSIS installer installs silently; the installed tallyfern.exe answers --version with no
+#   WINEPATH (so with the installed DLLs alone); started without options on a display (Xvfb) it
+#   opens its window with the installed platform plugin and makes its store in
+#   %LOCALAPPDATA%\Tallyfern of an account whose name is not ASCII; killed and started again it
+#   starts, not "already running"; the uninstaller removes the program and leaves the store.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+: "${WINEPREFIX:?WINEPREFIX is not set: scripts/windows-test makes one}"
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+account=$(<"$WINEPREFIX/tallyfern-user")
+export USER=$account LOGNAME=$account
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+package=tallyfern-$version-win64
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The resource, read back from the program itself.
+resources=$(x86_64-w64-mingw32-windres -i "$build/src/tallyfern.exe" -O rc)
+grep -q "\"FileVersion\", \"$version\"" <<<"$resources" || fail "no FileVersion $version in tallyfern.exe"
+grep -q '"ProductName", "Tallyfern"' <<<"$resources" || fail "no ProductName in tallyfern.exe"
+grep -q "FILEVERSION ${version//./, }, 0" <<<"$resources" || fail "no numeric file version in tallyfern.exe"
+# The icon group with its seven sizes, 16 to 256 pixels: Explorer picks the program's icon from it.
+grep -A2 'RT_GROUP_ICON' <<<"$resources" | grep -q 'Has 7 elements' || fail "no icon of seven sizes in tallyfern.exe"
+echo "tallyfern.exe: version resource and icon"
+
+# The ZIP: the files, and the DLLs they import. A DLL that is in Wine's system folder is Windows'.
+[[ -f $build/$package.zip ]] || fail "no $package.zip"
+unzip -q "$build/$package.zip" -d "$work/zip"
+bin=$work/zip/$package/bin
+for file in tallyfern.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll \
+    imageformats/qico.dll libsodium-23.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Qt6Charts.dll; do
+    [[ -f $bin/$file ]] || fail "the ZIP lacks bin/$file"
+done
+[[ -f $work/zip/$package/LICENSE.txt ]] || fail "the ZIP lacks LICENSE.txt"
+system32=$WINEPREFIX/drive_c/windows/system32
+while IFS= read -r -d '' file; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+        [[ $dll != api-ms-* && $dll != ext-ms-* ]] || continue # Windows' API sets, no files
+        [[ -n $(find "$bin" "$system32" -maxdepth 1 -iname "$dll" -print -quit) ]] ||
+            fail "${file#"$bin"/} imports $dll, which the ZIP lacks"
+    done
+done < <(find "$bin" -iname '*.exe' -print0 -o -iname '*.dll' -print0)
+for unwanted in Qt6Test.dll Qt6DBus.dll; do
+    [[ ! -e $bin/$unwanted ]] || fail "the ZIP holds $unwanted, which the program does not use"
+done
+echo "ZIP: $(find "$bin" -type f | wc -l) files, every imported DLL in it or Windows'"
+
+# The installer, silently.
+installer=$build/$package.exe
+[[ -f $installer ]] || fail "no $package.exe"
+"$wine" "$installer" /S || fail "the installer failed ($?)"
+folder=$WINEPREFIX/drive_c/Program\ Files/Tallyfern
+program='C:\Program Files\Tallyfern\bin\tallyfern.exe'
+[[ -f $folder/bin/tallyfern.exe ]] || fail "nothing installed in C:\\Program Files\\Tallyfern"
+[[ -f $folder/Uninstall.exe ]] || fail "no uninstaller in C:\\Program Files\\Tallyfern"
+
+answer=$(WINEPATH= "$wine" "$program" --version 2>&1 | tr -d '\r') || fail "installed tallyfern.exe --version: $answer"
+grep -q "^version $version (Qt " <<<"$answer" || fail "installed tallyfern.exe --version said: $answer"
+echo "installed: tallyfern.exe --version answers: ${answer//$'\n'/ | }"
+
+# The window, on a display of its own, with the installed platform plugin.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(<"$work/display")
+store=$WINEPREFIX/drive_c/users/$account/AppData/Local/Tallyfern/preferences.sqlite
+
+# Starts the installed program in a Wine session of its own (a new session numbers its processes
+# from the start again); it must make (or find) its store and keep running.
+start_program() {
+    /usr/lib/wine/wineserver -k || true
+    /usr/lib/wine/wineserver -w
+    WINEPATH= "$wine" "$program" >"$work/run.out" 2>&1 &
+    running=$!
+    pids+=("$running")
+    for _ in $(seq 600); do
+        [[ -f $store ]] && break
+        kill -0 "$running" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 3 # a second copy says so and ends at once
+    kill -0 "$running" 2>/dev/null || fail "the installed program ended: $(tr -d '\r' <"$work/run.out")"
+    [[ -f $store ]] || fail "the installed program made no store at $store"
+    for _ in $(seq 300); do
+        xwininfo -root -tree | grep -q '"Tallyfern 3.0"' && return
+        sleep 0.1
+    done
+    fail "the installed program shows no window \"Tallyfern 3.0\" on the display"
+}
+start_program
+echo "installed: its window is on the display, its store in %LOCALAPPDATA%\\Tallyfern of the account $account"
+kill -KILL "$running"
+wait "$running" 2>/dev/null || true
+# The next copy, in a new session, gets the number that the killed one left in its lock file.
+lock=$store.lock
+killed_number=$(head -n 1 "$lock" | tr -d '\0\r')
+start_program
+! grep -q 'already running' "$work/run.out" || fail "after a killed run, the next start said it was already running"
+new_number=$(head -n 1 "$lock" | tr -d '\0\r')
+kill -KILL "$running"
+wait "$running" 2>/dev/null || true
+if [[ $new_number == "$killed_number" ]]; then
+    echo "installed: killed and started again with the killed copy's process number ($new_number), it starts"
+else
+    echo "installed: killed and started again, it starts (process number $killed_number, then $new_number)"
+fi
+
+# The uninstaller copies itself away and returns at once: the folder goes a little later.
+"$wine" 'C:\Program Files\Tallyfern\Uninstall.exe' /S || fail "the uninstaller failed ($?)"
+for _ in $(seq 300); do
+    [[ -e $folder/bin/tallyfern.exe ]] || break
+    sleep 0.1
+done
+[[ ! -e $folder/bin/tallyfern.exe ]] || fail "the uninstaller left tallyfern.exe"
+[[ -f $store ]] || fail "the uninstaller removed the user's store"
+echo "uninstalled: the program is gone, the user's store stays"
