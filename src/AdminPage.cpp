@@ -7,6 +7,7 @@
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "lab/TeacherLogin.h"
 #include "ui/AppBar.h"
@@ -31,15 +32,15 @@ QString secondsText(std::chrono::seconds wait)
     return wait.count() == 1 ? u"1 second"_s : u"%1 seconds"_s.arg(wait.count());
 }
 
-// The teacher's password checked on the school's server; *unreachable says when it did not answer.
-QCoro::Task<bool> checkOnServer(std::shared_ptr<bool> unreachable, QString password)
+// The teacher's password checked on the school's server; *answer says when it did not answer, and
+// holds the teacher's connection once accepted.
+QCoro::Task<bool> checkOnServer(std::shared_ptr<TeacherLogin::Answer> answer, QString password)
 {
     LabSession* lab = LabSession::current();
     if (!lab)
         co_return false;
-    const TeacherLogin::Answer answer = co_await TeacherLogin::check(lab->setting(), std::move(password));
-    *unreachable = answer.result == TeacherLogin::Result::Unreachable;
-    co_return answer.result == TeacherLogin::Result::Accepted;
+    *answer = co_await TeacherLogin::check(lab->setting(), std::move(password));
+    co_return answer->result == TeacherLogin::Result::Accepted;
 }
 
 } // namespace
@@ -62,7 +63,12 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
     m_layout->addStretch(1);
 }
 
-AdminPage::~AdminPage() = default;
+AdminPage::~AdminPage()
+{
+    // The admin area closes: nothing more goes to the server as the teacher.
+    if (LabSession* lab = LabSession::current(); lab && m_session)
+        lab->questionSet()->setTeacher(nullptr);
+}
 
 QString AdminPage::waitingMessage(std::chrono::seconds wait)
 {
@@ -209,11 +215,13 @@ QCoro::Task<> AdminPage::submitPassword()
     if (wait.count() > 0 && self->m_passwordDialog)
         self->m_passwordDialog->field(0)->setMessage(waitingMessage(wait));
     // A lab machine: the teacher's password on the school's server, checked there.
-    auto unreachable = std::make_shared<bool>(false);
+    // Until the server says otherwise, a refusal.
+    auto onServerAnswer =
+        std::make_shared<TeacherLogin::Answer>(TeacherLogin::Answer{TeacherLogin::Result::WrongPassword, {}, {}});
     AdminLogin::Outcome outcome;
     if (LabSession::current()) {
         // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        AdminLogin::Verify onServer = std::bind_front(checkOnServer, unreachable);
+        AdminLogin::Verify onServer = std::bind_front(checkOnServer, onServerAnswer);
         outcome = co_await AdminLogin::checkWith(std::move(onServer), typed, self->m_loginWait);
     } else {
         outcome = co_await AdminLogin::check(self->m_storedPassword, typed, self->m_loginWait);
@@ -225,11 +233,14 @@ QCoro::Task<> AdminPage::submitPassword()
     if (!self->m_passwordDialog)
         co_return;
     if (!outcome.session) {
-        self->m_passwordDialog->field(0)->setMessage(*unreachable ? u"The school's server does not answer"_s
-                                                                  : wrongPasswordMessage(outcome.nextWait));
+        const bool unreachable = onServerAnswer->result == TeacherLogin::Result::Unreachable;
+        self->m_passwordDialog->field(0)->setMessage(unreachable ? u"The school's server does not answer"_s
+                                                                 : wrongPasswordMessage(outcome.nextWait));
         co_return;
     }
     self->m_session = std::move(outcome.session);
+    if (LabSession* lab = LabSession::current())
+        lab->questionSet()->setTeacher(std::move(onServerAnswer->connection));
     self->m_passwordDialog->field(0)->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
     self->m_storedPassword.clear();

@@ -4,11 +4,14 @@
 #include "ImportDialog.h"
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
+#include "lab/LabQuestionSet.h"
+#include "lab/LabSession.h"
 #include "models/QuestionListModel.h"
 #include "questions/QuestionFile.h"
 #include "questions/QuestionImport.h"
 #include "questions/QuestionSetStore.h"
 #include "questions/utils.h"
+#include "text/JsonRows.h"
 #include "ui/FileChooser.h"
 #include "ui/FormField.h"
 #include "ui/Icons.h"
@@ -255,9 +258,26 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     if (!AdminSession::isOpen())
         co_return;
 
-    // 3, 5, 6. "ques", then the subject as it is once that write is done, trimmed.
     // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
     std::function<QString()> subjectNow = [subjectText] { return *subjectText; };
+
+    // A lab machine: the set goes to the school's server first, for every machine's next test;
+    // refused there, nothing changes here either. This machine then stores the same subject.
+    if (LabSession* lab = LabSession::current()) {
+        const QString subject = subjectText->trimmed();
+        QByteArray json =
+            co_await QtConcurrent::run([](PackedRows r) { return JsonRows::encodeRowsUtf8(r); }, prepared.questions);
+        const LabQuestionSet::Sent sent = co_await lab->questionSet()->importOnServer(std::move(json), subject);
+        if (!self || !AdminSession::isOpen())
+            co_return;
+        if (!sent.ok) {
+            refuse(serverRefusedMessage.arg(sent.reason));
+            co_return;
+        }
+        subjectNow = [subject] { return subject; };
+    }
+
+    // 3, 5, 6. "ques", then the subject as it is once that write is done, trimmed.
     const QuestionSetStore::Written written = co_await QuestionSetStore::store(prepared.questions, subjectNow);
 
     // 7. Either write failed: end here, silently; what was written stays.

@@ -29,6 +29,9 @@ class AdminQuestions final : public QWidget {
     Q_DISABLE_COPY_MOVE(AdminQuestions)
 
 public:
+    // A lab machine's import the school's server did not take; %1 is its reason.
+    static inline const QString serverRefusedMessage =
+        QStringLiteral("The school's server did not take the questions: %1");
     static inline const QString dataNotSavedMessage =
         QStringLiteral("Data Not Saved. Please Try Again or Restart The Application.");
     static inline const QString notImplementedMessage = QStringLiteral("Feature Not Implemented Yet");

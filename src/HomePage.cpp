@@ -6,6 +6,7 @@
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
 #include "attempts/AttemptLog.h"
+#include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "questions/utils.h"
 #include "ui/AppBar.h"
@@ -260,6 +261,9 @@ void HomePage::resizeEvent(QResizeEvent* event)
 void HomePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A lab machine: the next test should use the set the server holds now.
+    if (LabSession* lab = LabSession::current())
+        lab->questionSet()->refresh();
     if (!m_shownOnce) {
         m_shownOnce = true;
         checkAdminCreated();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/LabSession.h"
 #include "lab/HandInSender.h"
+#include "lab/LabQuestionSet.h"
 
 #include <QSysInfo>
 
@@ -33,6 +34,8 @@ std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, const Q
     // Emitted on the sender's thread, delivered on this one.
     connect(session->m_sender, &HandInSender::waitingChanged, session.get(), &LabSession::setWaiting);
     session->m_sender->start();
+    session->m_questionSet = new LabQuestionSet(setting.connection, session.get());
+    session->m_questionSet->refresh();
     return session;
 }
 

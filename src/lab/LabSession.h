@@ -10,6 +10,7 @@
 #include <memory>
 
 class HandInSender;
+class LabQuestionSet;
 
 // A lab machine's run: the system-wide setting, the queue beside the store and its sender. The
 // program makes one when a server is set (main.cpp), and none otherwise: then every screen
@@ -34,6 +35,9 @@ public:
     // Puts this version of the record in the queue (on disk when it returns true) and has the
     // sender hand it in.
     bool handIn(const HandInRecord& record);
+    // The lab's question set: fetched from the server, kept in the store.
+    LabQuestionSet* questionSet() const { return m_questionSet; }
+
     // Records that wait to be handed in.
     int waiting() const { return m_waiting; }
 
@@ -51,5 +55,6 @@ private:
     LabSetting m_setting;
     HandInQueue m_queue;
     HandInSender* m_sender = nullptr;
+    LabQuestionSet* m_questionSet = nullptr;
     int m_waiting = 0;
 };

@@ -113,6 +113,12 @@ bool PgConnection::isBroken() const
     return PQstatus(m_connection) != CONNECTION_OK;
 }
 
+bool PgConnection::reset()
+{
+    PQreset(m_connection);
+    return !isBroken();
+}
+
 QString PgConnection::user() const
 {
     return QString::fromUtf8(PQuser(m_connection));

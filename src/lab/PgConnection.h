@@ -48,6 +48,9 @@ public:
     PgResult exec(const char* sql, const QList<QByteArray>& parameters = {});
     // false once the connection broke (the server went away or the network dropped).
     bool isBroken() const;
+    // Connects again with the same parameters (the password included, which libpq keeps); false
+    // when the server still cannot be reached.
+    bool reset();
     // The login role and whether the link is encrypted.
     QString user() const;
     bool usesTls() const;

@@ -4,6 +4,9 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
+class PgConnection;
 struct LabSetting;
 
 // On a lab machine the admin area opens with the teacher's password on the school's server: the
@@ -21,6 +24,8 @@ enum class Result {
 struct Answer {
     Result result = Result::Unreachable;
     QString reason;
+    // check(): the teacher's open connection once accepted, for what the admin area sends later.
+    std::shared_ptr<PgConnection> connection;
 };
 
 // Logs in as the setting's teacher with `password`.

@@ -11,14 +11,11 @@
 
 namespace QuestionSetStore {
 
-QCoro::Task<Written> store(PackedRows rows, std::function<QString()> subjectNow)
+namespace {
+
+QCoro::Task<Written> writeBoth(QByteArray json, std::function<QString()> subjectNow)
 {
     Written written;
-    if (!co_await getPreferenceStore())
-        co_return written;
-    // Encoding a large set takes a while: off the calling thread, straight to UTF-8, stored so.
-    const QByteArray json =
-        co_await QtConcurrent::run([](PackedRows r) { return JsonRows::encodeRowsUtf8(r); }, std::move(rows));
     // The store is obtained anew after each wait, as the access routines do.
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
@@ -30,6 +27,25 @@ QCoro::Task<Written> store(PackedRows rows, std::function<QString()> subjectNow)
     const QString subject = subjectNow().trimmed();
     written.subject = co_await store->setText(PrefKey::subject, subject);
     co_return written;
+}
+
+} // namespace
+
+QCoro::Task<Written> store(PackedRows rows, std::function<QString()> subjectNow)
+{
+    Written written;
+    if (!co_await getPreferenceStore())
+        co_return written;
+    // Encoding a large set takes a while: off the calling thread, straight to UTF-8, stored so.
+    const QByteArray json =
+        co_await QtConcurrent::run([](PackedRows r) { return JsonRows::encodeRowsUtf8(r); }, std::move(rows));
+    co_return co_await writeBoth(json, std::move(subjectNow));
+}
+
+QCoro::Task<Written> storeJson(QByteArray json, QString subject)
+{
+    std::function<QString()> subjectNow = [subject] { return subject; };
+    co_return co_await writeBoth(json, std::move(subjectNow));
 }
 
 QCoro::Task<> discard()

@@ -24,6 +24,9 @@ struct Written {
 // Without a store both flags are false and nothing is written.
 QCoro::Task<Written> store(PackedRows rows, std::function<QString()> subjectNow);
 
+// The same for a set already encoded as the stored JSON (a lab machine's copy of the server's set).
+QCoro::Task<Written> storeJson(QByteArray json, QString subject);
+
 // Starts the removal of "ques", then of "subject", and waits for neither: what an import that
 // cannot be shown leaves behind.
 QCoro::Task<> discard();

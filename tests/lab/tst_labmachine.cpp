@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a lab machine, driven as a student would, with the test cluster
 // (tests/lab/test-server.sh) as the school's server: no first-run dialog, the quiz's attempt
-// handed in, and the home screen's notice while results wait.
+// handed in, the home screen's notice while results wait, and the lab's one question set.
 #include "AdminPage.h"
+#include "AdminQuestions.h"
 #include "HomePage.h"
+#include "ImportDialog.h"
 #include "MyApp.h"
 #include "QuizPage.h"
+#include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "lab/PgConnection.h"
 #include "lab/TeacherLogin.h"
 #include "rows_reference.h"
+#include "text/JsonRows.h"
+#include "ui/FormField.h"
+#include "ui/NavigationRail.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
@@ -20,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -84,6 +92,48 @@ QuizPage* quizOf(MyApp& app)
     return qobject_cast<QuizPage*>(app.screens()->top());
 }
 
+// The rows every test's machine and the server start from.
+QuestionRows startingRows()
+{
+    return {{u"One?"_s, u"A1"_s, u"B1"_s, u"C1"_s, u"D1"_s, u"A1"_s},
+            {u"Two?"_s, u"A2"_s, u"B2"_s, u"C2"_s, u"D2"_s, u"B2"_s}};
+}
+
+// Makes `questions` and `subject` the lab's current set, as an import by the teacher does; the
+// error, or empty.
+QString importOnServer(const QByteArray& questions, const QString& subject)
+{
+    QString error;
+    const auto teacher = PgConnection::open(u"service=teacher"_s, &error);
+    if (!teacher)
+        return error;
+    return teacher->exec("SELECT tallyfern.import_question_set($1, $2)", {questions, subject.toUtf8()}).error();
+}
+
+// The newest set on the server: "<subject>\n<questions>".
+QString serverCurrentSet()
+{
+    QString error;
+    const auto admin = PgConnection::open(u"service=admin"_s, &error);
+    if (!admin)
+        return error;
+    const PgResult set = admin->exec("SELECT subject, questions FROM tallyfern.question_sets ORDER BY id DESC LIMIT 1");
+    return set.ok() && set.rowCount() == 1 ? set.text(0, 0) + u'\n' + set.text(0, 1) : set.error();
+}
+
+QStringList questionTexts(QuizPage* quiz)
+{
+    QStringList texts;
+    for (const Questions& question : quiz->questions())
+        texts.append(question.ques.value_or(QString()));
+    return texts;
+}
+
+QString uniqueSubject()
+{
+    return u"Lab %1"_s.arg(QRandomGenerator::global()->generate());
+}
+
 } // namespace
 
 class TestLabMachine : public QObject {
@@ -114,16 +164,35 @@ private:
         QTRY_VERIFY(quiz->resultDialog());
     }
 
+    // A machine whose store holds the starting set, as the server does: its fetch changes nothing.
+    void startMachine()
+    {
+        m_store.emplace();
+        const QByteArray json = questionsJson(startingRows());
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"ques"_s, QString::fromUtf8(json))));
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"subject"_s, u"Maths"_s)));
+    }
+
+    // Opens the admin area through the prompt with the teacher's password.
+    AdminPage* logInAsTeacher(MyApp& app, const QString& password)
+    {
+        QTest::mouseClick(app.homePage()->findChild<QToolButton*>(u"settingsButton"_s), Qt::LeftButton);
+        auto* admin = qobject_cast<AdminPage*>(app.screens()->top());
+        if (!admin || !QTest::qWaitFor([&] { return admin->passwordDialog() != nullptr; }))
+            return nullptr;
+        QPointer<ScreenDialog> dialog = admin->passwordDialog();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordField"_s), password);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !dialog; }, 30000) ? admin : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        m_store.emplace();
-        const QuestionRows rows{{u"One?"_s, u"A1"_s, u"B1"_s, u"C1"_s, u"D1"_s, u"A1"_s},
-                                {u"Two?"_s, u"A2"_s, u"B2"_s, u"C2"_s, u"D2"_s, u"B2"_s}};
-        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"ques"_s, QString::fromUtf8(questionsJson(rows)))));
-        QVERIFY(StoreFixture::flag(m_store->store()->setText(u"subject"_s, u"Maths"_s)));
+        QCOMPARE(importOnServer(questionsJson(startingRows()), u"Maths"_s), QString());
+        startMachine();
     }
 
     void cleanup()
@@ -168,6 +237,79 @@ private Q_SLOTS:
         app.screens()->pop();
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
+    }
+
+    void teacherImport_reachesTheServerAndAnotherMachinesNextQuiz()
+    {
+        const QString teacher = makeTeacher(u"chalk-7"_s);
+        QVERIFY(!teacher.isEmpty());
+        const QString subject = uniqueSubject();
+        QByteArray imported;
+        {
+            startLab(u"service=lab1"_s, teacher);
+            MyApp app;
+            ScriptedChooser::installOn(&app)->answer = [](ScriptedChooser::Kind, const FileChooser::Request&) {
+                return QFINDTESTDATA("../data/import-three.csv");
+            };
+            app.show();
+            AdminPage* admin = logInAsTeacher(app, u"chalk-7"_s);
+            QVERIFY(admin);
+            QTest::mouseClick(admin->findChild<RailDestination*>(u"questionsDestination"_s), Qt::LeftButton);
+            auto* page = admin->findChild<AdminQuestions*>();
+            QVERIFY(page);
+            QTest::mouseClick(page->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+            QPointer<ImportDialog> dialog = admin->findChild<ImportDialog*>(u"importDialog"_s);
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->subjectField()->lineEdit(), subject);
+            QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+
+            // The server holds what this machine stored.
+            imported = m_store->store()->textUtf8(u"ques"_s).value_or(QByteArray());
+            QCOMPARE(JsonRows::decodeRows(imported).value_or(QuestionRows()).size(), 3);
+            QCOMPARE(m_store->store()->text(u"subject"_s), subject);
+            QCOMPARE(serverCurrentSet(), subject + u'\n' + QString::fromUtf8(imported));
+        }
+        LabSession::setCurrent(nullptr);
+        m_lab.reset();
+
+        // Another machine, still holding the starting set: its next quiz is the imported set.
+        startMachine();
+        startLab(u"service=lab2"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->store()->text(u"subject"_s), subject, 30000);
+        QCOMPARE(m_store->store()->textUtf8(u"ques"_s), imported);
+        MyApp app;
+        app.show();
+        startQuiz(app, u"Fay"_s, u"5"_s);
+        QTRY_VERIFY(quizOf(app));
+        QTRY_COMPARE(questionTexts(quizOf(app)),
+                     (QStringList{u"What is 2 + 2?"_s, u"Which city, of these, is a capital?"_s, u"  Spaces kept "_s}));
+        QVERIFY(quizOf(app)->studentKey().contains(subject));
+    }
+
+    void unreachableServer_startsOnTheLastFetchedSet()
+    {
+        const QuestionRows rows{{u"Three?"_s, u"A3"_s, u"B3"_s, u"C3"_s, u"D3"_s, u"C3"_s}};
+        const QString subject = uniqueSubject();
+        QCOMPARE(importOnServer(questionsJson(rows), subject), QString());
+        startLab(u"service=lab3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->store()->text(u"subject"_s), subject, 30000);
+        LabSession::setCurrent(nullptr);
+        m_lab.reset();
+
+        // The next run cannot reach the server: its fetch fails and keeps the copy.
+        m_store->reopen();
+        QTemporaryDir nowhere;
+        startLab(u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()));
+        QSignalSpy fetched(m_lab->questionSet(), &LabQuestionSet::refreshed);
+        MyApp app;
+        app.show();
+        QVERIFY(fetched.wait(30000));
+        QCOMPARE(fetched.constFirst().constFirst().toBool(), false);
+        QCOMPARE(m_store->store()->text(u"subject"_s), subject);
+        startQuiz(app, u"Gus"_s, u"6"_s);
+        QTRY_VERIFY(quizOf(app));
+        QTRY_COMPARE(questionTexts(quizOf(app)), QStringList{u"Three?"_s});
     }
 
     void adminPrompt_asksTheServer_data()
