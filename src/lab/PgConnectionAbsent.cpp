@@ -42,6 +42,11 @@ bool PgConnection::isBroken() const
     return true;
 }
 
+bool PgConnection::reset()
+{
+    return false;
+}
+
 QString PgConnection::user() const
 {
     return {};
