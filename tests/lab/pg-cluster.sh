@@ -120,6 +120,14 @@ pg_cluster_login() {
     printf '*:*:tallyfern:%s:%s\n' "$role" "$password" >>"$PG_DIR/pgpass"
 }
 
+# Login roles lab1 … labN of the lab group, each with a password of its own.
+pg_cluster_lab_logins() {
+    local m
+    for ((m = 1; m <= $1; m++)); do
+        pg_cluster_login "lab$m" tallyfern_lab "pw-$m-$RANDOM$RANDOM"
+    done
+}
+
 pg_cluster_service() {
     local name=$1 role=$2
     shift 2

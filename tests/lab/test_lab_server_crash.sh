@@ -17,9 +17,7 @@ trap 'pg_cluster_stop immediate 2>/dev/null || true; rm -rf "$work"' EXIT
 pg_cluster_create "$work/cluster"
 pg_cluster_start
 pg_cluster_setup "$setup_sql"
-for ((m = 1; m <= machines; m++)); do
-    pg_cluster_login "lab$m" tallyfern_lab "pw-$m-$RANDOM$RANDOM"
-done
+pg_cluster_lab_logins "$machines"
 
 reported() { cat "$work"/out.* 2>/dev/null | grep -c '^OK' || true; }
 
