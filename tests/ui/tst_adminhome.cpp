@@ -51,6 +51,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir& files() { return *m_dir; }
 
+    // A store at `path` that holds the one subject, as a back-up to restore; false (and why, as a
+    // warning) when it cannot be made.
+    static bool makeStoreOfSubject(const QString& path, const QString& subject)
+    {
+        QString error;
+        auto other = PreferenceStore::open(path, &error);
+        if (!other) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return StoreFixture::flag(other->setText(PrefKey::subject, subject));
+    }
+
     AdminHome* openPage()
     {
         auto* page = new AdminHome;
@@ -374,12 +387,7 @@ private slots:
     void restore_cancelled_changesNothing()
     {
         const QString file = files().filePath(u"good.sqlite"_s);
-        {
-            QString error;
-            auto other = PreferenceStore::open(file, &error);
-            QVERIFY(other);
-            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
-        }
+        QVERIFY(makeStoreOfSubject(file, u"History"_s));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
         AdminHome* page = openLoadedPage();
         QVERIFY(page);
@@ -505,12 +513,7 @@ private slots:
     {
         QFETCH(QString, button);
         const QString file = files().filePath(u"chosen.sqlite"_s);
-        {
-            QString error;
-            auto other = PreferenceStore::open(file, &error);
-            QVERIFY2(other, qPrintable(error));
-            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
-        }
+        QVERIFY(makeStoreOfSubject(file, u"History"_s));
         const QByteArray before = [&] {
             QFile f(file);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -550,12 +553,7 @@ private slots:
     {
         QFETCH(QString, which);
         const QString file = files().filePath(u"good.sqlite"_s);
-        {
-            QString error;
-            auto other = PreferenceStore::open(file, &error);
-            QVERIFY(other);
-            QVERIFY(StoreFixture::flag(other->setText(PrefKey::subject, u"History"_s)));
-        }
+        QVERIFY(makeStoreOfSubject(file, u"History"_s));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, u"Maths"_s)));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::admin, PasswordHash::hash(u"old secret"_s))));
         QPointer<AdminHome> page = openLoadedPage();
