@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preference store against the bare sqlite3 C API doing the same work, in the same run:
-// loading 100,000 student keys, one durable write of a 100,000-entry attempt list, and one durable
-// single-text write.
+// loading 100,000 student keys, one durable write of a 100,000-entry attempt list, one durable
+// single-text write, and the upgrade of a layout-1 store of 100,000 attempts (its records made and
+// indexed in one transaction).
 #include "BenchUtil.h"
 #include "store/PreferenceStore.h"
+#include "store/StoreFile.h"
 #include "text/JsonRows.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -103,6 +107,78 @@ std::string bareEncode(const std::vector<std::string>& keys)
     return json;
 }
 
+// A layout-1 store (the key-value rows alone) of `keys`, each with a score, and their attempt list.
+void writeLayoutOne(const QString& path, const std::vector<std::string>& keys)
+{
+    QString error;
+    if (!StoreFile::create(path, StoreFile::firstVersion, &error))
+        qFatal("%s", qPrintable(error));
+    sqlite3* db = openBare(path);
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (size_t i = 0; i < keys.size(); ++i)
+        bareUpsert(db, keys[i], "text", std::to_string(i % 11) + " / 10");
+    bareUpsert(db, "studentList", "list", bareEncode(keys));
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+// The peer of the upgrade: the same records written with the bare C API into a copy of the same
+// layout-1 file, in one transaction, with the same tables and index made.
+void bareUpgrade(const QString& path, const std::vector<std::string>& keys)
+{
+    sqlite3* db = openBare(path);
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, StoreFile::upgradeSql(StoreFile::firstVersion, StoreFile::recordsVersion).constData(),
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_stmt* stmt = nullptr;
+    check(
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO attempts (id, roll_number, name, name_typed, class, subject, student_key, "
+                           "question_set, started_at, submitted_at, question_count, score, answers, host, account, "
+                           "carried_over, list_position) VALUES (?, ?, ?, ?, ?, ?, ?, '', NULL, NULL, ?, ?, '[]', '', "
+                           "'', 1, ?)",
+                           -1, &stmt, nullptr),
+        db);
+    // In the order of their ids, as the table's tree takes rows fastest.
+    std::vector<std::pair<std::string, size_t>> ids;
+    for (size_t i = 0; i < keys.size(); ++i)
+        ids.emplace_back(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), i);
+    std::sort(ids.begin(), ids.end());
+    for (const auto& [id, i] : ids) {
+        const std::string& key = keys[i];
+        const size_t a = key.find('-'), b = key.find('-', a + 1), c = key.find('-', b + 1);
+        const std::string roll = key.substr(0, a), name = key.substr(a + 1, b - a - 1),
+                          className = key.substr(b + 1, c - b - 1), subject = key.substr(c + 1);
+        sqlite3_bind_text(stmt, 1, id.data(), int(id.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, roll.data(), int(roll.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 3, name.data(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 4, name.data(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 5, className.data(), int(className.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 6, subject.data(), int(subject.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 7, key.data(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(stmt, 8, 10);
+        sqlite3_bind_int64(stmt, 9, sqlite3_int64(i % 11));
+        sqlite3_bind_int64(stmt, 10, sqlite3_int64(i));
+        check(sqlite3_step(stmt), db);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    check(sqlite3_exec(db, StoreFile::upgradeSql(StoreFile::recordsVersion, StoreFile::schemaVersion).constData(),
+                       nullptr, nullptr, nullptr),
+          db);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+void copyOver(const QString& from, const QString& to)
+{
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(to + suffix);
+    if (!QFile::copy(from, to))
+        qFatal("cannot copy the store");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -171,5 +247,30 @@ int main(int argc, char* argv[])
         bench::medianMs(31, [&] { bareUpsert(db, "1-anne-7th-science", "text", std::to_string(++round) + " / 10"); });
     bench::report("one durable text write", textWrite, "bare single-row commit", bareTextWrite);
     sqlite3_close(db);
+    store.reset();
+
+    // The upgrade of a layout-1 store of 100,000 attempts, each run on a fresh copy of it: opened
+    // and loaded, its records carried over and indexed in one transaction. Beside it, the same
+    // store opened once upgraded, and the bare C API writing the same records into a copy.
+    const QString layoutOne = dir.filePath(u"layout-1.sqlite"_s);
+    const QString upgraded = dir.filePath(u"upgraded.sqlite"_s);
+    writeLayoutOne(layoutOne, bareKeys);
+    const double upgrade = bench::medianMs(
+        5,
+        [&] {
+            QString why;
+            if (!PreferenceStore::open(upgraded, &why))
+                qFatal("upgrade failed: %s", qPrintable(why));
+        },
+        [&] { copyOver(layoutOne, upgraded); });
+    const double openUpgraded = bench::medianMs(5, [&] {
+        QString why;
+        if (!PreferenceStore::open(upgraded, &why))
+            qFatal("open failed: %s", qPrintable(why));
+    });
+    const double bareRecords = bench::medianMs(
+        5, [&] { bareUpgrade(upgraded, bareKeys); }, [&] { copyOver(layoutOne, upgraded); });
+    bench::report("open a layout-1 store of 100,000, upgraded", upgrade, "the same opened upgraded", openUpgraded);
+    bench::report("open a layout-1 store of 100,000, upgraded", upgrade, "bare: records + index", bareRecords);
     return 0;
 }

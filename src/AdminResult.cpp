@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -100,6 +101,16 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     connect(m_search, &SearchField::clearClicked, this, &AdminResults::clearSearch);
 }
 
+AdminResults::~AdminResults()
+{
+    if (m_readingStopped)
+        *m_readingStopped = true;
+    // Freeing 100,000 records takes a few tens of milliseconds: a worker does it, not the window.
+    m_model->setAttempts({});
+    m_shownAttempts = {};
+    QThreadPool::globalInstance()->start([attempts = std::exchange(m_attempts, {})] {});
+}
+
 QLineEdit* AdminResults::searchEdit() const
 {
     return m_search->lineEdit();
@@ -119,20 +130,57 @@ QCoro::Task<> AdminResults::getStudents()
     if (!AdminSession::isOpen())
         co_return; // the list stays empty: the results are the administrator's
     QPointer<AdminResults> self(this);
-    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
+    const AttemptLog::RecordPieces pieces = co_await AttemptLog::recordPieces();
+    if (!self) {
+        pieces.stop();
+        co_return;
+    }
+    self->m_readingStopped = pieces.stopped;
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
     if (!self)
         co_return;
     self->m_unreadableNote->setText(unreadable);
     self->m_unreadableNote->setVisible(!unreadable.isEmpty());
-    self->m_attempts = attempts ? std::move(*attempts) : QList<AttemptRecord>{};
-    self->m_fullList.clear();
-    self->m_fullList.reserve(self->m_attempts.size());
-    for (const AttemptRecord& attempt : std::as_const(self->m_attempts))
-        self->m_fullList.append(attempt.studentKey);
-    self->m_searchTexts.clear();
+
+    // No search runs before the search is ready, so until then every attempt read is shown.
+    if (std::optional<QList<AttemptRecord>> first = co_await pieces.first; self && first) {
+        self->m_attempts = std::move(*first);
+        self->showList(self->m_attempts);
+    }
+    std::optional<QList<AttemptRecord>> all = co_await pieces.all;
+    if (!self)
+        co_return;
+    self->m_attempts = all ? std::move(*all) : QList<AttemptRecord>{};
+    if (all && self->m_model->rowCount() > 0) {
+        self->m_shownAttempts = self->m_attempts;
+        self->m_model->extendTo(self->m_shownAttempts); // where the first entries are, scrolled or not
+    } else {
+        self->showList(self->m_attempts);
+    }
+
+    QFuture<ResultSearch> made = QtConcurrent::run(
+        [](const QList<AttemptRecord>& attempts) { return ResultSearch(attempts); }, self->m_attempts);
+    ResultSearch searchTexts = co_await made;
+    if (!self)
+        co_return;
+    self->m_searchTexts = std::move(searchTexts);
     self->m_loaded = true;
-    self->showList(self->m_attempts);
+    if (std::exchange(self->m_searchWaits, false))
+        self->search();
+}
+
+QStringList AdminResults::fullList() const
+{
+    QStringList keys;
+    keys.reserve(m_attempts.size());
+    for (const AttemptRecord& attempt : m_attempts)
+        keys.append(attempt.studentKey);
+    return keys;
+}
+
+QStringList AdminResults::shownList() const
+{
+    return m_model->keys();
 }
 
 ScreenDialog* AdminResults::reviewDialog() const
@@ -157,23 +205,20 @@ QCoro::Task<> AdminResults::reviewAttempt(int row)
 
 void AdminResults::search()
 {
-    // QString::toLower applies the full Unicode case tables and ignores the locale.
-    const QString needle = m_search->text().toLower();
-    if (m_searchTexts.size() != m_attempts.size()) {
-        m_searchTexts.clear();
-        m_searchTexts.reserve(m_attempts.size());
-        // The time after a line feed, which no search field text holds: a search never runs from
-        // the key into the time.
-        for (const AttemptRecord& attempt : std::as_const(m_attempts))
-            m_searchTexts.append(attempt.studentKey.toLower() + u'\n' + ResultListModel::timeTextOf(attempt).toLower());
-    }
-    QList<AttemptRecord> matches;
-    for (qsizetype i = 0; i < m_attempts.size(); ++i) {
-        const QString& text = m_searchTexts.at(i);
-        if (text.contains(needle))
-            matches.append(m_attempts.at(i));
+    if (!m_loaded) {
+        m_searchWaits = true;
+        return;
     }
     m_shownSearch = m_search->text();
+    const QList<qsizetype> rows = m_searchTexts.find(m_search->text());
+    if (rows.size() == m_attempts.size()) {
+        showList(m_attempts);
+        return;
+    }
+    QList<AttemptRecord> matches;
+    matches.reserve(rows.size());
+    for (const qsizetype row : rows)
+        matches.append(m_attempts.at(row));
     showList(std::move(matches));
 }
 
@@ -182,16 +227,13 @@ void AdminResults::clearSearch()
     m_search->lineEdit()->clear();
     m_search->lineEdit()->clearFocus();
     m_shownSearch.clear();
+    m_searchWaits = false;
     showList(m_attempts);
 }
 
 void AdminResults::showList(QList<AttemptRecord> attempts)
 {
     m_shownAttempts = std::move(attempts);
-    m_shownList.clear();
-    m_shownList.reserve(m_shownAttempts.size());
-    for (const AttemptRecord& attempt : std::as_const(m_shownAttempts))
-        m_shownList.append(attempt.studentKey);
     m_model->setAttempts(m_shownAttempts);
     // A reset keeps the old scroll offset, which means nothing in a new list: start at its top.
     m_view->scrollToTop();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "attempts/AttemptLog.h"
+#include "models/ResultSearch.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -34,8 +35,11 @@ class AdminResults final : public QWidget {
 
 public:
     explicit AdminResults(QWidget* parent = nullptr);
+    ~AdminResults() override;
 
-    // Reads the attempt list and shows it. Started once, when the page is first shown.
+    // Reads the attempts and shows them: the first entries as soon as they are read, the rest when
+    // every record is. Done once the search is ready too (isLoaded). Started once, when the page is
+    // first shown; a search asked for before then runs at that moment.
     QCoro::Task<> getStudents();
 
     // Opens the answers of the attempt shown in `row` (a click on its entry, Enter or a double click).
@@ -47,8 +51,8 @@ public:
     void clearSearch();
 
     // The student keys of the attempts listed, and of those shown.
-    const QStringList& fullList() const { return m_fullList; }
-    const QStringList& shownList() const { return m_shownList; }
+    QStringList fullList() const;
+    QStringList shownList() const;
     const QList<AttemptRecord>& shownAttempts() const { return m_shownAttempts; }
     bool isLoaded() const { return m_loaded; }
 
@@ -88,14 +92,15 @@ private:
     ResultListModel* m_model = nullptr;
     QLabel* m_unreadableNote = nullptr;
 
+    // Every attempt, and those shown: one list, shared, until a search picks some.
     QList<AttemptRecord> m_attempts;
-    QStringList m_fullList;
     QList<AttemptRecord> m_shownAttempts;
-    QStringList m_shownList;
-    // What the search looks in, per attempt: the key and the shown time, lower-cased; made at the
-    // first search and kept for the next ones.
-    QStringList m_searchTexts;
+    // What the search looks in, made on a worker once every attempt is read.
+    ResultSearch m_searchTexts;
     bool m_loaded = false;
+    bool m_searchWaits = false; // Enter was pressed before the search was ready
+    // The reading of the records, stopped when the page goes before it is done.
+    std::shared_ptr<std::atomic<bool>> m_readingStopped;
     bool m_shownOnce = false;
 
     QPushButton* m_exportButton = nullptr;

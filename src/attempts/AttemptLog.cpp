@@ -130,6 +130,48 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
     co_return co_await read;
 }
 
+QCoro::Task<RecordPieces> recordPieces()
+{
+    using Piece = std::optional<QList<AttemptRecord>>;
+    auto first = std::make_shared<QPromise<Piece>>();
+    auto all = std::make_shared<QPromise<Piece>>();
+    RecordPieces pieces{first->future(), all->future()};
+    first->start();
+    all->start();
+    const auto answer = [](QPromise<Piece>& promise, Piece piece) {
+        promise.addResult(std::move(piece));
+        promise.finish();
+    };
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store) {
+        answer(*first, Piece());
+        answer(*all, Piece());
+        co_return pieces;
+    }
+    store->onWriterConnection([first, all, answer, stopped = pieces.stopped](SqliteConnection* db) {
+        // Pieces of a few milliseconds' reading each, so that a stop is heeded soon.
+        constexpr qsizetype piece = 1024;
+        QList<AttemptRecord> records;
+        bool answered = false;
+        const bool read =
+            db && AttemptTable::readInPieces(*db, false, firstPieceSize, piece, [&](QList<AttemptRecord> taken) {
+                if (!answered) {
+                    answered = true;
+                    records = taken; // shared with the first answer: appending the rest copies only these
+                    answer(*first, Piece(std::move(taken)));
+                } else {
+                    records.append(std::move(taken));
+                }
+                return !*stopped;
+            });
+        if (!answered)
+            answer(*first, read ? Piece(records) : Piece());
+        records.squeeze(); // it grew by appending: no room left over for a list that never grows
+        answer(*all, read && !*stopped ? Piece(std::move(records)) : Piece());
+    });
+    co_return pieces;
+}
+
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
 {
     PreferenceStore* const store = co_await getPreferenceStore();

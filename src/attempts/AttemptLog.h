@@ -5,10 +5,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // The attempts: a record of each test started (AttemptRecord), written when it starts and once more
@@ -49,6 +52,18 @@ QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int sc
 // Every record, in the results' order (AttemptTable::readAll), read on the store's writer thread
 // after every write made so far; nullopt when there is no store or the records cannot be read.
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers = false);
+// The same records (without answers) as they are read, for a list that shows its first entries
+// at once: `first` yields the first firstPieceSize records (read without a sort, more than a
+// screen shows), `all` every record, the first ones included; nullopt when they cannot be read.
+// stop() ends the reading early (the list is no longer wanted): `all` then yields nullopt.
+inline constexpr qsizetype firstPieceSize = 100;
+struct RecordPieces {
+    QFuture<std::optional<QList<AttemptRecord>>> first;
+    QFuture<std::optional<QList<AttemptRecord>>> all;
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+    void stop() const { *stopped = true; }
+};
+QCoro::Task<RecordPieces> recordPieces();
 // One record with its answers; nullopt when there is none.
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);
 // The question list an attempt was taken on, kept under its fingerprint; nullopt when not kept.

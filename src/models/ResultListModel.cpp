@@ -71,6 +71,18 @@ void ResultListModel::setAttempts(QList<AttemptRecord> attempts)
     endResetModel();
 }
 
+void ResultListModel::extendTo(QList<AttemptRecord> attempts)
+{
+    Q_ASSERT(attempts.size() >= m_attempts.size());
+    if (attempts.size() == m_attempts.size()) {
+        m_attempts = std::move(attempts);
+        return;
+    }
+    beginInsertRows({}, int(m_attempts.size()), int(attempts.size()) - 1);
+    m_attempts = std::move(attempts);
+    endInsertRows();
+}
+
 QStringList ResultListModel::keys() const
 {
     QStringList keys;

@@ -35,6 +35,9 @@ public:
     explicit ResultListModel(QObject* parent = nullptr);
 
     void setAttempts(QList<AttemptRecord> attempts);
+    // The rows become `attempts`, which begins with the rows there are: those after them are
+    // inserted, and a view keeps its place (the rest of a list arriving after its first piece).
+    void extendTo(QList<AttemptRecord> attempts);
     const QList<AttemptRecord>& attempts() const { return m_attempts; }
     // The student keys of the rows, in order.
     QStringList keys() const;

@@ -3,11 +3,16 @@
 
 #include "store/SqliteConnection.h"
 #include "text/JsonRows.h"
+#include "text/StringArena.h"
 #include "text/StudentKey.h"
+#include "text/Utf8.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QUuid>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -76,31 +81,59 @@ bool run(SqliteStatement& statement)
     return ok;
 }
 
-AttemptRecord recordFrom(const SqliteStatement& row, bool withAnswers)
-{
-    AttemptRecord record;
-    record.id = row.columnText(0);
-    record.rollNumber = row.columnText(1);
-    record.name = row.columnText(2);
-    record.nameTyped = row.columnText(3);
-    record.className = row.columnText(4);
-    record.subject = row.columnText(5);
-    record.studentKey = row.columnText(6);
-    record.questionSet = row.columnText(7);
-    record.startedAt = row.columnText(8);
-    record.submittedAt = row.columnText(9);
-    record.questionCount = int(row.columnInt64(10));
-    if (!row.columnIsNull(11))
-        record.score = int(row.columnInt64(11));
-    record.host = row.columnText(12);
-    record.account = row.columnText(13);
-    record.carriedOver = row.columnInt64(14) != 0;
-    if (!row.columnIsNull(15))
-        record.listPosition = row.columnInt64(15);
-    if (withAnswers)
-        record.answers = answersFromJson(row.columnUtf8(16)).value_or(QList<qint8>{});
-    return record;
-}
+// Makes the records of one read. Their texts lie in shared blocks (StringArena: no allocation per
+// text, and a short text that repeats, such as a class, a subject or a host, is held once); the
+// fingerprint of the question set, the same for many records, is held once too.
+class RecordReader final {
+public:
+    AttemptRecord recordFrom(const SqliteStatement& row, bool withAnswers)
+    {
+        AttemptRecord record;
+        record.id = text(row, 0);
+        record.rollNumber = text(row, 1);
+        record.name = text(row, 2);
+        record.nameTyped = text(row, 3);
+        record.className = text(row, 4);
+        record.subject = text(row, 5);
+        record.studentKey = text(row, 6);
+        if (row.columnView(7) != QByteArrayView(m_lastSetUtf8)) {
+            m_lastSetUtf8 = row.columnUtf8(7);
+            m_lastSet = text(row, 7);
+        }
+        record.questionSet = m_lastSet;
+        record.startedAt = text(row, 8);
+        record.submittedAt = text(row, 9);
+        record.questionCount = int(row.columnInt64(10));
+        if (!row.columnIsNull(11))
+            record.score = int(row.columnInt64(11));
+        record.host = text(row, 12);
+        record.account = text(row, 13);
+        record.carriedOver = row.columnInt64(14) != 0;
+        if (!row.columnIsNull(15))
+            record.listPosition = row.columnInt64(15);
+        if (withAnswers)
+            record.answers = answersFromJson(row.columnView(16)).value_or(QList<qint8>{});
+        return record;
+    }
+
+private:
+    // A NULL is the null text; bytes that are not UTF-8 (written by another program) are decoded as
+    // SQLite decodes them.
+    QString text(const SqliteStatement& row, int column)
+    {
+        if (row.columnIsNull(column))
+            return {};
+        const QByteArrayView bytes = row.columnView(column);
+        const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (!Utf8::isValid(begin, begin + bytes.size()))
+            return row.columnText(column);
+        return m_arena.fromValidUtf8(bytes.data(), bytes.size());
+    }
+
+    StringArena m_arena;
+    QByteArray m_lastSetUtf8;
+    QString m_lastSet;
+};
 
 } // namespace
 
@@ -281,12 +314,22 @@ bool Writer::insert(const AttemptRecord& record, const QString& questionSet, boo
 bool carryOver(SqliteConnection& db, const QStringList& keys,
                const std::function<std::optional<QString>(const QString&)>& valueOf)
 {
+    // Written in the order of their ids, the table's key: each row goes at the end of the table's
+    // tree instead of onto a page anywhere in it (at 100,000 records, 0.1 s instead of several).
+    QStringList ids;
+    ids.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        ids.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QList<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&ids](qsizetype a, qsizetype b) { return ids.at(a) < ids.at(b); });
+
     SqliteStatement statement(db, QByteArray(QByteArray(insertColumns) + "ON CONFLICT (id) DO NOTHING").constData());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    for (const qsizetype i : std::as_const(order)) {
         const QString& key = keys.at(i);
         const StudentKeyViews parts = studentKeyViews(key);
         AttemptRecord record;
-        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        record.id = ids.at(i);
         record.rollNumber = parts.rollNumber.toString();
         record.name = parts.name.toString();
         record.nameTyped = record.name; // the name as typed was never stored
@@ -308,17 +351,45 @@ bool carryOver(SqliteConnection& db, const QStringList& keys,
     return true;
 }
 
-std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswers)
+bool readInPieces(SqliteConnection& db, bool withAnswers, qsizetype firstPiece, qsizetype piece,
+                  const std::function<bool(QList<AttemptRecord>)>& take)
 {
+    // The order is the index's (attempts_in_list_order), so the first records come without a sort.
     SqliteStatement rows(db, QByteArray(QByteArray(selectColumns) + "ORDER BY carried_over DESC, list_position, "
                                                                     "coalesce(submitted_at, started_at), id")
                                  .constData());
     if (!rows.isValid())
-        return std::nullopt;
+        return false;
+    RecordReader reader;
     QList<AttemptRecord> records;
-    while (rows.step())
-        records.append(recordFrom(rows, withAnswers));
+    qsizetype size = firstPiece;
+    records.reserve(size);
+    bool taken = false;
+    while (rows.step()) {
+        records.append(reader.recordFrom(rows, withAnswers));
+        if (records.size() == size) {
+            taken = true;
+            if (!take(std::exchange(records, {})))
+                return true;
+            size = piece;
+            records.reserve(size);
+        }
+    }
     if (rows.failed())
+        return false;
+    if (!taken || !records.isEmpty())
+        take(std::move(records));
+    return true;
+}
+
+std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswers)
+{
+    QList<AttemptRecord> records;
+    const bool read = readInPieces(db, withAnswers, 4096, 4096, [&records](QList<AttemptRecord> piece) {
+        records.append(std::move(piece));
+        return true;
+    });
+    if (!read)
         return std::nullopt;
     return records;
 }
@@ -330,7 +401,7 @@ std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id)
     row.bindText(1, idUtf8);
     if (!row.step())
         return std::nullopt;
-    return recordFrom(row, true);
+    return RecordReader().recordFrom(row, true);
 }
 
 std::optional<QByteArray> readQuestionSet(SqliteConnection& db, const QString& fingerprint)

@@ -74,6 +74,12 @@ bool carryOver(SqliteConnection& db, const QStringList& keys,
 // Every record, in the order of the results (carried over first, in list order, then by the time
 // each entered the list), without answers unless asked; none when the table cannot be read.
 std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswers = false);
+// The same handed to `take` as it is read: first the first `firstPiece` records (what a screen
+// shows, read without a sort), then the rest in pieces of up to `piece` records; `take` returns
+// false to stop there. Returns false when the table cannot be read, perhaps after pieces were
+// taken.
+bool readInPieces(SqliteConnection& db, bool withAnswers, qsizetype firstPiece, qsizetype piece,
+                  const std::function<bool(QList<AttemptRecord>)>& take);
 // One record with its answers; none when there is no such record or it cannot be read.
 std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id);
 // The question list kept under a fingerprint; none when it is not kept.

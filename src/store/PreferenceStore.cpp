@@ -41,10 +41,11 @@ QByteArray keyBytes(const QString& key)
     return Utf8::fromUtf16KeepingSurrogates(key);
 }
 
-// Layout 1 to 2 in one transaction: the key-value rows stay as they are, byte for byte, and each
-// entry of the attempt list becomes a record, carried over from the text under its key now. An
-// attempt list that cannot be decoded gives no records; its row stays as it is.
-bool upgrade(SqliteConnection& db, const QHash<QString, PreferenceStore::Value>& values)
+// An older layout brought up to date in one transaction: the key-value rows stay as they are,
+// byte for byte. From layout 1, each entry of the attempt list becomes a record, carried over from
+// the text under its key now (an attempt list that cannot be decoded gives no records; its row
+// stays as it is). Later layouts add indexes only.
+bool upgrade(SqliteConnection& db, int fromVersion, const QHash<QString, PreferenceStore::Value>& values)
 {
     if (!db.exec("BEGIN IMMEDIATE"))
         return false;
@@ -58,13 +59,12 @@ bool upgrade(SqliteConnection& db, const QHash<QString, PreferenceStore::Value>&
     if (const auto it = values.constFind(u"studentList"_s); it != values.cend())
         if (const auto* list = std::get_if<QStringList>(&*it))
             keys = *list;
-    const QByteArray version = "PRAGMA user_version = " + QByteArray::number(StoreFile::schemaVersion);
-    QByteArray tables;
-    for (const StoreFile::LayoutTable& table : StoreFile::tablesOf(StoreFile::schemaVersion))
-        if (table.sinceVersion > StoreFile::firstVersion)
-            tables += QByteArray(table.createSql) + "; ";
-    if (db.exec(tables.constData()) && AttemptTable::carryOver(db, keys, valueOf) && db.exec(version.constData()) &&
-        db.exec("COMMIT"))
+    // The records are carried over before the indexes are made: one sort, not one per record.
+    const bool carried = fromVersion >= StoreFile::recordsVersion ||
+                         (db.exec(StoreFile::upgradeSql(fromVersion, StoreFile::recordsVersion).constData()) &&
+                          AttemptTable::carryOver(db, keys, valueOf));
+    const int from = std::max(fromVersion, StoreFile::recordsVersion);
+    if (carried && db.exec(StoreFile::upgradeSql(from, StoreFile::schemaVersion).constData()) && db.exec("COMMIT"))
         return true;
     db.exec("ROLLBACK");
     return false;
@@ -365,7 +365,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     if (rows.failed())
         return fail(u"its entries cannot be read (%1)"_s.arg(db.error()));
     rows.reset();
-    if (check.state == StoreFile::State::OlderLayout && !upgrade(db, values))
+    if (check.state == StoreFile::State::OlderLayout && !upgrade(db, check.version, values))
         return fail(u"its layout cannot be brought up to date (%1)"_s.arg(db.error()));
     auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, std::move(values)));
     store->m_unreadable = std::move(undecodable);

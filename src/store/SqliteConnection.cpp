@@ -156,6 +156,12 @@ QByteArray SqliteStatement::columnUtf8(int column) const
     return QByteArray(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView SqliteStatement::columnView(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+}
+
 qint64 SqliteStatement::columnInt64(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);

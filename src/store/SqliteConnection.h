@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -75,6 +76,8 @@ public:
 
     QString columnText(int column) const;
     QByteArray columnUtf8(int column) const;
+    // The column's UTF-8 bytes as SQLite holds them, valid until the next step() or reset().
+    QByteArrayView columnView(int column) const;
     qint64 columnInt64(int column) const;
     bool columnIsInteger(int column) const;
     int columnBytes(int column) const;

@@ -75,11 +75,16 @@ StoreFile::Check checkOpenFile(const QString& filePath, const char* uriParameter
     const QStringList questionSets = columnsOf("question_sets");
     if (failed)
         return unreadable();
-    if (preferences && version == StoreFile::firstVersion && attempts.isEmpty() && questionSets.isEmpty())
-        return {StoreFile::State::OlderLayout, {}};
-    if (preferences && version == StoreFile::schemaVersion && attempts == AttemptTable::attemptColumns() &&
-        questionSets == AttemptTable::questionSetColumns())
-        return {StoreFile::State::Store, {}};
+    // Layout 1 is the key-value rows alone; every later one has the records' tables too (an older
+    // one lacks indexes, which its upgrade makes).
+    const bool recordTables =
+        attempts == AttemptTable::attemptColumns() && questionSets == AttemptTable::questionSetColumns();
+    const bool noRecordTables = attempts.isEmpty() && questionSets.isEmpty();
+    if (preferences && version == StoreFile::firstVersion && noRecordTables)
+        return {StoreFile::State::OlderLayout, {}, version};
+    if (preferences && version >= StoreFile::recordsVersion && recordTables)
+        return {
+            version == StoreFile::schemaVersion ? StoreFile::State::Store : StoreFile::State::OlderLayout, {}, version};
     return refused(u"it is a database of another program"_s);
 }
 
@@ -149,12 +154,31 @@ QList<LayoutTable> tablesOf(int version)
     return tables;
 }
 
-QByteArray layoutSql(int version)
+QList<LayoutTable> indexesOf(int version)
+{
+    QList<LayoutTable> indexes;
+    for (const LayoutTable& index : layoutIndexes) {
+        if (index.sinceVersion <= version)
+            indexes.append(index);
+    }
+    return indexes;
+}
+
+QByteArray upgradeSql(int from, int to)
 {
     QByteArray sql;
-    for (const LayoutTable& table : tablesOf(version))
-        sql += QByteArray(table.createSql) + "; ";
-    return sql + "PRAGMA user_version = " + QByteArray::number(version);
+    for (const QList<LayoutTable>& entries : {tablesOf(to), indexesOf(to)}) {
+        for (const LayoutTable& entry : entries) {
+            if (entry.sinceVersion > from)
+                sql += QByteArray(entry.createSql) + "; ";
+        }
+    }
+    return sql + "PRAGMA user_version = " + QByteArray::number(to);
+}
+
+QByteArray layoutSql(int version)
+{
+    return upgradeSql(0, version);
 }
 
 QString schemaDifference(SqliteConnection& db, int version)

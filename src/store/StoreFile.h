@@ -15,7 +15,7 @@ namespace StoreFile {
 // that makes it (sqlite_schema keeps that text). Layout N holds every table whose sinceVersion is
 // at most N; PRAGMA user_version names the layout of a file. A new table is one more entry here
 // (and schemaVersion raised): making a store, checking a back-up's schema and copying its rows
-// all read this list.
+// all read this list. Indexes are listed apart (layoutIndexes): they hold no rows of their own.
 struct LayoutTable {
     int sinceVersion;
     const char* name;
@@ -38,27 +38,44 @@ inline constexpr LayoutTable layoutTables[] = {
     // Each question set a record was taken on, once, so a record can be reviewed after an import.
     {2, "question_sets", "CREATE TABLE question_sets (fingerprint TEXT PRIMARY KEY NOT NULL, questions TEXT NOT NULL)"},
 };
+// The indexes of the layouts, made after their tables, in the same form.
+inline constexpr LayoutTable layoutIndexes[] = {
+    // The results' order (AttemptTable::readInPieces): a screen's first records are read without
+    // sorting every record first.
+    {3, "attempts_in_list_order",
+     "CREATE INDEX attempts_in_list_order ON attempts "
+     "(carried_over DESC, list_position, coalesce(submitted_at, started_at), id)"},
+};
 // The layout this version writes: the newest it knows. A store of an older one is upgraded when
 // it is opened (PreferenceStore::open).
-inline constexpr int schemaVersion = 2;
+inline constexpr int schemaVersion = 3;
 inline constexpr int firstVersion = 1;
+// The first layout with the records' tables.
+inline constexpr int recordsVersion = 2;
 
 // The tables of layout `version`, in the order they are made.
 QList<LayoutTable> tablesOf(int version);
+// Its indexes, in the order they are made.
+QList<LayoutTable> indexesOf(int version);
+// The statements that bring a store of layout `from` to layout `to` (its tables and indexes that
+// are new since `from`) and set user_version, without a transaction of their own. The rows of
+// the new tables are the caller's.
+QByteArray upgradeSql(int from, int to);
 // The statements that make layout `version` in an empty database, user_version included, without
 // a transaction of their own.
 QByteArray layoutSql(int version);
 
 enum class State {
     Store,       // a store of this layout: open it
-    OlderLayout, // a store of layout 1: open it, upgrading it first
+    OlderLayout, // a store of an older layout (`version`): open it, upgrading it first
     EmptyLayout, // a valid SQLite file with no table at all and version 0: write the layout into it
     Refused,     // anything else; the reason says why
 };
 
 struct Check {
     State state = State::Refused;
-    QString reason; // a sentence naming what is wrong, when refused
+    QString reason;  // a sentence naming what is wrong, when refused
+    int version = 0; // the file's layout, when it is a store
 };
 
 // Reads the file (which must exist) through a read-only connection that leaves every file as it

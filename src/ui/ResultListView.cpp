@@ -17,6 +17,10 @@ ResultListView::ResultListView(QWidget* parent) : QListView(parent)
     setItemDelegate(new ResultDelegate(this));
     // Every entry has the same height: the view asks one entry for its size, not all of them.
     setUniformItemSizes(true);
+    // Laid out a few thousand entries at a time between events: a list of 100,000 takes the view
+    // about 5 ms, which the window would otherwise spend at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(5000);
     // The entries follow the viewport's width, also when a scroll bar comes or goes.
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::NoSelection);
