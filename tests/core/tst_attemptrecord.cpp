@@ -3,6 +3,7 @@
 #include "attempts/AttemptLog.h"
 #include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
 
 #include <QCoro/QCoroTask>
 #include <QStandardPaths>
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QVERIFY2(store, qPrintable(error));
         PreferenceStore::setShared(store.get());
         QCOMPARE(dump(path, preferenceRows), before);
-        QCOMPARE(scalar(path, "PRAGMA user_version"), u"2"_s);
+        QCOMPARE(scalar(path, "PRAGMA user_version"), u"3"_s);
 
         const std::optional<QList<AttemptRecord>> records = QCoro::waitFor(AttemptLog::records(true));
         QVERIFY(records);
@@ -182,6 +183,109 @@ private Q_SLOTS:
         QVERIFY2(store, qPrintable(error));
         QCOMPARE(scalar(path, "SELECT count(*) FROM attempts"), u"0"_s);
         QCOMPARE(store->integer(u"theme"_s), std::optional<qint64>(0));
+    }
+
+    // A store of layout 2 gets the index of the list's order at its first open; every row, the
+    // records' included, stays as it was, and the records are listed in the same order.
+    void layoutTwo_isUpgradedWithTheListsIndexKeepingEveryRow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.sqlite"_s);
+        QString error;
+        QVERIFY2(StoreFile::create(path, 2, &error), qPrintable(error));
+        // Written out of their order: two carried over, three with times (one never submitted).
+        QVERIFY(StoreFixture::execOnFile(path, uR"(
+            INSERT INTO preferences VALUES ('studentList', 'list', '["1-a-5th-x","2-b-5th-x","3-c-5th-x"]');
+            INSERT INTO preferences VALUES ('3-c-5th-x', 'text', '4 / 4');
+            INSERT INTO attempts VALUES ('e', '5', 'e', 'E', '5th', 'x', '5-e-5th-x', 'f', '2026-03-02T09:00:00.000Z',
+                '2026-03-02T09:30:00.000Z', 4, 2, '[0,1,2,3]', 'h', 'u', 0, NULL);
+            INSERT INTO attempts VALUES ('b', '2', 'b', 'b', '5th', 'x', '2-b-5th-x', '', NULL, NULL, 0, NULL, '[]', '',
+                '', 1, 1);
+            INSERT INTO attempts VALUES ('d', '4', 'd', 'D', '5th', 'x', '4-d-5th-x', 'f', '2026-03-02T09:10:00.000Z',
+                NULL, 4, NULL, '[]', 'h', 'u', 0, NULL);
+            INSERT INTO attempts VALUES ('a', '1', 'a', 'a', '5th', 'x', '1-a-5th-x', '', NULL, NULL, 0, NULL, '[]', '',
+                '', 1, 0);
+            INSERT INTO attempts VALUES ('c', '3', 'c', 'C', '5th', 'x', '3-c-5th-x', 'f', '2026-03-02T08:00:00.000Z',
+                '2026-03-02T09:20:00.000Z', 4, 4, '[0,0,0,0]', 'h', 'u', 0, NULL);)"_s));
+        const char* const attemptRows = "SELECT quote(id) || quote(started_at) || quote(submitted_at) || quote(score) "
+                                        "|| quote(answers) || quote(list_position) FROM attempts ORDER BY id";
+        const QStringList preferencesBefore = dump(path, preferenceRows);
+        const QStringList attemptsBefore = dump(path, attemptRows);
+
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        PreferenceStore::setShared(store.get());
+        QCOMPARE(scalar(path, "PRAGMA user_version"), u"3"_s);
+        QCOMPARE(dump(path, preferenceRows), preferencesBefore);
+        QCOMPARE(dump(path, attemptRows), attemptsBefore);
+        SqliteConnection db;
+        QVERIFY(db.open(path, SqliteConnection::Mode::ReadOnly));
+        QCOMPARE(StoreFile::schemaDifference(db, StoreFile::schemaVersion), QString());
+        // The list's order is read through the index, without a sort.
+        SqliteStatement plan(db, "EXPLAIN QUERY PLAN SELECT * FROM attempts ORDER BY carried_over DESC, "
+                                 "list_position, coalesce(submitted_at, started_at), id");
+        QVERIFY(plan.step());
+        QCOMPARE(plan.columnText(3), u"SCAN attempts USING INDEX attempts_in_list_order"_s);
+        QVERIFY(!plan.step());
+
+        // Carried over first, in list order; then by the time each entered the list.
+        const auto records = QCoro::waitFor(AttemptLog::records(true));
+        QVERIFY(records);
+        QStringList ids;
+        for (const AttemptRecord& record : *records)
+            ids.append(record.id);
+        QCOMPARE(ids, (QStringList{u"a"_s, u"b"_s, u"d"_s, u"c"_s, u"e"_s}));
+        QCOMPARE(records->at(4).answers, (QList<qint8>{0, 1, 2, 3}));
+        PreferenceStore::setShared(nullptr);
+    }
+
+    // The records come in the list's order, in pieces of the sizes asked for: the first, then the
+    // others; together the same as all of them at once.
+    void readInPieces_handsTheRecordsOverInOrder_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("firstPiece");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("none") << 0 << 3 << 2 << QList<int>{0};
+        QTest::newRow("fewer than the first piece") << 2 << 3 << 2 << QList<int>{2};
+        QTest::newRow("just the first piece") << 3 << 3 << 2 << QList<int>{3};
+        QTest::newRow("the first piece and a short one") << 4 << 3 << 2 << QList<int>{3, 1};
+        QTest::newRow("the first piece and full ones") << 7 << 3 << 2 << QList<int>{3, 2, 2};
+    }
+    void readInPieces_handsTheRecordsOverInOrder()
+    {
+        QFETCH(int, records);
+        QFETCH(int, firstPiece);
+        QFETCH(int, piece);
+        QFETCH(QList<int>, sizes);
+        StoreFixture fixture;
+        QStringList keys;
+        for (int i = 0; i < records; ++i)
+            keys.append(u"%1-pupil-5th-x"_s.arg(i));
+        QVERIFY(StoreFixture::flag(fixture.store()->setList(u"studentList"_s, keys)));
+        fixture.recordListedAttempts();
+
+        SqliteConnection db;
+        QVERIFY(db.open(fixture.filePath(), SqliteConnection::Mode::ReadOnly));
+        QList<int> taken;
+        QStringList inPieces;
+        QVERIFY(AttemptTable::readInPieces(db, false, firstPiece, piece, [&](QList<AttemptRecord> part) {
+            taken.append(int(part.size()));
+            for (const AttemptRecord& record : part)
+                inPieces.append(record.studentKey);
+            return true;
+        }));
+        QCOMPARE(taken, sizes);
+        QCOMPARE(inPieces, keys);
+
+        // Stopped after the first piece: nothing more is read.
+        taken.clear();
+        QVERIFY(AttemptTable::readInPieces(db, false, firstPiece, piece, [&](QList<AttemptRecord> part) {
+            taken.append(int(part.size()));
+            return false;
+        }));
+        QCOMPARE(taken, sizes.first(1));
     }
 
     // A layout-2 file whose records table is not ours is refused, and left as it is.

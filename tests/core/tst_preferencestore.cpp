@@ -91,7 +91,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         QVERIFY(await(fixture.store()->setText(u"k"_s, u"v"_s)));
         fixture.store()->flush();
-        QCOMPARE(query(fixture.filePath(), "PRAGMA user_version"), u"2"_s);
+        QCOMPARE(query(fixture.filePath(), "PRAGMA user_version"), u"3"_s);
         QCOMPARE(query(fixture.filePath(), "PRAGMA journal_mode"), u"wal"_s);
         QCOMPARE(query(fixture.filePath(), "SELECT sql FROM sqlite_schema WHERE name = 'preferences'"),
                  u"CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
@@ -101,6 +101,9 @@ private Q_SLOTS:
                  "question_count,score,answers,host,account,carried_over,list_position"_s);
         QCOMPARE(query(fixture.filePath(), "SELECT group_concat(name, ',') FROM pragma_table_info('question_sets')"),
                  u"fingerprint,questions"_s);
+        QCOMPARE(query(fixture.filePath(), "SELECT sql FROM sqlite_schema WHERE name = 'attempts_in_list_order'"),
+                 u"CREATE INDEX attempts_in_list_order ON attempts "
+                 "(carried_over DESC, list_position, coalesce(submitted_at, started_at), id)"_s);
     }
 
     void keys_roundTripExactly_data()
@@ -456,13 +459,13 @@ private Q_SLOTS:
             garbage[i] = char((i * 7919 + 13) % 251);
         const QString store =
             QString::fromUtf8(StoreFile::layoutSql(StoreFile::schemaVersion)) + u"; PRAGMA journal_mode = WAL"_s;
-        const QString newer = u"PRAGMA user_version = 3; INSERT INTO preferences VALUES ('k', 'text', 'v')"_s;
+        const QString newerVersion = u"PRAGMA user_version = %1"_s.arg(StoreFile::schemaVersion + 1);
+        const QString newer = newerVersion + u"; INSERT INTO preferences VALUES ('k', 'text', 'v')"_s;
         QTest::newRow("random bytes") << garbage << QString() << QString() << false << u"not a readable"_s;
         QTest::newRow("text file") << QByteArray("key,value\r\ntheme,1\r\n") << QString() << QString() << false
                                    << u"not a readable"_s;
         QTest::newRow("empty file") << QByteArray("") << QString() << QString() << false << u"empty (0 bytes)"_s;
-        QTest::newRow("newer layout") << QByteArray() << u"PRAGMA user_version = 3"_s << QString() << false
-                                      << u"newer version"_s;
+        QTest::newRow("newer layout") << QByteArray() << newerVersion << QString() << false << u"newer version"_s;
         QTest::newRow("newer layout, still in its log")
             << QByteArray() << store << newer << false << u"newer version"_s;
         QTest::newRow("newer layout, in a log without its index")
@@ -522,7 +525,7 @@ private Q_SLOTS:
         QVERIFY(await(store->setText(u"admin"_s, u"x"_s)));
         store.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"preferences.sqlite"_s});
-        QCOMPARE(query(path, "PRAGMA user_version"), u"2"_s);
+        QCOMPARE(query(path, "PRAGMA user_version"), u"3"_s);
         QCOMPARE(query(path, "PRAGMA journal_mode"), u"wal"_s);
     }
 

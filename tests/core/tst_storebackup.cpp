@@ -237,6 +237,9 @@ private slots:
             << u"CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL) "
                "WITHOUT ROWID; PRAGMA user_version = 1"_s
             << u"not made as Tallyfern makes it"_s;
+        QTest::newRow("the list's index made otherwise")
+            << true << u"DROP INDEX attempts_in_list_order; CREATE INDEX attempts_in_list_order ON attempts (id)"_s
+            << u"the index \u201Cattempts_in_list_order\u201D, which is not made as Tallyfern makes it"_s;
         QTest::newRow("layout without its table")
             << false << u"CREATE TABLE other (x); PRAGMA user_version = 1"_s << u"the table \u201Cother\u201D"_s;
     }
@@ -471,6 +474,35 @@ private slots:
         QCOMPARE(records->at(1).studentKey, u"2-bo-5th-x"_s);
         QVERIFY(records->at(1).carriedOver);
         QCOMPARE(store()->text(u"1-ann-5th-x"_s), std::optional<QString>(u"2 / 3"_s));
+    }
+
+    // A back-up of the layout before the index of the list's order restores as its upgrade: its
+    // records come back, and the store has the index.
+    void restore_ofALayoutTwoBackUp_isUpgradedWithItsRecords()
+    {
+        const QString file = path(u"layout-2.sqlite"_s);
+        QString error;
+        QVERIFY2(StoreFile::create(file, 2, &error), qPrintable(error));
+        QVERIFY(StoreFixture::execOnFile(
+            file, u"INSERT INTO preferences VALUES ('studentList', 'list', '[\"1-ann-5th-x\"]'); "
+                  "INSERT INTO preferences VALUES ('1-ann-5th-x', 'text', '2 / 3'); "
+                  "INSERT INTO attempts VALUES ('r1', '1', 'ann', 'Ann', '5th', 'x', '1-ann-5th-x', 'f', "
+                  "'2026-03-02T09:00:00.000Z', '2026-03-02T09:30:00.000Z', 3, 2, '[0,1,2]', 'h', 'u', 0, NULL)"_s));
+        const QByteArray before = fileDigest(file);
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(file));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        QCOMPARE(fileDigest(file), before);
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        m_fixture->reopen();
+        const auto records = QCoro::waitFor(AttemptLog::records(true));
+        QVERIFY(records);
+        QCOMPARE(records->size(), 1);
+        QCOMPARE(records->at(0).id, u"r1"_s);
+        QCOMPARE(records->at(0).answers, (QList<qint8>{0, 1, 2}));
+        SqliteConnection db;
+        QVERIFY(db.open(m_fixture->filePath(), SqliteConnection::Mode::ReadOnly));
+        QCOMPARE(StoreFile::schemaDifference(db, StoreFile::schemaVersion), QString());
     }
 
     // A failure after the check: the safety copy cannot be made, or another program holds the

@@ -59,6 +59,9 @@ private slots:
     void narrowPage_showsTheWholeSearchHint_data();
     void narrowPage_showsTheWholeSearchHint();
     void attempts_listedInOrderWithValuesAndDetails();
+    void longList_isListedWholeInOrderAfterItsFirstPiece();
+    void searchBeforeTheListIsRead_runsOnceItIs();
+    void pageClosedWhileReading_leavesTheStoreServing();
     void search_findsTheDate();
     void search_listsMatchingKeysInOrder_data();
     void search_listsMatchingKeysInOrder();
@@ -167,7 +170,8 @@ void TestAdminResults::model_passesItemModelTester()
     scored.score = 7;
     scored.questionCount = 10;
     const AttemptRecord started = AttemptLog::begin(u"5"_s, u"bob"_s, u"Bob"_s, u"5th"_s, u"Maths"_s);
-    model.setAttempts({scored, started});
+    model.setAttempts({scored});
+    model.extendTo({scored, started}); // the rest of a list after its first piece
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.data(model.index(0), ResultListModel::MarkTextRole).toString(), u"7 / 10"_s);
     QCOMPARE(model.data(model.index(1), ResultListModel::MarkTextRole).toString(), u"Not Submited"_s);
@@ -295,6 +299,59 @@ void TestAdminResults::attempts_listedInOrderWithValuesAndDetails()
         QVERIFY(at.data(Qt::AccessibleTextRole).toString().contains(at.data(ResultListModel::TimeRole).toString()));
     }
     QVERIFY(!page->listView()->isAnimating());
+}
+
+// More attempts than the first piece read: the first entries and the rest join into the whole list,
+// in its order, nothing twice.
+void TestAdminResults::longList_isListedWholeInOrderAfterItsFirstPiece()
+{
+    QStringList attempts;
+    for (int i = 0; i < int(AttemptLog::firstPieceSize) * 2 + 7; ++i)
+        attempts.append(u"%1-pupil %1-5th-Art"_s.arg(i));
+    store(attempts, {});
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->fullList(), attempts);
+    QCOMPARE(page->shownList(), attempts);
+    QCOMPARE(page->model()->rowCount(), attempts.size());
+    page->searchEdit()->setText(u"pupil 20"_s);
+    page->search();
+    QCOMPARE(page->shownList(), (QStringList{attempts.at(20), attempts.at(200), attempts.at(201), attempts.at(202),
+                                             attempts.at(203), attempts.at(204), attempts.at(205), attempts.at(206)}));
+}
+
+// Enter pressed while the attempts are still being read: the search runs once they are.
+void TestAdminResults::searchBeforeTheListIsRead_runsOnceItIs()
+{
+    store({anneMarie, bob, dora}, {});
+    m_page = std::make_unique<AdminResults>();
+    m_page->show();
+    AdminResults* page = m_page.get();
+    QVERIFY(!page->isLoaded());
+    page->searchEdit()->setText(u"bob"_s);
+    page->search();
+    QTRY_VERIFY(page->isLoaded());
+    QCOMPARE(page->shownList(), QStringList{bob});
+    QCOMPARE(page->fullList(), (QStringList{anneMarie, bob, dora}));
+}
+
+// A page that goes while it reads stops reading; the store answers the next reader in full.
+void TestAdminResults::pageClosedWhileReading_leavesTheStoreServing()
+{
+    QStringList attempts;
+    for (int i = 0; i < 3000; ++i)
+        attempts.append(u"%1-pupil-6th-Art"_s.arg(i));
+    store(attempts, {});
+    m_page = std::make_unique<AdminResults>();
+    m_page->show();
+    QTRY_VERIFY(m_page->model()->rowCount() > 0 || m_page->isLoaded());
+    m_page.reset();
+    const auto records = QCoro::waitFor(AttemptLog::records());
+    QVERIFY(records);
+    QCOMPARE(records->size(), attempts.size());
+    AdminResults* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->fullList(), attempts);
 }
 
 // The search also looks in the date and time an entry shows.
