@@ -45,6 +45,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -202,8 +203,16 @@ Seeded seed(const QString& path, int count)
     return seeded;
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // A 1 ms timer on the window's thread: each gap between its ticks longer than that is time the
-// thread went unserved.
+// thread went unserved. With each gap, the CPU time the thread itself ran in it: on a loaded
+// machine the rest of a gap is time the thread waited for a core.
 class GapProbe {
 public:
     GapProbe()
@@ -212,21 +221,33 @@ public:
         m_ticker.setInterval(1);
         QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, (now - m_last) / 1e6);
+            const double cpu = threadCpuMs();
+            if ((now - m_last) / 1e6 > m_longest) {
+                m_longest = (now - m_last) / 1e6;
+                m_longestCpu = cpu - m_lastCpu;
+            }
+            m_busiest = std::max(m_busiest, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
+        m_lastCpu = threadCpuMs();
         m_clock.start();
         m_ticker.start();
     }
-    // The longest gap so far, the one still open included.
-    double longestMs() const { return std::max(m_longest, (m_clock.nsecsElapsed() - m_last) / 1e6); }
+    double longestMs() const { return m_longest; }
+    double longestCpuMs() const { return m_longestCpu; }
+    // The most CPU time the thread spent between two ticks: the longest its own work kept it.
+    double busiestMs() const { return m_busiest; }
     double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_ticker;
     qint64 m_last = 0;
+    double m_lastCpu = 0;
     double m_longest = 0;
+    double m_longestCpu = 0;
+    double m_busiest = 0;
 };
 
 // Runs the window's event loop (asleep between events, as the program's own) until `done`.
@@ -280,6 +301,7 @@ Memory measureMemory(int count)
     settle(makePage().get());
     store->flush();
     QThreadPool::globalInstance()->waitForDone(); // the records of that page are freed by a worker
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // and its futures' watchers
     const qint64 heapBefore = heapBytes();
     const qint64 residentBefore = residentKiB();
     std::unique_ptr<AdminResults> page = makePage();
@@ -305,6 +327,8 @@ struct Figures {
     double laterSearchNoneMs = 0;
     qsizetype matches = 0;
     double openGapWorst = 0, openGapMedian = 0;
+    double openGapWorstCpu = 0; // what the window's thread ran in the worst gap
+    double openBusiest = 0;     // the most it ran between two ticks, worst of 5
     double closeGapWorst = 0, closeGapMedian = 0;
 };
 
@@ -357,6 +381,7 @@ Figures measure(int count)
 
     // The window's thread while the page opens and while it goes, each timed apart.
     std::vector<double> opening, closing;
+    std::vector<std::pair<double, double>> openingCpu;
     for (int run = 0; run < 5; ++run) {
         quiet();
         std::unique_ptr<AdminResults> page;
@@ -368,6 +393,8 @@ Figures measure(int count)
             const double loaded = probe.elapsedMs();
             runUntil(probe, [&] { return probe.elapsedMs() > loaded + 200; });
             opening.push_back(probe.longestMs());
+            openingCpu.emplace_back(probe.longestMs(), probe.longestCpuMs());
+            f.openBusiest = std::max(f.openBusiest, probe.busiestMs());
         }
         {
             GapProbe probe;
@@ -381,6 +408,7 @@ Figures measure(int count)
     std::sort(opening.begin(), opening.end());
     std::sort(closing.begin(), closing.end());
     f.openGapWorst = opening.back();
+    f.openGapWorstCpu = std::max_element(openingCpu.begin(), openingCpu.end())->second;
     f.openGapMedian = opening[opening.size() / 2];
     f.closeGapWorst = closing.back();
     f.closeGapMedian = closing[closing.size() / 2];
@@ -473,6 +501,9 @@ int main(int argc, char** argv)
     std::printf("matches of the search: %lld of 100,000, %lld of 1,000\n", qlonglong(large.matches),
                 qlonglong(small.matches));
     bench::report("window unserved while opening, worst of 5", large.openGapWorst, "1,000 records", small.openGapWorst);
+    bench::report("  the window's own CPU time in that gap", large.openGapWorstCpu, "1,000 records",
+                  small.openGapWorstCpu);
+    bench::report("window's own work between two ticks, worst", large.openBusiest, "1,000 records", small.openBusiest);
     bench::report("window unserved while opening, median of 5", large.openGapMedian, "1,000 records",
                   small.openGapMedian);
     bench::report("window unserved while closing, worst of 5", large.closeGapWorst, "1,000 records",
