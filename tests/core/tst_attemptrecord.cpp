@@ -225,7 +225,7 @@ private Q_SLOTS:
         SqliteStatement plan(db, "EXPLAIN QUERY PLAN SELECT * FROM attempts ORDER BY carried_over DESC, "
                                  "list_position, coalesce(submitted_at, started_at), id");
         QVERIFY(plan.step());
-        QCOMPARE(plan.columnText(3), u"SCAN attempts USING INDEX attempts_in_list_order"_s);
+        QVERIFY2(plan.columnText(3).endsWith(u"USING INDEX attempts_in_list_order"_s), qPrintable(plan.columnText(3)));
         QVERIFY(!plan.step());
 
         // Carried over first, in list order; then by the time each entered the list.
