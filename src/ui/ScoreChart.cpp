@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScoreChart.h"
 
+#include "ui/ReachableWidgetAccessible.h"
 #include "ui/Theme.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -30,7 +30,7 @@ public:
 QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
 {
     if (className == u"ScoreChartView" && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+        return new ReachableWidgetAccessible(static_cast<QWidget*>(object), QAccessible::Chart);
     return nullptr;
 }
 
