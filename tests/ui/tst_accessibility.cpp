@@ -195,6 +195,58 @@ QStringList wrongRoles(QWidget* window)
     return problems;
 }
 
+// Every interface in the accessibility tree below `iface`, as a screen reader walks it.
+void collectInterfaces(QAccessibleInterface* iface, QList<QAccessibleInterface*>& found, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 40 || found.contains(iface))
+        return;
+    found << iface;
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectInterfaces(iface->child(i), found, depth + 1);
+}
+
+// What assistive technology could still change in `window` while a dialog covers it: every
+// interface of the window's tree that offers an action, or takes an edit of its text, a move of its
+// caret or a new value when sent one. Two kinds are Qt's and offer their actions whatever covers
+// them: a drop-down's (DropDown refuses to open its list there) and a list item's, which only
+// selects (the number grid, which turns that into an activation, refuses it there).
+QStringList workableBehind(QWidget* window)
+{
+    QList<QAccessibleInterface*> interfaces;
+    collectInterfaces(QAccessible::queryAccessibleInterface(window), interfaces);
+    QStringList workable;
+    for (QAccessibleInterface* iface : std::as_const(interfaces)) {
+        QObject* object = iface->object();
+        const QString what =
+            (object ? QString::fromLatin1(object->metaObject()->className()) + u" \""_s + object->objectName() + u'"'
+                    : u"an item"_s) +
+            u" ("_s + iface->text(QAccessible::Name) + u')';
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        const bool offersWhateverCovers = !object || iface->role() == QAccessible::ComboBox;
+        if (actions && !actions->actionNames().isEmpty() && !offersWhateverCovers)
+            workable << what + u": offers "_s + actions->actionNames().join(u", "_s);
+        if (QAccessibleEditableTextInterface* editable = iface->editableTextInterface()) {
+            const QString before = iface->text(QAccessible::Value);
+            editable->insertText(0, u"Zed"_s);
+            if (iface->text(QAccessible::Value) != before)
+                workable << what + u": takes an edit"_s;
+        }
+        if (QAccessibleTextInterface* text = iface->textInterface(); text && text->characterCount() > 0) {
+            const int before = text->cursorPosition();
+            text->setCursorPosition(before == 0 ? 1 : 0);
+            if (text->cursorPosition() != before)
+                workable << what + u": moves its caret"_s;
+        }
+        if (QAccessibleValueInterface* value = iface->valueInterface()) {
+            const QVariant before = value->currentValue();
+            value->setCurrentValue(before == value->maximumValue() ? value->minimumValue() : value->maximumValue());
+            if (value->currentValue() != before)
+                workable << what + u": takes a value"_s;
+        }
+    }
+    return workable;
+}
+
 // Where a control sits that a click cannot reach: behind one of the dialogs, or on a screen under
 // the top of the stack.
 enum class Cover {
@@ -462,6 +514,10 @@ private:
         QVERIFY2(roles.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + roles.join(u"\n  ")));
         const QStringList unreachable = unreachableControls(window);
         QVERIFY2(unreachable.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unreachable.join(u"\n  ")));
+        if (auto* dialog = qobject_cast<ScreenDialog*>(window); dialog && dialog->parentWidget()) {
+            const QStringList behind = workableBehind(dialog->parentWidget()->window());
+            QVERIFY2(behind.isEmpty(), qPrintable(where + u"behind it\n  "_s + behind.join(u"\n  "_s)));
+        }
     }
 
     // Every control of `window` but those in `leaving` (whose click leaves the screen; the walk
@@ -941,6 +997,17 @@ private Q_SLOTS:
                      "the refused change moved the focus behind the cover");
             if (offersActionsOnlyWhenReachable(pressedControl))
                 QVERIFY2(!offersAnAction(pressedControl), "the control offers an action");
+            // Nor does anything else behind a dialog take a change (a screen beneath another is
+            // walked with the window, which holds the top one too).
+            if (cover != Cover::HomeUnderAdmin && cover != Cover::HomeUnderQuiz) {
+                QList<QWidget*> covered{&window};
+                if (pressedControl->window() != &window)
+                    covered << pressedControl->window();
+                for (QWidget* coveredWindow : std::as_const(covered)) {
+                    const QStringList behind = workableBehind(coveredWindow);
+                    QVERIFY2(behind.isEmpty(), qPrintable(u"behind the dialog\n  "_s + behind.join(u"\n  "_s)));
+                }
+            }
             ++refusedPresses;
         };
 

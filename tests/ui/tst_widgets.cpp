@@ -10,12 +10,15 @@
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -96,6 +99,7 @@ private slots:
     void dialog_onlyItsButtonsCloseIt();
     void dialog_nothingBeneathTakesClicksOrKeys();
     void dialog_focusStaysInside();
+    void dialog_scrollBarBeneathTakesNoValue();
     void dialog_scrimClickClosesTheNonModalKind();
     void dialog_titleAndNoCloseButton();
 
@@ -242,6 +246,32 @@ void TestWidgets::dialog_focusStaysInside()
         QCOMPARE(QApplication::focusWidget()->window(), static_cast<QWidget*>(dialog));
     }
     dialog->closeByButton();
+}
+
+// A scroll bar's value over the accessibility bus moves it only where a click could: not behind a
+// dialog.
+void TestWidgets::dialog_scrollBarBeneathTakesNoValue()
+{
+    Window w;
+    auto* area = new QScrollArea(w.home);
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(3000);
+    area->setWidget(tall);
+    w.home->layout()->addWidget(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(bar)->valueInterface();
+    QVERIFY(value);
+
+    ScreenDialog* dialog = openDialog(w.home);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    value->setCurrentValue(bar->maximum());
+    QCOMPARE(bar->value(), 0);
+    dialog->closeByButton();
+
+    value->setCurrentValue(bar->maximum());
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(value->currentValue().toInt(), bar->maximum());
 }
 
 void TestWidgets::dialog_scrimClickClosesTheNonModalKind()
