@@ -34,13 +34,10 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
         return new LineEditAccessible(static_cast<QLineEdit*>(widget));
     if (className == u"QScrollBar"_s)
         return new ScrollBarAccessible(static_cast<QScrollBar*>(widget));
-    // The plain widgets, in the roles Qt gives them: Qt's factory comes to these names last, once
-    // no class of the widget's has an interface of its own.
-    if (className == u"QWidget"_s)
-        return new ReachableWidgetAccessible(
-            widget, object->property("accessibleGroup").toBool() ? QAccessible::Grouping : QAccessible::Client);
-    if (className == u"QFrame"_s)
-        return new ReachableWidgetAccessible(widget, QAccessible::Border);
+    // Not every plain widget: a widget being destroyed is a plain QWidget by then, and Qt's factory,
+    // which knows that state, must make (or refuse) its interface.
+    if (className == u"QWidget"_s && object->property("accessibleGroup").toBool())
+        return new ReachableWidgetAccessible(widget, QAccessible::Grouping);
     // Every other button, the file and print dialogs' included. The names are Qt's: Qt's factory is
     // asked for a class before ours is asked for its base. A button with a menu keeps Qt's
     // interface, whose action opens the menu (the program has none).

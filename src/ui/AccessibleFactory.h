@@ -5,9 +5,9 @@
 // accessibility bus) sees and works the program's controls. Every control that Qt would let it
 // change, press or focus gets one that refuses while a click could not reach the control (hidden,
 // disabled, or behind an open dialog: DialogCover): the buttons (ButtonAccessible), the line edits
-// (LineEditAccessible), the scroll bars, and the plain widgets, the side bar and the option group
+// (LineEditAccessible), the scroll bars (ScrollBarAccessible), the side bar and the option group
 // (ReachableWidgetAccessible). Drop-downs keep Qt's interface, whose one action opens the list,
-// which DropDown refuses there itself.
+// which DropDown refuses there itself; lists keep Qt's, whose items' action only selects.
 
 // The dynamic property (a QAccessible::Role as an int) with which a widget asks for its child radio
 // and tool buttons to be described by ButtonAccessible in that role; set it before making them.
