@@ -35,7 +35,9 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
     if (className == u"QScrollBar"_s)
         return new ScrollBarAccessible(static_cast<QScrollBar*>(widget));
     // Not every plain widget: a widget being destroyed is a plain QWidget by then, and Qt's factory,
-    // which knows that state, must make (or refuse) its interface.
+    // which knows that state, must make (or refuse) its interface. A plain widget that takes the
+    // focus would offer Qt's focus action behind a dialog; the program has none
+    // (tst_accessibility walks the tree behind every dialog).
     if (className == u"QWidget"_s && object->property("accessibleGroup").toBool())
         return new ReachableWidgetAccessible(widget, QAccessible::Grouping);
     // Every other button, the file and print dialogs' included. The names are Qt's: Qt's factory is

@@ -78,6 +78,9 @@ ScoreChart::ScoreChart(QWidget* parent) : QWidget(parent)
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumHeight(260);
     m_view->setFocusPolicy(Qt::StrongFocus); // so a screen reader's Tab stops at it and reads it
+    // The view takes the focus, never its viewport: Qt's interface of that plain widget would offer
+    // its focus action to assistive technology even behind an open dialog.
+    m_view->viewport()->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_view);
 
     applyTheme();
