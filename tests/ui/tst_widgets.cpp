@@ -100,6 +100,7 @@ private slots:
     void dialog_nothingBeneathTakesClicksOrKeys();
     void dialog_focusStaysInside();
     void dialog_scrollBarBeneathTakesNoValue();
+    void lineEdit_passwordReadsMaskedOverTheBus();
     void dialog_scrimClickClosesTheNonModalKind();
     void dialog_titleAndNoCloseButton();
 
@@ -272,6 +273,34 @@ void TestWidgets::dialog_scrollBarBeneathTakesNoValue()
     value->setCurrentValue(bar->maximum());
     QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(value->currentValue().toInt(), bar->maximum());
+}
+
+// What a screen reader reads of a password field is its masked text, never what was typed; the
+// caret and the selection are the field's.
+void TestWidgets::lineEdit_passwordReadsMaskedOverTheBus()
+{
+    Window w;
+    QLineEdit* edit = w.home->edit;
+    edit->setEchoMode(QLineEdit::Password);
+    QTest::keyClicks(edit, u"secret"_s);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(edit);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QVERIFY(iface->state().passwordEdit);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 6);
+    QVERIFY(!text->text(0, 6).contains(u"secret"_s));
+    QVERIFY(!iface->text(QAccessible::Value).contains(u"secret"_s));
+    int start = -1;
+    int end = -1;
+    QVERIFY(!text->textAtOffset(2, QAccessible::WordBoundary, &start, &end).contains(u"secret"_s));
+
+    edit->setSelection(1, 3);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 4);
+    QCOMPARE(text->cursorPosition(), edit->cursorPosition());
 }
 
 void TestWidgets::dialog_scrimClickClosesTheNonModalKind()
