@@ -179,7 +179,20 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
     RETURNING id;
 $$;
 
+-- A time as the program holds it: UTC, ISO-8601 with milliseconds and 'Z'; NULL stays NULL.
+CREATE OR REPLACE FUNCTION tallyfern.utc_text(p_time timestamptz)
+RETURNS text
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT to_char(p_time AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"');
+$$;
+
 RESET ROLE;
+
+-- A lab machine cut off the network says no goodbye: its session ends after about a minute of
+-- silence rather than the system's two hours, so the teacher's Dashboard soon shows it offline.
+ALTER DATABASE tallyfern SET tcp_keepalives_idle = 30;
+ALTER DATABASE tallyfern SET tcp_keepalives_interval = 10;
+ALTER DATABASE tallyfern SET tcp_keepalives_count = 3;
 
 -- Default privileges cover functions made from now on; these lines cover those made by an
 -- earlier run too.
@@ -194,5 +207,6 @@ GRANT EXECUTE ON FUNCTION
 
 GRANT SELECT ON tallyfern.attempts, tallyfern.machines, tallyfern.question_sets, tallyfern.settings
     TO tallyfern_teacher;
-GRANT EXECUTE ON FUNCTION tallyfern.import_question_set(text, text), tallyfern.current_question_set()
+GRANT EXECUTE ON FUNCTION tallyfern.import_question_set(text, text), tallyfern.current_question_set(),
+    tallyfern.utc_text(timestamptz)
     TO tallyfern_teacher;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminHome.h"
 
+#include "LabMachinesPanel.h"
 #include "admin/StoreMaintenance.h"
+#include "attempts/AttemptLog.h"
+#include "lab/LabSession.h"
 #include "text/Isolated.h"
 #include "ui/Card.h"
 #include "ui/ChangePasswordDialog.h"
@@ -97,6 +100,22 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     connect(m_backUpButton, &QPushButton::clicked, this, [this] { backUp(); });
     connect(m_restoreButton, &QPushButton::clicked, this, [this] { restore(); });
     connect(m_passwordButton, &QPushButton::clicked, this, &AdminHome::openChangePassword);
+
+    // Shown only when the records' source (a lab's server) could not be read.
+    m_sourceNote = Theme::label(QString(), TextStyle::BodyMedium, page);
+    m_sourceNote->setObjectName(u"sourceErrorNote"_s);
+    m_sourceNote->setWordWrap(true);
+    m_sourceNote->hide();
+    layout->addWidget(m_sourceNote);
+    if (AttemptSource* source = AttemptLog::source())
+        connect(source, &AttemptSource::recordsChanged, this, [this] {
+            if (m_loaded)
+                loadFigures();
+        });
+    if (LabSession* lab = LabSession::current(); lab && lab->serverAttempts()) {
+        m_machines = new LabMachinesPanel(lab->serverAttempts(), page);
+        layout->addWidget(m_machines);
+    }
 
     m_spinner = new ProgressSpinner(page);
     m_spinner->setObjectName(u"dashboardSpinner"_s);
@@ -221,9 +240,27 @@ void AdminHome::startLoadingOnce()
 
 QCoro::Task<> AdminHome::loadFigures()
 {
+    if (m_reading) {
+        m_readAgain = true;
+        co_return;
+    }
+    m_reading = true;
     QPointer<AdminHome> self(this);
     DashboardData data = co_await loadDashboardData();
+    const QString sourceError = AttemptLog::sourceError();
     if (!self)
+        co_return;
+    self->m_reading = false;
+    self->m_sourceNote->setText(sourceError.isEmpty()
+                                    ? QString()
+                                    : u"The results could not be read from the school's server: %1"_s.arg(sourceError));
+    self->m_sourceNote->setVisible(!sourceError.isEmpty());
+    if (self->m_readAgain) {
+        self->m_readAgain = false;
+        self->loadFigures(); // not waited for
+    }
+    // Figures shown before stay under the note rather than turn to zeros.
+    if (!sourceError.isEmpty() && self->m_loaded)
         co_return;
     self->m_data = std::move(data);
     self->m_loaded = true;

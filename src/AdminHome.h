@@ -13,6 +13,7 @@
 
 class ChangePasswordDialog;
 class DropDown;
+class LabMachinesPanel;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
@@ -35,7 +36,8 @@ public:
     ~AdminHome() override;
 
     // Reads the store and computes the figures off the user-interface thread, then shows them.
-    // Started when the page is first shown, and again after a restore.
+    // Started when the page is first shown, again after a restore, and whenever the records'
+    // source says new ones arrived (a lab's server). One asked for while one runs follows it.
     QCoro::Task<> loadFigures();
 
     QCoro::Task<> backUp();
@@ -51,6 +53,9 @@ public:
     QTableWidget* groupTable() const { return m_table; }
     QTableWidget* itemTable() const { return m_itemTable; }
     ProgressSpinner* spinner() const { return m_spinner; }
+    // On a lab machine with the teacher logged in on the server: the machines' state; else nullptr.
+    LabMachinesPanel* machinesPanel() const { return m_machines; }
+    QLabel* sourceNote() const { return m_sourceNote; }
     // The restore's confirmation or refusal while it is open.
     ScreenDialog* restoreDialog() const { return m_restoreDialog; }
     ChangePasswordDialog* changePasswordDialog() const;
@@ -81,6 +86,8 @@ private:
     QPushButton* m_restoreButton = nullptr;
     QPushButton* m_passwordButton = nullptr;
     ProgressSpinner* m_spinner = nullptr;
+    QLabel* m_sourceNote = nullptr; // why the lab's server could not be read
+    LabMachinesPanel* m_machines = nullptr;
     QWidget* m_figures = nullptr;
     QLabel* m_submitted = nullptr;
     QLabel* m_students = nullptr;
@@ -99,4 +106,6 @@ private:
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_busy = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };

@@ -74,6 +74,68 @@ std::unique_ptr<PgConnection> PgConnection::openAs(const QString& conninfo, cons
     return std::unique_ptr<PgConnection>(new PgConnection(connection));
 }
 
+std::unique_ptr<PgConnection> PgConnection::openAgain(QString* error) const
+{
+    PQconninfoOption* options = PQconninfo(m_connection);
+    if (!options) {
+        *error = u"out of memory"_s;
+        return nullptr;
+    }
+    QList<const char*> keywords;
+    QList<const char*> values;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (option->val) {
+            keywords.append(option->keyword);
+            values.append(option->val);
+        }
+    }
+    keywords.append(nullptr);
+    values.append(nullptr);
+    pg_conn* connection = PQconnectdbParams(keywords.constData(), values.constData(), 0);
+    PQconninfoFree(options);
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        *error = connection ? messageOf(connection) : u"out of memory"_s;
+        PQfinish(connection);
+        return nullptr;
+    }
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
+    PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
+    PQclear(set);
+    return std::unique_ptr<PgConnection>(new PgConnection(connection));
+}
+
+bool PgConnection::forEachRow(const char* sql, const QList<QByteArray>& parameters,
+                              const std::function<void(const PgRow&)>& row, QString* error)
+{
+    QList<const char*> values;
+    values.reserve(parameters.size());
+    for (const QByteArray& parameter : parameters)
+        values.append(parameter.isNull() ? nullptr : parameter.constData());
+    PGresult* answer =
+        PQexecParams(m_connection, sql, int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0);
+    if (PQresultStatus(answer) != PGRES_TUPLES_OK) {
+        *error = answer ? QString::fromUtf8(PQresultErrorMessage(answer)).trimmed() : QString();
+        if (error->isEmpty())
+            *error = messageOf(m_connection);
+        PQclear(answer);
+        return false;
+    }
+    const int rows = PQntuples(answer);
+    const int columns = PQnfields(answer);
+    PgRow current;
+    current.values.resize(columns);
+    for (int r = 0; r < rows; ++r) {
+        for (int column = 0; column < columns; ++column)
+            current.values[column] = PQgetisnull(answer, r, column) ? QByteArrayView()
+                                                                    : QByteArrayView(PQgetvalue(answer, r, column),
+                                                                                     PQgetlength(answer, r, column));
+        row(current);
+    }
+    PQclear(answer);
+    return true;
+}
+
 PgResult PgConnection::exec(const char* sql, const QList<QByteArray>& parameters)
 {
     QList<const char*> values;
