@@ -88,6 +88,9 @@ CREATE TABLE IF NOT EXISTS tallyfern.attempts (
 );
 CREATE INDEX IF NOT EXISTS attempts_received_at ON tallyfern.attempts (received_at);
 CREATE INDEX IF NOT EXISTS attempts_student_key ON tallyfern.attempts (student_key);
+-- The results' order, as the teacher's pages read them: read along it, 100,000 records need no sort.
+CREATE INDEX IF NOT EXISTS attempts_results_order
+    ON tallyfern.attempts (carried_over DESC, (coalesce(submitted_at, started_at, received_at)), id);
 
 -- What each lab machine last said about itself: when it handed in, how many records wait there.
 CREATE TABLE IF NOT EXISTS tallyfern.machines (
@@ -179,13 +182,6 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
     RETURNING id;
 $$;
 
--- A time as the program holds it: UTC, ISO-8601 with milliseconds and 'Z'; NULL stays NULL.
-CREATE OR REPLACE FUNCTION tallyfern.utc_text(p_time timestamptz)
-RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT to_char(p_time AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"');
-$$;
-
 RESET ROLE;
 
 -- A lab machine cut off the network says no goodbye: its session ends after about a minute of
@@ -207,6 +203,5 @@ GRANT EXECUTE ON FUNCTION
 
 GRANT SELECT ON tallyfern.attempts, tallyfern.machines, tallyfern.question_sets, tallyfern.settings
     TO tallyfern_teacher;
-GRANT EXECUTE ON FUNCTION tallyfern.import_question_set(text, text), tallyfern.current_question_set(),
-    tallyfern.utc_text(timestamptz)
+GRANT EXECUTE ON FUNCTION tallyfern.import_question_set(text, text), tallyfern.current_question_set()
     TO tallyfern_teacher;

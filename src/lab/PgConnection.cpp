@@ -20,6 +20,14 @@ QString messageOf(pg_conn* connection)
     return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
 }
 
+// Timestamps travel as ISO-8601 text in UTC whatever the server's own setting; a new session
+// (after reset() too) starts without these.
+void setSessionDefaults(pg_conn* connection)
+{
+    PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
+    PQclear(set);
+}
+
 } // namespace
 
 PgConnection::~PgConnection()
@@ -68,9 +76,7 @@ std::unique_ptr<PgConnection> PgConnection::openAs(const QString& conninfo, cons
     // The server's notices ("terminating connection") are not the program's to print.
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
-    // Timestamps travel as ISO-8601 text in UTC whatever the server's own setting.
-    PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
-    PQclear(set);
+    setSessionDefaults(connection);
     return std::unique_ptr<PgConnection>(new PgConnection(connection));
 }
 
@@ -100,8 +106,7 @@ std::unique_ptr<PgConnection> PgConnection::openAgain(QString* error) const
     }
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
-    PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
-    PQclear(set);
+    setSessionDefaults(connection);
     return std::unique_ptr<PgConnection>(new PgConnection(connection));
 }
 
@@ -178,7 +183,10 @@ bool PgConnection::isBroken() const
 bool PgConnection::reset()
 {
     PQreset(m_connection);
-    return !isBroken();
+    if (isBroken())
+        return false;
+    setSessionDefaults(m_connection);
+    return true;
 }
 
 QString PgConnection::user() const

@@ -9,20 +9,42 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The times travel as the records hold them: UTC text with milliseconds and 'Z'
-// (tallyfern.utc_text, "2026-12-17T09:05:00.250Z").
 constexpr const char* recordColumns =
-    "SELECT id::text, roll_number, name, name_typed, class, subject, student_key, question_set, "
-    "tallyfern.utc_text(started_at), tallyfern.utc_text(submitted_at), question_count, score, host, account, "
-    "carried_over, CASE WHEN $1::boolean THEN answers::text END FROM tallyfern.attempts ";
+    "SELECT a.id::text, roll_number, name, name_typed, class, subject, student_key, question_set, started_at, "
+    "submitted_at, question_count, score, host, account, carried_over, CASE WHEN $1::boolean THEN answers::text END "
+    "FROM tallyfern.attempts a ";
 
 QString textOf(QByteArrayView value)
 {
     return QString::fromUtf8(value);
+}
+
+// A time as the server writes it to this connection (ISO, UTC: "2026-12-17 09:05:00.25+00") in the
+// records' own form, "2026-12-17T09:05:00.250Z"; converted here, since to_char on the server costs
+// more than the whole reading. "" for NULL; a text of another form as it is.
+QString utcText(QByteArrayView value)
+{
+    if (value.isNull())
+        return {};
+    const bool expected = value.size() >= 22 && value.size() <= 29 && value[10] == ' ' &&
+                          (value[19] == '.' || value[19] == '+') && value.endsWith("+00");
+    if (!expected)
+        return textOf(value);
+    char text[24];
+    std::copy_n(value.data(), 19, text);
+    text[10] = 'T';
+    text[19] = '.';
+    qsizetype from = value[19] == '.' ? 20 : value.size();
+    for (int digit = 0; digit < 3; ++digit)
+        text[20 + digit] = from < value.size() - 3 ? value[from++] : '0';
+    text[23] = 'Z';
+    return QString::fromLatin1(text, 24);
 }
 
 AttemptRecord recordFrom(const PgRow& row)
@@ -36,8 +58,8 @@ AttemptRecord recordFrom(const PgRow& row)
     record.subject = textOf(row.value(5));
     record.studentKey = textOf(row.value(6));
     record.questionSet = textOf(row.value(7));
-    record.startedAt = textOf(row.value(8));
-    record.submittedAt = textOf(row.value(9));
+    record.startedAt = utcText(row.value(8));
+    record.submittedAt = utcText(row.value(9));
     record.questionCount = row.value(10).toInt();
     if (!row.isNull(11))
         record.score = row.value(11).toInt();
@@ -58,7 +80,7 @@ Read<QList<AttemptRecord>> readAll(const std::shared_ptr<TeacherConnection>& tea
 {
     Read<QList<AttemptRecord>> read;
     const QByteArray sql =
-        QByteArray(recordColumns) + "ORDER BY carried_over DESC, coalesce(submitted_at, started_at, received_at), id";
+        QByteArray(recordColumns) + "ORDER BY carried_over DESC, coalesce(submitted_at, started_at, received_at), a.id";
     teacher->run([&](PgConnection& connection) {
         QList<AttemptRecord> records;
         read.error.clear();
@@ -76,7 +98,7 @@ Read<AttemptRecord> readOne(const std::shared_ptr<TeacherConnection>& teacher, c
 {
     Read<AttemptRecord> read;
     // Not an id the server could hold: no record, rather than the server's refusal of the text.
-    const QByteArray sql = QByteArray(recordColumns) + "WHERE id::text = $2";
+    const QByteArray sql = QByteArray(recordColumns) + "WHERE a.id::text = $2";
     teacher->run([&](PgConnection& connection) {
         read.error.clear();
         return connection.forEachRow(
@@ -105,7 +127,7 @@ Read<QList<LabMachine>> readMachines(const std::shared_ptr<TeacherConnection>& t
     Read<QList<LabMachine>> read;
     // Connected: the machine holds a session on this database now (its sender keeps one open).
     constexpr const char* sql =
-        "SELECT m.machine, m.host, m.waiting, tallyfern.utc_text(m.last_hand_in), tallyfern.utc_text(m.reported_at), "
+        "SELECT m.machine, m.host, m.waiting, m.last_hand_in, m.reported_at, "
         "EXISTS (SELECT FROM pg_stat_activity a WHERE a.usename = m.machine AND a.datname = current_database()) "
         "FROM tallyfern.machines m ORDER BY m.machine";
     teacher->run([&](PgConnection& connection) {

@@ -240,6 +240,7 @@ private Q_SLOTS:
         const AttemptRecord& shown = results->shownAttempts().at(row);
         QCOMPARE(shown.id, fromAnother.id);
         QCOMPARE(shown.resultText(), u"1 / 2"_s);
+        QCOMPARE(shown.startedAt, fromAnother.startedAt);
         QCOMPARE(shown.submittedAt, fromAnother.submittedAt);
         QCOMPARE(shown.host, u"lab-pc-2"_s);
 
@@ -329,9 +330,11 @@ private Q_SLOTS:
             machine->exec("SELECT tallyfern.report_machine($1, $2, $3)",
                           {"pc-of-" + role.toUtf8(), QByteArray::number(waiting), handedIn ? "true" : "false"});
         QVERIFY2(reported.ok(), qPrintable(reported.error()));
-        const PgResult times = admin()->exec("SELECT tallyfern.utc_text(last_hand_in), tallyfern.utc_text(reported_at) "
-                                             "FROM tallyfern.machines WHERE machine = $1",
-                                             {role.toUtf8()});
+        const PgResult times =
+            admin()->exec("SELECT to_char(last_hand_in AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+                          "to_char(reported_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
+                          "FROM tallyfern.machines WHERE machine = $1",
+                          {role.toUtf8()});
         QCOMPARE(times.rowCount(), 1);
         if (!stayConnected) {
             machine.reset();
@@ -362,6 +365,37 @@ private Q_SLOTS:
         QCOMPARE(cell->text(QAccessible::Name), state);
         const QString header = table->tableInterface()->columnDescription(2);
         QCOMPARE(header, u"State"_s);
+    }
+
+    void droppedConnection_isOpenedAgain_timesStillInUtc()
+    {
+        // The role's own sessions start in another time zone than the program's.
+        const QByteArray zone = "ALTER ROLE " + m_teacher.toUtf8() + " SET TimeZone = 'Asia/Kolkata'";
+        QCOMPARE(admin()->exec(zone.constData()).error(), QString());
+        const HandInRecord record = recordOf(u"eve"_s, uniqueText(u"Again "_s));
+        QCOMPARE(handIn(u"lab2"_s, {record}), QString());
+        MyApp app;
+        app.show();
+        AdminPage* page = logIn(app);
+        QVERIFY(page);
+        AdminResults* results = openResults(page);
+        QVERIFY(results);
+        QVERIFY(listening());
+
+        // The server ends the teacher's sessions (a restart, a dropped network); the role may log in again.
+        QCOMPARE(admin()
+                     ->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
+                            {m_teacher.toUtf8()})
+                     .error(),
+                 QString());
+        const HandInRecord later = recordOf(u"fay"_s, record.subject);
+        QCOMPARE(handIn(u"lab3"_s, {later}), QString());
+        // Heard once the listener is back, read over the teacher's connection made again.
+        QTRY_VERIFY_WITH_TIMEOUT(results->fullList().contains(later.studentKey), serverWaitMs);
+        QVERIFY(!results->findChild<QLabel*>(u"sourceErrorNote"_s)->isVisible());
+        const qsizetype row = results->fullList().indexOf(record.studentKey);
+        QVERIFY(row >= 0);
+        QCOMPARE(results->model()->attempts().at(row).submittedAt, record.submittedAt);
     }
 
     void serverGone_thePagesSaySo()
