@@ -6,6 +6,7 @@
 #include "store/AttemptRecord.h"
 
 #include <QCoro/QCoroFuture>
+#include <QHash>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -47,24 +48,48 @@ QString utcText(QByteArrayView value)
     return QString::fromLatin1(text, 24);
 }
 
-AttemptRecord recordFrom(const PgRow& row)
+// The texts a column repeats from record to record (a class, a subject, a machine's name): each
+// distinct one converted once and shared by every record that holds it.
+class SharedTexts {
+public:
+    QString of(QByteArrayView value)
+    {
+        const QByteArray key = QByteArray::fromRawData(value.data(), value.size());
+        if (const auto found = m_texts.constFind(key); found != m_texts.cend())
+            return *found;
+        QString text = textOf(value);
+        if (m_texts.size() < limit)
+            m_texts.insert(QByteArray(value.data(), value.size()), text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype limit = 256; // a column of unique texts costs little more than without
+    QHash<QByteArray, QString> m_texts;
+};
+
+struct RecordTexts {
+    SharedTexts className, subject, questionSet, host, account;
+};
+
+AttemptRecord recordFrom(const PgRow& row, RecordTexts& shared)
 {
     AttemptRecord record;
     record.id = textOf(row.value(0));
     record.rollNumber = textOf(row.value(1));
     record.name = textOf(row.value(2));
     record.nameTyped = textOf(row.value(3));
-    record.className = textOf(row.value(4));
-    record.subject = textOf(row.value(5));
+    record.className = shared.className.of(row.value(4));
+    record.subject = shared.subject.of(row.value(5));
     record.studentKey = textOf(row.value(6));
-    record.questionSet = textOf(row.value(7));
+    record.questionSet = shared.questionSet.of(row.value(7));
     record.startedAt = utcText(row.value(8));
     record.submittedAt = utcText(row.value(9));
     record.questionCount = row.value(10).toInt();
     if (!row.isNull(11))
         record.score = row.value(11).toInt();
-    record.host = textOf(row.value(12));
-    record.account = textOf(row.value(13));
+    record.host = shared.host.of(row.value(12));
+    record.account = shared.account.of(row.value(13));
     record.carriedOver = row.value(14) == QByteArrayView("t");
     if (!row.isNull(15))
         record.answers = AttemptTable::answersFromJson(row.value(15)).value_or(QList<qint8>{});
@@ -83,10 +108,11 @@ Read<QList<AttemptRecord>> readAll(const std::shared_ptr<TeacherConnection>& tea
         QByteArray(recordColumns) + "ORDER BY carried_over DESC, coalesce(submitted_at, started_at, received_at), a.id";
     teacher->run([&](PgConnection& connection) {
         QList<AttemptRecord> records;
+        RecordTexts shared;
         read.error.clear();
         const bool ok = connection.forEachRow(
-            sql.constData(), {withAnswers ? "t" : "f"}, [&](const PgRow& row) { records.append(recordFrom(row)); },
-            &read.error);
+            sql.constData(), {withAnswers ? "t" : "f"},
+            [&](const PgRow& row) { records.append(recordFrom(row, shared)); }, &read.error);
         if (ok)
             read.value = std::move(records);
         return ok;
@@ -100,9 +126,11 @@ Read<AttemptRecord> readOne(const std::shared_ptr<TeacherConnection>& teacher, c
     // Not an id the server could hold: no record, rather than the server's refusal of the text.
     const QByteArray sql = QByteArray(recordColumns) + "WHERE a.id::text = $2";
     teacher->run([&](PgConnection& connection) {
+        RecordTexts shared;
         read.error.clear();
         return connection.forEachRow(
-            sql.constData(), {"t", id.toUtf8()}, [&](const PgRow& row) { read.value = recordFrom(row); }, &read.error);
+            sql.constData(), {"t", id.toUtf8()}, [&](const PgRow& row) { read.value = recordFrom(row, shared); },
+            &read.error);
     });
     return read;
 }
