@@ -180,6 +180,11 @@ bool PgConnection::isBroken() const
     return PQstatus(m_connection) != CONNECTION_OK;
 }
 
+QString PgConnection::errorMessage() const
+{
+    return messageOf(m_connection);
+}
+
 bool PgConnection::reset()
 {
     PQreset(m_connection);

@@ -67,6 +67,8 @@ public:
                     QString* error);
     // false once the connection broke (the server went away or the network dropped).
     bool isBroken() const;
+    // libpq's message about the connection's last failure (of reset(), for one).
+    QString errorMessage() const;
     // Connects again with the same parameters (the password included, which libpq keeps); false
     // when the server still cannot be reached.
     bool reset();

@@ -54,6 +54,13 @@ bool PgConnection::isBroken() const
     return true;
 }
 
+QString PgConnection::errorMessage() const
+{
+    QString error;
+    noClient(&error);
+    return error;
+}
+
 bool PgConnection::reset()
 {
     return false;

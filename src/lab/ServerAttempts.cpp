@@ -106,17 +106,19 @@ Read<QList<AttemptRecord>> readAll(const std::shared_ptr<TeacherConnection>& tea
     Read<QList<AttemptRecord>> read;
     const QByteArray sql =
         QByteArray(recordColumns) + "ORDER BY carried_over DESC, coalesce(submitted_at, started_at, received_at), a.id";
-    teacher->run([&](PgConnection& connection) {
-        QList<AttemptRecord> records;
-        RecordTexts shared;
-        read.error.clear();
-        const bool ok = connection.forEachRow(
-            sql.constData(), {withAnswers ? "t" : "f"},
-            [&](const PgRow& row) { records.append(recordFrom(row, shared)); }, &read.error);
-        if (ok)
-            read.value = std::move(records);
-        return ok;
-    });
+    teacher->run(
+        [&](PgConnection& connection) {
+            QList<AttemptRecord> records;
+            RecordTexts shared;
+            read.error.clear();
+            const bool ok = connection.forEachRow(
+                sql.constData(), {withAnswers ? "t" : "f"},
+                [&](const PgRow& row) { records.append(recordFrom(row, shared)); }, &read.error);
+            if (ok)
+                read.value = std::move(records);
+            return ok;
+        },
+        &read.error);
     return read;
 }
 
@@ -125,28 +127,32 @@ Read<AttemptRecord> readOne(const std::shared_ptr<TeacherConnection>& teacher, c
     Read<AttemptRecord> read;
     // Not an id the server could hold: no record, rather than the server's refusal of the text.
     const QByteArray sql = QByteArray(recordColumns) + "WHERE a.id::text = $2";
-    teacher->run([&](PgConnection& connection) {
-        RecordTexts shared;
-        read.error.clear();
-        return connection.forEachRow(
-            sql.constData(), {"t", id.toUtf8()}, [&](const PgRow& row) { read.value = recordFrom(row, shared); },
-            &read.error);
-    });
+    teacher->run(
+        [&](PgConnection& connection) {
+            RecordTexts shared;
+            read.error.clear();
+            return connection.forEachRow(
+                sql.constData(), {"t", id.toUtf8()}, [&](const PgRow& row) { read.value = recordFrom(row, shared); },
+                &read.error);
+        },
+        &read.error);
     return read;
 }
 
 Read<QByteArray> readQuestionSet(const std::shared_ptr<TeacherConnection>& teacher, const QString& fingerprint)
 {
     Read<QByteArray> read;
-    teacher->run([&](PgConnection& connection) {
-        const PgResult set =
-            connection.exec("SELECT questions FROM tallyfern.question_sets WHERE sha256 = $1 ORDER BY id DESC LIMIT 1",
-                            {fingerprint.toUtf8()});
-        read.error = set.error();
-        if (set.ok() && set.rowCount() == 1)
-            read.value = set.value(0, 0);
-        return set.ok();
-    });
+    teacher->run(
+        [&](PgConnection& connection) {
+            const PgResult set = connection.exec(
+                "SELECT questions FROM tallyfern.question_sets WHERE sha256 = $1 ORDER BY id DESC LIMIT 1",
+                {fingerprint.toUtf8()});
+            read.error = set.error();
+            if (set.ok() && set.rowCount() == 1)
+                read.value = set.value(0, 0);
+            return set.ok();
+        },
+        &read.error);
     return read;
 }
 
@@ -158,20 +164,22 @@ Read<QList<LabMachine>> readMachines(const std::shared_ptr<TeacherConnection>& t
         "SELECT m.machine, m.host, m.waiting, m.last_hand_in, m.reported_at, "
         "EXISTS (SELECT FROM pg_stat_activity a WHERE a.usename = m.machine AND a.datname = current_database()) "
         "FROM tallyfern.machines m ORDER BY m.machine";
-    teacher->run([&](PgConnection& connection) {
-        QList<LabMachine> machines;
-        read.error.clear();
-        const bool ok = connection.forEachRow(
-            sql, {},
-            [&](const PgRow& row) {
-                machines.append({textOf(row.value(0)), textOf(row.value(1)), row.value(2).toInt(), textOf(row.value(3)),
-                                 textOf(row.value(4)), row.value(5) == QByteArrayView("t")});
-            },
-            &read.error);
-        if (ok)
-            read.value = std::move(machines);
-        return ok;
-    });
+    teacher->run(
+        [&](PgConnection& connection) {
+            QList<LabMachine> machines;
+            read.error.clear();
+            const bool ok = connection.forEachRow(
+                sql, {},
+                [&](const PgRow& row) {
+                    machines.append({textOf(row.value(0)), textOf(row.value(1)), row.value(2).toInt(),
+                                     textOf(row.value(3)), textOf(row.value(4)), row.value(5) == QByteArrayView("t")});
+                },
+                &read.error);
+            if (ok)
+                read.value = std::move(machines);
+            return ok;
+        },
+        &read.error);
     return read;
 }
 
@@ -207,7 +215,7 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> ServerAttempts::records(bool wi
     QPointer<ServerAttempts> self(this);
     Read<QList<AttemptRecord>> read = co_await QtConcurrent::run(readAll, m_teacher, withAnswers);
     if (self)
-        self->setError(read.error);
+        self->setError(read.error.simplified());
     co_return std::move(read.value);
 }
 
@@ -216,7 +224,7 @@ QCoro::Task<std::optional<AttemptRecord>> ServerAttempts::recordById(QString id)
     QPointer<ServerAttempts> self(this);
     Read<AttemptRecord> read = co_await QtConcurrent::run(readOne, m_teacher, std::move(id));
     if (self)
-        self->setError(read.error);
+        self->setError(read.error.simplified());
     co_return std::move(read.value);
 }
 
@@ -225,7 +233,7 @@ QCoro::Task<std::optional<QByteArray>> ServerAttempts::questionSet(QString finge
     QPointer<ServerAttempts> self(this);
     Read<QByteArray> read = co_await QtConcurrent::run(readQuestionSet, m_teacher, std::move(fingerprint));
     if (self)
-        self->setError(read.error);
+        self->setError(read.error.simplified());
     co_return std::move(read.value);
 }
 
@@ -234,6 +242,6 @@ QCoro::Task<std::optional<QList<LabMachine>>> ServerAttempts::machines()
     QPointer<ServerAttempts> self(this);
     Read<QList<LabMachine>> read = co_await QtConcurrent::run(readMachines, m_teacher);
     if (self)
-        self->setError(read.error);
+        self->setError(read.error.simplified());
     co_return std::move(read.value);
 }

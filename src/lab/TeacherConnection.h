@@ -17,8 +17,9 @@ public:
 
     // Runs `work` on the connection; when it fails because the connection dropped since the login
     // (a restarted server, the network), connects again once and runs it again. `work` must be
-    // harmless to repeat. Yields work's flag.
-    bool run(const std::function<bool(PgConnection&)>& work);
+    // harmless to repeat. Yields work's flag; when the connection cannot be made again, *error
+    // (when given) says why instead of the dropped connection's message.
+    bool run(const std::function<bool(PgConnection&)>& work, QString* error = nullptr);
     // A second connection as the teacher, for a thread of its own; nullptr and *error otherwise.
     std::unique_ptr<PgConnection> openAgain(QString* error);
 

@@ -419,6 +419,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), serverWaitMs);
         QVERIFY2(note->text().startsWith(u"The results could not be read from the school's server: "_s),
                  qPrintable(note->text()));
+        // Why: the server's own word on the new connection, on one line.
+        QVERIFY2(note->text().contains(u"not permitted to log in"_s), qPrintable(note->text()));
+        QVERIFY(!note->text().contains(u'\n'));
         QVERIFY(results->fullList().contains(before.studentKey));
 
         // The Dashboard, opened now, says so as well.
