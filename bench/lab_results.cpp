@@ -197,7 +197,9 @@ int main(int argc, char** argv)
         }));
     }
     if (localRows != count || serverRows != count)
-        fail(u"read %1 records from the store and %2 from the server, not %3"_s.arg(localRows).arg(serverRows).arg(count));
+        fail(u"read %1 records from the store and %2 from the server, not %3"_s.arg(localRows)
+                 .arg(serverRows)
+                 .arg(count));
 
     // Live: another machine hands one record in while the page is open.
     const std::unique_ptr<PgConnection> machine = PgConnection::open(args.at(3), &error);
