@@ -71,15 +71,14 @@ QCoro::Task<> LabMachinesPanel::load()
         co_return;
     m_reading = true;
     QPointer<LabMachinesPanel> self(this);
-    QPointer<ServerAttempts> server = m_server;
-    const std::optional<QList<LabMachine>> machines = co_await server->machines();
+    auto error = std::make_shared<QString>(); // outlives this page, if it goes meanwhile
+    const std::optional<QList<LabMachine>> machines = co_await m_server->machines(error.get());
     if (!self)
         co_return;
     self->m_reading = false;
     if (!machines) {
         // The rows shown stay: they are the last the server said.
-        self->m_note->setText(u"The machines' state could not be read from the school's server: %1"_s.arg(
-            server ? server->error() : QString()));
+        self->m_note->setText(u"The machines' state could not be read from the school's server: %1"_s.arg(*error));
     } else {
         self->m_note->setText(machines->isEmpty() ? u"No lab machine has reported to the server yet."_s : QString());
         self->show(*machines);

@@ -237,11 +237,9 @@ QCoro::Task<std::optional<QByteArray>> ServerAttempts::questionSet(QString finge
     co_return std::move(read.value);
 }
 
-QCoro::Task<std::optional<QList<LabMachine>>> ServerAttempts::machines()
+QCoro::Task<std::optional<QList<LabMachine>>> ServerAttempts::machines(QString* error)
 {
-    QPointer<ServerAttempts> self(this);
     Read<QList<LabMachine>> read = co_await QtConcurrent::run(readMachines, m_teacher);
-    if (self)
-        self->setError(read.error.simplified());
+    *error = read.error.simplified();
     co_return std::move(read.value);
 }

@@ -44,8 +44,9 @@ public:
     QCoro::Task<std::optional<AttemptRecord>> recordById(QString id) override;
     QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint) override;
 
-    // Every machine that ever reported, by name; nullopt (error() says why) when unreadable.
-    QCoro::Task<std::optional<QList<LabMachine>>> machines();
+    // Every machine that ever reported, by name; nullopt and why in *error when unreadable. Not a
+    // reading of records: error() stays as it is.
+    QCoro::Task<std::optional<QList<LabMachine>>> machines(QString* error);
 
     // Whether new attempts are being listened for (false until the listener's connection is made).
     bool isListening() const { return m_listening; }
