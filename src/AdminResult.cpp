@@ -179,12 +179,21 @@ QCoro::Task<> AdminResults::getStudents()
         self->showList(self->m_attempts);
         co_return;
     }
-    // Read again while shown: the same search over the new list, at the same place in it.
+    // Read again while shown: the same search over the new list, at the same place in it, the
+    // keyboard's current entry still current wherever it moved.
     const int at = self->m_view->verticalScrollBar()->value();
+    const QModelIndex current = self->m_view->currentIndex();
+    const QString currentId = current.isValid() ? self->m_shownAttempts.value(current.row()).id : QString();
     if (self->m_shownSearch.isEmpty())
         self->showList(self->m_attempts);
     else
         self->search();
+    for (qsizetype row = 0; !currentId.isEmpty() && row < self->m_shownAttempts.size(); ++row) {
+        if (self->m_shownAttempts.at(row).id == currentId) {
+            self->m_view->setCurrentIndex(self->m_model->index(int(row)));
+            break;
+        }
+    }
     self->m_view->verticalScrollBar()->setValue(at);
 }
 

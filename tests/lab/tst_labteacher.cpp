@@ -19,6 +19,7 @@
 #include "rows_reference.h"
 #include "store/AttemptRecord.h"
 #include "ui/NavigationRail.h"
+#include "ui/ResultListView.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 #include "ui/SearchField.h"
@@ -263,15 +264,23 @@ private Q_SLOTS:
         AdminResults* results = openResults(page);
         QVERIFY(results);
         QVERIFY(listening());
-        // A search shown stays shown over the new list.
+        // A search shown stays shown over the new list, and the keyboard's current entry current.
+        const HandInRecord first = recordOf(u"cy"_s, subject);
+        QCOMPARE(handIn(u"lab3"_s, {first}), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(results->fullList().contains(first.studentKey), serverWaitMs);
         results->searchEdit()->setText(subject.toLower());
         results->search();
-        QCOMPARE(results->shownList(), QStringList());
+        QCOMPARE(results->shownList(), QStringList{first.studentKey});
+        results->listView()->setCurrentIndex(results->model()->index(0));
 
-        const HandInRecord arriving = recordOf(u"cy"_s, subject);
+        // Sorted before it: the same times, an id that comes first.
+        HandInRecord arriving = recordOf(u"cy"_s, subject);
+        arriving.id = u"00000000-0000-4000-8000-"_s +
+                      QString::number(QRandomGenerator::global()->bounded(1000000000)).rightJustified(12, u'0');
         QCOMPARE(handIn(u"lab3"_s, {arriving}), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(results->shownList(), QStringList{arriving.studentKey}, serverWaitMs);
-        QVERIFY(results->fullList().contains(arriving.studentKey));
+        QTRY_COMPARE_WITH_TIMEOUT(results->shownAttempts().size(), 2, serverWaitMs);
+        QCOMPARE(results->shownAttempts().at(0).id, arriving.id);
+        QCOMPARE(results->listView()->currentIndex().row(), 1);
         QCOMPARE(qobject_cast<AdminResults*>(page->currentPage()), results); // the same page, not reopened
     }
 
