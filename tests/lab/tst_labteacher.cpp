@@ -284,6 +284,24 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<AdminResults*>(page->currentPage()), results); // the same page, not reopened
     }
 
+    void dashboard_showsNewAttemptsAsTheyArrive()
+    {
+        MyApp app;
+        app.show();
+        AdminPage* page = logIn(app);
+        QVERIFY(page);
+        auto* home = qobject_cast<AdminHome*>(page->currentPage());
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->isLoaded(), serverWaitMs);
+        QVERIFY(listening());
+        const qsizetype before = home->data().figures.submitted;
+        const HandInRecord arriving = recordOf(u"gil"_s, uniqueText(u"Dash "_s));
+        QCOMPARE(handIn(u"lab3"_s, {arriving}), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(home->data().figures.submitted, before + 1, serverWaitMs);
+        QVERIFY(home->data().figures.subjects.contains(arriving.subject));
+        QCOMPARE(qobject_cast<AdminHome*>(page->currentPage()), home);
+    }
+
     void burstOfHandIns_isReadOnce()
     {
         const QString subject = uniqueText(u"Burst "_s);
