@@ -30,6 +30,7 @@
 #include "results/DashboardData.h"
 #include "results/ItemAnalysis.h"
 #include "results/ResultCsv.h"
+#include "results/StoreSnapshot.h"
 #include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
@@ -572,30 +573,36 @@ void benchReport(const QList<AttemptRecord>& all)
                 qlonglong(page.shownList().size()), meter.elapsedMs());
 }
 
-// The item analysis alone, as the Dashboard's worker runs it: the current question set over the
-// answers of the submitted records taken on it; wall and CPU time, median of `runs`.
-void benchItemAnalysis(PreferenceStore& store, int runs)
+// What the Dashboard's worker does, alone on this thread: the item analysis (the current question
+// set over the answers of the submitted records taken on it), and everything it computes (the
+// figures too); wall and CPU time, median of `runs`. The second, beside the window thread's CPU time
+// while the page loads, shows where it ran.
+double benchCompute(PreferenceStore& store, int runs)
 {
-    const QByteArray ques = store.text(PrefKey::ques).value_or(QString()).toUtf8();
-    const QuestionRows rows = JsonRows::decodeRows(QByteArrayView(ques)).value_or(QuestionRows{});
-    const QString current = AttemptTable::fingerprint(ques);
-    QList<QList<qint8>> answers;
-    for (const AttemptRecord& record : QCoro::waitFor(AttemptLog::records(true)).value_or(QList<AttemptRecord>{}))
-        if (record.score && record.questionSet == current)
-            answers.append(record.answers);
-    std::vector<double> wall, cpu;
-    for (int i = 0; i < runs; ++i) {
-        const double c0 = threadCpuMs();
-        wall.push_back(bench::millisecondsOf([&] { analyseItems(rows, answers); }));
-        cpu.push_back(threadCpuMs() - c0);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
+    const CurrentQuestionSet set = currentQuestionSet(store.values());
+    const QuestionRows rows = set.rows.value_or(QuestionRows{});
+    const AttemptScores scores =
+        QCoro::waitFor(AttemptLog::scores(set.fingerprint, rows.size())).value_or(AttemptScores{});
+    const auto median = [runs](const std::function<void()>& work) {
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            const double c0 = threadCpuMs();
+            wall.push_back(bench::millisecondsOf(work));
+            cpu.push_back(threadCpuMs() - c0);
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        return std::pair{wall[wall.size() / 2], cpu[cpu.size() / 2]};
+    };
+    const auto [itemsWall, itemsCpu] = median([&] { analyseItems(rows, scores.answers); });
+    const auto [allWall, allCpu] = median([&] { computeDashboardData(set, scores); });
     char what[96];
-    std::snprintf(what, sizeof what, "item analysis alone, %lld attempts x %d", qlonglong(answers.size()),
-                  answersPerRecord);
-    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", what, wall[wall.size() / 2], cpu[cpu.size() / 2],
-                runs);
+    std::snprintf(what, sizeof what, "item analysis alone, %lld attempts x %lld", qlonglong(scores.answers.attempts()),
+                  qlonglong(rows.size()));
+    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", what, itemsWall, itemsCpu, runs);
+    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", "the worker's whole computation, 100,000",
+                allWall, allCpu, runs);
+    return allCpu;
 }
 
 // The Dashboard over 100,000 records of 50 answers beside 1,000: from making the page until its
@@ -605,6 +612,7 @@ void benchDashboardPage()
 {
     Medians small{}, large{};
     qint64 fileBytes = -1;
+    double workerCpu = 0;
     for (const int count : {1000, 100000}) {
         QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
         const QString file = dir.filePath(u"preferences.sqlite"_s);
@@ -613,7 +621,7 @@ void benchDashboardPage()
         (count == 1000 ? small : large) = openDashboardTimes(5);
         if (count == 100000) {
             fileBytes = recordBytes(file);
-            benchItemAnalysis(*store, 5);
+            workerCpu = benchCompute(*store, 5);
         }
         PreferenceStore::setShared(nullptr);
     }
@@ -624,8 +632,10 @@ void benchDashboardPage()
     std::printf("%-44s %10.2f ms   (worst of 5; median %.2f ms; 1,000 records: worst %.2f, median %.2f)\n",
                 "  the same once the page is made and shown", large.loadingStallWorst, large.loadingStall,
                 small.loadingStallWorst, small.loadingStall);
-    std::printf("%-44s %10.2f ms   (median of 5; 1,000 records: %.2f ms)\n",
-                "  the window thread's CPU time, show to ready", large.loadingCpu, small.loadingCpu);
+    std::printf("%-44s %10.2f ms   (median of 5; 1,000 records: %.2f ms); the worker's computation: %.2f ms "
+                "of CPU time, %s\n",
+                "  the window thread's CPU time, show to ready", large.loadingCpu, small.loadingCpu, workerCpu,
+                large.loadingCpu < workerCpu ? "more than the window thread's: off it" : "not off the window thread?");
     std::printf("%-44s %10.1f MB   (median of 5; 1,000 records: %.1f MB); the records in the file: %.1f MB\n",
                 "  peak memory above the process's before", large.peakGrowthKiB / 1024.0, small.peakGrowthKiB / 1024.0,
                 fileBytes / 1e6);
