@@ -798,6 +798,7 @@ int shots(const QString& folder)
     QTemporaryDir dir(benchFolder() + u"/tallyfern-shots-XXXXXX"_s);
     std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
     fill(*store, 60);
+    fillRecords(*store, 60); // what the Dashboard and the results page read
     store->setText(PrefKey::admin, PasswordHash::hash(u"teacher"_s));
     store->flush();
     for (const bool dark : {false, true}) {
