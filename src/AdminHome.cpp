@@ -60,15 +60,17 @@ const QString backupFilter = u"Tallyfern back-ups (*.sqlite);;All files (*)"_s;
 // questions fills its table in steps, the window served between them.
 constexpr int itemRowsPerTurn = 100;
 
-// Awaited, lets the event loop run once (paint, input, the window's other work) before going on.
-// Not QCoro::sleepFor(0ms): awaited in a loop, its timer is destroyed inside its own timeout.
+// Awaited, lets the event loop run once (the layout and paint of what was just shown, input, the
+// window's other work) before going on. A timer of 1 ms, not 0: a 0 ms single shot is a posted call
+// that runs before the paint it should let through. Not QCoro::sleepFor either: awaited in a loop,
+// its timer is destroyed inside its own timeout.
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) const
     {
         // The application as the context, not the page: the page may be gone by then, which the
         // coroutine checks for itself; it is resumed either way, so its frame is freed.
-        QTimer::singleShot(0, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+        QTimer::singleShot(1, Qt::PreciseTimer, QCoreApplication::instance(), [waiting] { waiting.resume(); });
     }
     void await_resume() const noexcept {}
 };
@@ -193,10 +195,6 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     chartHeading->addWidget(m_subjectBox);
     figures->addLayout(chartHeading);
     m_chart = new ScoreChart(m_figures);
-    // Its place kept while it waits for its bands: showing it then moves nothing else.
-    QSizePolicy chartPolicy = m_chart->sizePolicy();
-    chartPolicy.setRetainSizeWhenHidden(true);
-    m_chart->setSizePolicy(chartPolicy);
     figures->addWidget(m_chart);
     connect(m_subjectBox, &QComboBox::currentIndexChanged, this, [this] { showBands(); });
 
@@ -231,6 +229,15 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
 
     layout->addWidget(m_figures);
     layout->addStretch(1);
+
+    // Shown one at a time once the figures are there (loadFigures), each in the place kept for it,
+    // so that showing one moves nothing else and only it is painted.
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_chart), static_cast<QWidget*>(m_itemTable)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
 }
 
 AdminHome::~AdminHome() = default;
@@ -283,18 +290,24 @@ QCoro::Task<> AdminHome::loadFigures()
     if (!self || self->m_load != load)
         co_return;
     self->m_data = std::move(data);
-    // The widgets are filled in steps, each in a turn of the event loop of its own, so that the
-    // window never waits long for them: first the cards, the table and the item table's rows, then
-    // the chart in the place kept for it, then the item rows' cells.
+    // The widgets are filled and shown in steps, each in a turn of the event loop of its own, so
+    // that the window never waits long for them: the cards first, then the table (and the chart's
+    // bands, laid out while it is hidden), the chart, and the item rows a hundred at a time.
     self->showCardsAndGroups();
     self->startItems();
-    self->m_chart->hide();
+    for (QWidget* part : {static_cast<QWidget*>(self->m_table), static_cast<QWidget*>(self->m_chart),
+                          static_cast<QWidget*>(self->m_itemTable)})
+        part->hide();
     self->m_spinner->hide();
     self->m_figures->show();
     co_await NextTurn{};
     if (!self || self->m_load != load)
         co_return;
+    self->m_table->show();
     self->showBands();
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
     self->m_chart->show();
     for (int from = 0; from < self->m_itemTable->rowCount(); from += itemRowsPerTurn) {
         co_await NextTurn{};
@@ -302,6 +315,10 @@ QCoro::Task<> AdminHome::loadFigures()
             co_return;
         self->showItemRows(from, std::min(from + itemRowsPerTurn, self->m_itemTable->rowCount()));
     }
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
+    self->m_itemTable->show();
     self->m_loaded = true;
     emit self->figuresShown();
 }

@@ -179,6 +179,31 @@ private slots:
         QCOMPARE(valueOf(page, u"itemAnalysisNote"_s), u"2 attempts at the current question set."_s);
     }
 
+    // A set of more questions than the page adds in one step: every row is filled, the last too.
+    void itemAnalysis_ofALargeSet_fillsEveryRow()
+    {
+        QStringList rows;
+        QList<qint8> answers;
+        for (int q = 1; q <= 250; ++q) {
+            rows.append(u"[\"Q%1\",\"a\",\"b\",\"c\",\"d\",\"b\"]"_s.arg(q));
+            answers.append(qint8(q % 2)); // B, right, for the odd ones
+        }
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::ques, u'[' + rows.join(u',') + u']')));
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, 125)).record);
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        QTableWidget* table = page->itemTable();
+        QCOMPARE(table->rowCount(), 250);
+        for (const int row : {0, 99, 100, 249}) {
+            QVERIFY2(table->item(row, 0), qPrintable(QString::number(row)));
+            QCOMPARE(table->item(row, 0)->text(), u"%1. \u2068Q%1\u2069"_s.arg(row + 1));
+            QCOMPARE(table->item(row, 1)->text(), row % 2 == 0 ? u"100 %"_s : u"0 %"_s);
+        }
+        QVERIFY(table->isVisible());
+    }
+
     void showsTheStoredFigures()
     {
         storeAttempts({{u"1-ann-5th-Science"_s, u"4 / 5"_s},
