@@ -376,7 +376,7 @@ void AdminHome::startItems()
     m_itemTable->setAccessibleDescription(text);
     m_itemTable->clearContents();
     m_itemTable->setRowCount(analysis.attempts > 0 ? int(analysis.items.size()) : 0);
-    // As wide as the longest of its marks, up to a third of the table's width at most.
+    // As wide as the longest of its marks, up to 360 pixels: the question keeps the most room.
     const QFontMetrics metrics = m_itemTable->fontMetrics();
     int checkWidth = QFontMetrics(m_itemTable->horizontalHeader()->font()).horizontalAdvance(u"Check"_s);
     for (int row = 0; row < m_itemTable->rowCount(); ++row)
