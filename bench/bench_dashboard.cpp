@@ -613,11 +613,16 @@ void benchDashboardPage()
     Medians small{}, large{};
     qint64 fileBytes = -1;
     double workerCpu = 0;
+    DashboardTimes firstPage;
     for (const int count : {1000, 100000}) {
         QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
         const QString file = dir.filePath(u"preferences.sqlite"_s);
         std::unique_ptr<PreferenceStore> store = openStore(file);
         fillRecords(*store, count);
+        // The process's first page pays for what every later one finds ready (fonts, styles, the
+        // chart's first scene): counted apart, not among the five.
+        if (count == 1000)
+            firstPage = openDashboard();
         (count == 1000 ? small : large) = openDashboardTimes(5);
         if (count == 100000) {
             fileBytes = recordBytes(file);
@@ -629,6 +634,8 @@ void benchDashboardPage()
     std::printf("%-44s %10.2f ms   (worst of 5; median %.2f ms; 1,000 records: worst %.2f, median %.2f)\n",
                 "  longest the window went unserved, from making", large.stallWorst, large.stall, small.stallWorst,
                 small.stall);
+    std::printf("%-44s %10.2f ms   (1,000 records; once shown: %.2f ms)\n", "  the same, the process's first page",
+                firstPage.longestStallMs, firstPage.loadingStallMs);
     std::printf("%-44s %10.2f ms   (worst of 5; median %.2f ms; 1,000 records: worst %.2f, median %.2f)\n",
                 "  the same once the page is made and shown", large.loadingStallWorst, large.loadingStall,
                 small.loadingStallWorst, small.loadingStall);

@@ -291,8 +291,8 @@ QCoro::Task<> AdminHome::loadFigures()
         co_return;
     self->m_data = std::move(data);
     // The widgets are filled and shown in steps, each in a turn of the event loop of its own, so
-    // that the window never waits long for them: the cards first, then the table (and the chart's
-    // bands, laid out while it is hidden), the chart, and the item rows a hundred at a time.
+    // that the window never waits long for them: the cards first, then the chart's bands (laid out
+    // while it is hidden), the table, the chart, and the item rows a hundred at a time.
     self->showCardsAndGroups();
     self->startItems();
     for (QWidget* part : {static_cast<QWidget*>(self->m_table), static_cast<QWidget*>(self->m_chart),
@@ -303,8 +303,11 @@ QCoro::Task<> AdminHome::loadFigures()
     co_await NextTurn{};
     if (!self || self->m_load != load)
         co_return;
-    self->m_table->show();
     self->showBands();
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
+    self->m_table->show();
     co_await NextTurn{};
     if (!self || self->m_load != load)
         co_return;
