@@ -72,9 +72,11 @@ protected:
 
 private:
     QWidget* makeCard(const QString& caption, const QString& name, QLabel** value, QLabel** note = nullptr);
-    void showData();
+    void showCardsAndGroups();
     void showBands();
-    void showItems();
+    // The item analysis's note and an empty row for each question; then the rows' cells.
+    void startItems();
+    void showItemRows(int from, int to);
     void setBusy(bool busy);
     void startLoadingOnce();
     void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
@@ -103,6 +105,7 @@ private:
     QPointer<ChangePasswordDialog> m_passwordDialog;
 
     DashboardData m_data;
+    int m_load = 0; // counts the loads started; only the latest one shows its figures
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_busy = false;

@@ -149,6 +149,18 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
     co_return co_await read;
 }
 
+QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<AttemptScores>> read =
+        readOnStore<AttemptScores>(store, [questionSet, questions](SqliteConnection& db) {
+            return AttemptTable::readScores(db, questionSet, questions);
+        });
+    co_return co_await read;
+}
+
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
 {
     if (AttemptSource* const from = g_source)

@@ -3,6 +3,7 @@
 
 #include "attempts/AttemptSource.h"
 #include "record/AttemptRecord.h"
+#include "record/AttemptScores.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -58,6 +59,10 @@ QString sourceError();
 // Every record, in the results' order (AttemptTable::readAll), read on the store's writer thread
 // after every write made so far; nullopt when there is no store or the records cannot be read.
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers = false);
+// Every record as the Dashboard counts it, with the answers of the submitted ones taken on
+// `questionSet` packed for its `questions` questions (AttemptTable::readScores), read in the same
+// way; nullopt when there is no store or the records cannot be read.
+QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions);
 // One record with its answers; nullopt when there is none.
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);
 // The question list an attempt was taken on, kept under its fingerprint; nullopt when not kept
