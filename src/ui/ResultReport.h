@@ -34,9 +34,8 @@ struct Printed {
 // Paints the report straight onto the device's pages (a QPrinter, or a QPdfWriter), one row after
 // the other: the time it takes grows with the number of entries and nothing else. It paints with
 // QPainter alone, so it may run on a worker thread; nothing else may paint on the device meanwhile.
-// When `progress` stops it, a QPrinter's print run is aborted where its engine can abort one (the
-// Windows printers'; Qt's PDF and CUPS engines cannot, so their pages so far end the document: a
-// caller printing to a file removes it).
+// When `progress` stops it, a QPrinter's print run is aborted where its engine can abort one; Qt's
+// PDF engine cannot, so the pages so far end the document (a caller printing to a file removes it).
 Printed print(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
               QPagedPaintDevice* device, const Progress& progress = {});
 
