@@ -3,7 +3,7 @@
 // run), the longest the window goes unserved while the page prints with its progress dialog, and
 // how soon Cancel stops a long print.
 //
-//   bench_print [ENTRIES]   (default 100,000)
+//   bench_print [ENTRIES [PAGE_ENTRIES]]   (default 100,000 painted alone, a tenth of it from the page)
 #include "AdminResult.h"
 #include "BenchUtil.h"
 #include "access/AdminLogin.h"
@@ -25,9 +25,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -125,17 +127,35 @@ void printFromPage(qsizetype count, const QString& folder)
     page.show();
     while (!page.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Twice: the first print also makes the process's first dialog of its kind.
     double printMs = 0;
-    double longestMs = 0;
-    {
+    for (const char* which : {"first", "second"}) {
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         StallMeter meter;
         printMs = bench::millisecondsOf([&] { QCoro::waitFor(page.printTo(&writer)); });
-        longestMs = meter.longestMs();
+        char what[96];
+        std::snprintf(what, sizeof what, "  longest the window went unserved, %s print", which);
+        std::printf("%-44s %10.2f ms   (printing %lld entries from the page took %.0f ms)\n", what, meter.longestMs(),
+                    qlonglong(count), printMs);
     }
-    std::printf("%-44s %10.2f ms   (printing %lld entries from the page took %.0f ms)\n",
-                "  longest the window went unserved", longestMs, qlonglong(count), printMs);
+
+    // The peer: the same painting on a worker, with no dialog and no progress.
+    {
+        const QList<AttemptRecord> shown = page.shownAttempts();
+        StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        QFuture<void> work = QtConcurrent::run([&shown, &pdf] {
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            ResultReport::print(shown, QString(), QDateTime::currentDateTime(), &writer);
+        });
+        while (!work.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::printf("%-44s %10.2f ms   (%.0f ms)\n", "  the same on a bare worker, no dialog", meter.longestMs(),
+                    clock.nsecsElapsed() / 1e6);
+    }
 
     // Cancel a quarter of the way in: from the press to the dialog gone.
     double stopMs = 0;
@@ -143,7 +163,11 @@ void printFromPage(qsizetype count, const QString& folder)
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         QElapsedTimer pressed;
-        QCoro::Task<ResultReport::Printed> printing = page.printTo(&writer);
+        std::optional<QCoro::Task<ResultReport::Printed>> task;
+        // The window thread's share of the start: the worker started, the dialog made and shown.
+        const double startMs = bench::millisecondsOf([&] { task.emplace(page.printTo(&writer)); });
+        QCoro::Task<ResultReport::Printed> printing = std::move(*task);
+        std::printf("%-44s %10.2f ms\n", "  Print started: the window thread's part", startMs);
         QPointer<PrintProgressDialog> dialog = page.printDialog();
         QElapsedTimer started;
         started.start();
@@ -187,6 +211,6 @@ int main(int argc, char** argv)
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     const std::unique_ptr<AdminSession> session = openAdminSession(dir.path());
     paintAlone(makeAttempts(entries), dir.filePath(u"report.pdf"_s));
-    printFromPage(entries / 10, dir.path());
+    printFromPage(args.size() >= 3 ? args.at(2).toLongLong() : entries / 10, dir.path());
     return 0;
 }
