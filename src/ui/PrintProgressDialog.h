@@ -7,8 +7,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// While a report prints: how many of its entries are printed so far, as a sentence (which screen
-// readers are told of as it changes) and as the bar "Print progress", and a Cancel button. Cancel
+// While a report prints: how many of its entries are printed so far, as a sentence and as the bar
+// "Print progress" (whose value screen readers read), and a Cancel button. Cancel
 // and Escape both ask for the print to stop (cancelRequested); the dialog says it is stopping and
 // stays until its owner closes it, once the printing has ended.
 class PrintProgressDialog final : public ScreenDialog {
