@@ -6,7 +6,7 @@
 #include "results/ResultCsv.h"
 #include "results/ResultXlsx.h"
 #include "store/AttemptRecord.h"
-#include "ui/ButtonAccessible.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/PrintProgressDialog.h"
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
