@@ -12,6 +12,7 @@
 #include "text/Isolated.h"
 #include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
+#include "ui/PrintProgressDialog.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -22,6 +23,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +31,26 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <climits>
+#include <memory>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString sourceErrorMessage(const QString& reason)
+{
+    return u"The results could not be read from the school's server: %1"_s.arg(reason);
+}
+
+} // namespace
 
 AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
 {
@@ -68,6 +84,16 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     m_unreadableNote->hide();
     layout->addWidget(m_unreadableNote);
 
+    // Shown only when the records' source (a lab's server) could not be read.
+    m_sourceNote = new QLabel(this);
+    m_sourceNote->setObjectName(u"sourceErrorNote"_s);
+    m_sourceNote->setTextFormat(Qt::PlainText);
+    m_sourceNote->setWordWrap(true);
+    m_sourceNote->setFont(Theme::font(TextStyle::BodyMedium));
+    m_sourceNote->setContentsMargins(24, 0, 24, 0);
+    m_sourceNote->hide();
+    layout->addWidget(m_sourceNote);
+
     // The entries shown leave the program as a spreadsheet file or on paper.
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(24, 0, 24, 0);
@@ -99,6 +125,11 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
             [this](const QModelIndex& index) { reviewAttempt(index.row()); });
     connect(m_search, &SearchField::submitted, this, &AdminResults::search);
     connect(m_search, &SearchField::clearClicked, this, &AdminResults::clearSearch);
+    if (AttemptSource* source = AttemptLog::source())
+        connect(source, &AttemptSource::recordsChanged, this, [this] {
+            if (m_loaded)
+                getStudents();
+        });
 }
 
 AdminResults::~AdminResults()
@@ -129,6 +160,11 @@ QCoro::Task<> AdminResults::getStudents()
 {
     if (!AdminSession::isOpen())
         co_return; // the list stays empty: the results are the administrator's
+    if (m_reading) {
+        m_readAgain = true;
+        co_return;
+    }
+    m_reading = true;
     QPointer<AdminResults> self(this);
     const AttemptLog::RecordPieces pieces = co_await AttemptLog::recordPieces();
     if (!self) {
@@ -136,37 +172,69 @@ QCoro::Task<> AdminResults::getStudents()
         co_return;
     }
     self->m_readingStopped = pieces.stopped;
+    // At the first showing the first entries are shown at once; no search runs before the search
+    // is ready, so until then every attempt read is shown.
+    if (!self->m_loaded) {
+        std::optional<QList<AttemptRecord>> first = co_await pieces.first;
+        if (self && first && !self->m_loaded) {
+            self->m_attempts = std::move(*first);
+            self->showList(self->m_attempts);
+        }
+    }
+    std::optional<QList<AttemptRecord>> attempts = co_await pieces.all;
+    // What the search looks in, made on a worker with the list it belongs to.
+    ResultSearch searchTexts;
+    if (attempts)
+        searchTexts =
+            co_await QtConcurrent::run([](const QList<AttemptRecord>& all) { return ResultSearch(all); }, *attempts);
+    const QString sourceError = AttemptLog::sourceError();
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
     if (!self)
         co_return;
+    self->m_reading = false;
+    self->m_sourceNote->setText(sourceError.isEmpty() ? QString() : sourceErrorMessage(sourceError));
+    self->m_sourceNote->setVisible(!sourceError.isEmpty());
+    if (self->m_readAgain) {
+        self->m_readAgain = false;
+        self->getStudents(); // not waited for
+        if (self->m_loaded)
+            co_return; // what it reads replaces this
+    }
+    if (!attempts && !sourceError.isEmpty() && self->m_loaded)
+        co_return; // the list read before stays, under the note
     self->m_unreadableNote->setText(unreadable);
     self->m_unreadableNote->setVisible(!unreadable.isEmpty());
-
-    // No search runs before the search is ready, so until then every attempt read is shown.
-    if (std::optional<QList<AttemptRecord>> first = co_await pieces.first; self && first) {
-        self->m_attempts = std::move(*first);
-        self->showList(self->m_attempts);
-    }
-    std::optional<QList<AttemptRecord>> all = co_await pieces.all;
-    if (!self)
-        co_return;
-    self->m_attempts = all ? std::move(*all) : QList<AttemptRecord>{};
-    if (all && self->m_model->rowCount() > 0) {
-        self->m_shownAttempts = self->m_attempts;
-        self->m_model->extendTo(self->m_shownAttempts); // where the first entries are, scrolled or not
-    } else {
-        self->showList(self->m_attempts);
-    }
-
-    QFuture<ResultSearch> made = QtConcurrent::run(
-        [](const QList<AttemptRecord>& attempts) { return ResultSearch(attempts); }, self->m_attempts);
-    ResultSearch searchTexts = co_await made;
-    if (!self)
-        co_return;
+    self->m_attempts = attempts ? std::move(*attempts) : QList<AttemptRecord>{};
     self->m_searchTexts = std::move(searchTexts);
+    const bool again = self->m_loaded;
     self->m_loaded = true;
-    if (std::exchange(self->m_searchWaits, false))
+    if (!again) {
+        if (attempts && self->m_model->rowCount() > 0 && !self->m_searchWaits) {
+            self->m_shownAttempts = self->m_attempts;
+            self->m_model->extendTo(self->m_shownAttempts); // where the first entries are, scrolled or not
+        } else {
+            self->showList(self->m_attempts);
+        }
+        if (std::exchange(self->m_searchWaits, false))
+            self->search();
+        co_return;
+    }
+    // Read again while shown: the same search over the new list, at the same place in it, the
+    // keyboard's current entry still current wherever it moved.
+    const int at = self->m_view->verticalScrollBar()->value();
+    const QModelIndex current = self->m_view->currentIndex();
+    const QString currentId = current.isValid() ? self->m_shownAttempts.value(current.row()).id : QString();
+    if (self->m_shownSearch.isEmpty())
+        self->showList(self->m_attempts);
+    else
         self->search();
+    for (qsizetype row = 0; !currentId.isEmpty() && row < self->m_shownAttempts.size(); ++row) {
+        if (self->m_shownAttempts.at(row).id == currentId) {
+            self->m_view->setCurrentIndex(self->m_model->index(int(row)));
+            break;
+        }
+    }
+    self->m_view->verticalScrollBar()->setValue(at);
 }
 
 QStringList AdminResults::fullList() const
@@ -291,16 +359,29 @@ QCoro::Task<> AdminResults::printResults()
     co_await self->printOn(&printer);
 }
 
+namespace {
+
+QString pagesText(int pages)
+{
+    return pages == 1 ? u"1 page"_s : u"%1 pages"_s.arg(pages);
+}
+
+} // namespace
+
 QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 {
+    QPointer<AdminResults> self(this);
     const QString file = printer->outputFileName();
     if (file.isEmpty()) {
-        co_await printTo(printer);
+        const ResultReport::Printed printed = co_await printTo(printer);
+        if (self)
+            Snackbar::show(self,
+                           printed.cancelled ? u"Print cancelled"_s : u"Printed %1"_s.arg(pagesText(printed.pages)));
         co_return QString();
     }
     QString error = PrivateFiles::linkRefusal(file);
     // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
-    // there meanwhile is replaced, never followed.
+    // there meanwhile is replaced, never followed. A print cancelled leaves the chosen name as it was.
     const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
     if (error.isEmpty() && part.isEmpty())
         error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
@@ -308,16 +389,25 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
         Snackbar::show(this, u"Print failed: %1"_s.arg(error));
         co_return error;
     }
-    QPointer<AdminResults> self(this);
     printer->setOutputFileName(part);
-    co_await printTo(printer);
+    const ResultReport::Printed printed = co_await printTo(printer);
     printer->setOutputFileName(file);
+    const QString shownFile = isolated(QDir::toNativeSeparators(file));
+    if (printed.cancelled) {
+        // Qt's PDF engine writes as it paints and cannot abort: the pages so far go with the part.
+        QFile::remove(part);
+        if (self)
+            Snackbar::show(self, u"Print cancelled: %1 not written"_s.arg(shownFile));
+        co_return u"cancelled"_s;
+    }
     QString why;
     if (!PrivateFiles::renameOver(part, file, &why)) {
         QFile::remove(part);
         error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
         if (self)
             Snackbar::show(self, u"Print failed: %1"_s.arg(error));
+    } else if (self) {
+        Snackbar::show(self, u"Printed %1 to %2"_s.arg(pagesText(printed.pages), shownFile));
     }
     co_return error;
 }
@@ -325,23 +415,48 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 namespace {
 
 // Paints the report page by page on a worker thread (a QPainter on a printer or a PDF writer needs
-// no GUI thread).
-void printReport(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
-                 QPagedPaintDevice* device)
+// no GUI thread), telling its progress through the promise and stopping once `cancel` is set.
+void printReport(QPromise<ResultReport::Printed>& promise, const QList<AttemptRecord>& attempts, const QString& search,
+                 const QDateTime& when, QPagedPaintDevice* device, const std::shared_ptr<std::atomic_bool>& cancel)
 {
-    ResultReport::print(attempts, search, when, device);
+    promise.setProgressRange(0, int(std::min<qsizetype>(attempts.size(), INT_MAX)));
+    promise.addResult(
+        ResultReport::print(attempts, search, when, device, [&promise, &cancel](qsizetype done, qsizetype) {
+            promise.setProgressValue(int(std::min<qsizetype>(done, INT_MAX)));
+            return !cancel->load();
+        }));
 }
 
 } // namespace
 
-QCoro::Task<> AdminResults::printTo(QPagedPaintDevice* device)
+PrintProgressDialog* AdminResults::printDialog() const
+{
+    return m_printDialog;
+}
+
+QCoro::Task<ResultReport::Printed> AdminResults::printTo(QPagedPaintDevice* device)
 {
     QPointer<AdminResults> self(this);
     const QString search = m_shownSearch;
     m_printButton->setEnabled(false);
+    // Set by Cancel, or when the dialog goes with the page: the worker stops at its next few rows.
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    QPointer<PrintProgressDialog> dialog = new PrintProgressDialog(this, m_shownAttempts.size());
+    m_printDialog = dialog;
+    connect(dialog, &PrintProgressDialog::cancelRequested, dialog, [cancel] { cancel->store(true); });
+    connect(dialog, &QObject::destroyed, this, [cancel] { cancel->store(true); });
     // The device is the caller's and lives until this task is done; nothing else paints on it.
-    QFuture<void> work = QtConcurrent::run(printReport, m_shownAttempts, search, QDateTime::currentDateTime(), device);
-    co_await work;
+    QFuture<ResultReport::Printed> work =
+        QtConcurrent::run(printReport, m_shownAttempts, search, QDateTime::currentDateTime(), device, cancel);
+    QFutureWatcher<ResultReport::Printed> watcher;
+    connect(&watcher, &QFutureWatcherBase::progressValueChanged, dialog, [dialog](int done) { dialog->setDone(done); });
+    watcher.setFuture(work);
+    dialog->open();
+    dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
+    const ResultReport::Printed printed = co_await work;
+    if (dialog)
+        dialog->closeByButton(printed.cancelled ? QDialog::Rejected : QDialog::Accepted);
     if (self)
         self->m_printButton->setEnabled(true);
+    co_return printed;
 }

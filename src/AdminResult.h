@@ -3,6 +3,7 @@
 
 #include "attempts/AttemptLog.h"
 #include "models/ResultSearch.h"
+#include "ui/ResultReport.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -13,6 +14,7 @@
 class QLabel;
 class QPagedPaintDevice;
 class QPrinter;
+class PrintProgressDialog;
 class QPushButton;
 class QLineEdit;
 class ResultListModel;
@@ -37,9 +39,11 @@ public:
     explicit AdminResults(QWidget* parent = nullptr);
     ~AdminResults() override;
 
-    // Reads the attempts and shows them: the first entries as soon as they are read, the rest when
-    // every record is. Done once the search is ready too (isLoaded). Started once, when the page is
-    // first shown; a search asked for before then runs at that moment.
+    // Reads the attempts and shows them: the first entries as soon as they are read (at its first
+    // showing), the rest when every record is. Done once the search is ready too (isLoaded); a
+    // search asked for before then runs at that moment. Started once, when the page is first shown,
+    // and again whenever the records' source says new ones arrived (a lab's server): the search
+    // shown and the place in the list stay. A read asked for while one runs follows it.
     QCoro::Task<> getStudents();
 
     // Opens the answers of the attempt shown in `row` (a click on its entry, Enter or a double click).
@@ -67,12 +71,17 @@ public:
     QCoro::Task<> exportResults();
     // Opens the system's print dialog and prints the report of the shown entries.
     QCoro::Task<> printResults();
-    // The report of the shown entries, painted on `device` (what printResults prints).
-    QCoro::Task<> printTo(QPagedPaintDevice* device);
-    // Prints the report on `printer` as the print dialog set it up. When it prints to a file, a name
+    // The report of the shown entries, painted on `device` (what printResults prints) on a worker,
+    // while a dialog shows its progress; its Cancel (or Escape) stops the painting.
+    QCoro::Task<ResultReport::Printed> printTo(QPagedPaintDevice* device);
+    // Prints the report on `printer` as the print dialog set it up, and says in a transient message
+    // how many pages were printed, or that the print was cancelled. When it prints to a file, a name
     // that is a symbolic link is refused (said in a transient message; the result is the reason),
-    // and the file is made readable to its owner alone.
+    // the file is made readable to its owner alone, and a print cancelled leaves no file behind
+    // (the result is "cancelled"); the result is empty once printed.
     QCoro::Task<QString> printOn(QPrinter* printer);
+    // The print's progress while it is shown.
+    PrintProgressDialog* printDialog() const;
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 
@@ -91,6 +100,7 @@ private:
     ResultListView* m_view = nullptr;
     ResultListModel* m_model = nullptr;
     QLabel* m_unreadableNote = nullptr;
+    QLabel* m_sourceNote = nullptr; // why the lab's server could not be read
 
     // Every attempt, and those shown: one list, shared, until a search picks some.
     QList<AttemptRecord> m_attempts;
@@ -102,6 +112,8 @@ private:
     // The reading of the records, stopped when the page goes before it is done.
     std::shared_ptr<std::atomic<bool>> m_readingStopped;
     bool m_shownOnce = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
 
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;
@@ -109,4 +121,5 @@ private:
     QString m_shownSearch;
     // Owned as a child; a QPointer since it deletes itself when it closes.
     QPointer<ScreenDialog> m_reviewDialog;
+    QPointer<PrintProgressDialog> m_printDialog; // the same
 };

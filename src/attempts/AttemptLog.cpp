@@ -12,6 +12,7 @@
 #include <QPromise>
 #include <QSysInfo>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -66,7 +67,39 @@ template <typename T, typename Read> QFuture<std::optional<T>> readOnStore(Prefe
     return future;
 }
 
+AttemptSource* g_source = nullptr;
+
+// The Dashboard's fields of records read whole, as AttemptTable::readScores gives them from the
+// store: the answers of the scored records on `questionSet` only.
+AttemptScores scoresOf(const QList<AttemptRecord>& records, const QString& questionSet, qsizetype questions)
+{
+    AttemptScores scores{{}, PackedAnswers(questions)};
+    scores.attempts.reserve(records.size());
+    for (const AttemptRecord& record : records) {
+        scores.attempts.append(
+            {record.rollNumber, record.name, record.className, record.subject, record.questionCount, record.score});
+        if (record.score && record.questionSet == questionSet)
+            scores.answers.append(record.answers);
+    }
+    return scores;
+}
+
 } // namespace
+
+void setSource(AttemptSource* source)
+{
+    g_source = source;
+}
+
+AttemptSource* source()
+{
+    return g_source;
+}
+
+QString sourceError()
+{
+    return g_source ? g_source->error() : QString();
+}
 
 AttemptRecord begin(const QString& rollNumber, const QString& name, const QString& nameTyped, const QString& className,
                     const QString& subject)
@@ -122,6 +155,8 @@ QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int sc
 
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
 {
+    if (AttemptSource* const from = g_source)
+        co_return co_await from->records(withAnswers);
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
@@ -142,6 +177,13 @@ QCoro::Task<RecordPieces> recordPieces()
         promise.addResult(std::move(piece));
         promise.finish();
     };
+    if (AttemptSource* const from = g_source) {
+        // A source answers with every record at once.
+        Piece read = co_await from->records(false);
+        answer(*first, read);
+        answer(*all, std::move(read));
+        co_return pieces;
+    }
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store) {
         answer(*first, Piece());
@@ -172,8 +214,29 @@ QCoro::Task<RecordPieces> recordPieces()
     co_return pieces;
 }
 
+QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions)
+{
+    if (AttemptSource* const from = g_source) {
+        std::optional<QList<AttemptRecord>> records = co_await from->records(true);
+        if (!records)
+            co_return std::nullopt;
+        QFuture<AttemptScores> packed = QtConcurrent::run(scoresOf, std::move(*records), questionSet, questions);
+        co_return co_await packed;
+    }
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<AttemptScores>> read =
+        readOnStore<AttemptScores>(store, [questionSet, questions](SqliteConnection& db) {
+            return AttemptTable::readScores(db, questionSet, questions);
+        });
+    co_return co_await read;
+}
+
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
 {
+    if (AttemptSource* const from = g_source)
+        co_return co_await from->recordById(std::move(id));
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
@@ -184,6 +247,12 @@ QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
 
 QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint)
 {
+    if (AttemptSource* const from = g_source) {
+        // The set a record was taken on is usually the lab's; one the source does not hold may
+        // still be kept here (this machine took a test on it).
+        if (std::optional<QByteArray> kept = co_await from->questionSet(fingerprint))
+            co_return kept;
+    }
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;

@@ -325,11 +325,12 @@ void TestAdminResults::searchBeforeTheListIsRead_runsOnceItIs()
 {
     store({anneMarie, bob, dora}, {});
     m_page = std::make_unique<AdminResults>();
-    m_page->show();
     AdminResults* page = m_page.get();
-    QVERIFY(!page->isLoaded());
     page->searchEdit()->setText(u"bob"_s);
-    page->search();
+    page->search(); // before the page is shown, which starts the reading
+    QVERIFY(!page->isLoaded());
+    QCOMPARE(page->model()->rowCount(), 0);
+    page->show();
     QTRY_VERIFY(page->isLoaded());
     QCOMPARE(page->shownList(), QStringList{bob});
     QCOMPARE(page->fullList(), (QStringList{anneMarie, bob, dora}));
