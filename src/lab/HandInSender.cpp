@@ -12,12 +12,20 @@ namespace {
 // One statement per batch: the records and the machine's report travel together.
 constexpr char handInSql[] = "SELECT tallyfern.hand_in_attempts($1::jsonb), tallyfern.report_machine($2, $3, true)";
 constexpr int batchSize = 5000; // about 2.5 MB of JSON: few commits when many records wait
+// The removals' log is folded back once the queue is empty again, and only after many of them: a
+// big backlog is not slowed by it, and single hand-ins leave it to the additions' own checkpoints.
+constexpr int checkpointAfter = 1000;
 constexpr int firstRetryMs = 200;
 constexpr int longestRetryMs = 5000;
 
 QByteArray jsonArray(const QList<HandInQueue::Waiting>& batch)
 {
-    QByteArray array = "[";
+    qsizetype bytes = 2;
+    for (const HandInQueue::Waiting& record : batch)
+        bytes += record.json.size() + 1;
+    QByteArray array;
+    array.reserve(bytes);
+    array += '[';
     for (const HandInQueue::Waiting& record : batch) {
         if (array.size() > 1)
             array += ',';
@@ -115,6 +123,7 @@ void HandInSender::run()
     }
     std::unique_ptr<PgConnection> server;
     int retryMs = firstRetryMs;
+    int removedSinceCheckpoint = 0;
     for (;;) {
         quint64 requested = 0;
         {
@@ -127,6 +136,10 @@ void HandInSender::run()
         const int waiting = queue.count();
         setWaiting(waiting, requested);
         if (batch.isEmpty() && server) {
+            if (removedSinceCheckpoint >= checkpointAfter) {
+                queue.checkpoint();
+                removedSinceCheckpoint = 0;
+            }
             if (!idle(-1))
                 return;
             continue;
@@ -153,7 +166,8 @@ void HandInSender::run()
             server->exec(handInSql, {jsonArray(batch), m_host.toUtf8(), QByteArray::number(waiting - batch.size())});
         if (handedIn.ok()) {
             // Should this fail, the batch goes once more: the server keeps one row per id.
-            queue.remove(batch);
+            if (queue.remove(batch))
+                removedSinceCheckpoint += int(batch.size());
             continue;
         }
         if (server->isBroken()) {
