@@ -21,6 +21,7 @@
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,6 +238,12 @@ private Q_SLOTS:
         app.screens()->pop();
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
+        // What a screen reader finds there (tst_accessibility hears it said).
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(notice);
+        QVERIFY(line);
+        QCOMPARE(line->role(), QAccessible::StaticText);
+        QCOMPARE(line->text(QAccessible::Name), notice->text());
+        QVERIFY(!line->state().invisible);
     }
 
     void teacherImport_reachesTheServerAndAnotherMachinesNextQuiz()
