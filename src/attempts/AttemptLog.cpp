@@ -139,7 +139,8 @@ QCoro::Task<bool> start(AttemptRecord attempt)
 
 QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score)
 {
-    attempt.submittedAt = AttemptTable::timeNow();
+    if (attempt.submittedAt.isEmpty())
+        attempt.submittedAt = AttemptTable::timeNow();
     attempt.questionCount = int(answers.size());
     attempt.answers = std::move(answers);
     attempt.score = score;
@@ -292,6 +293,19 @@ QString unreadableMessage(const Unreadable& unreadable)
         keys = quoted.first(quoted.size() - 1).join(u", "_s) + u" and "_s + keys;
     return u"Earlier attempts could not be read and are not listed. They are kept unchanged in %1 under the %2 %3."_s
         .arg(QDir::toNativeSeparators(unreadable.filePath), quoted.size() == 1 ? u"key"_s : u"keys"_s, keys);
+}
+
+QCoro::Task<QString> currentQuestionSet()
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return QString();
+    const QByteArray questions = store->textUtf8(PrefKey::ques).value_or(QByteArray());
+    if (questions.isEmpty())
+        co_return QString();
+    // A large set takes a moment to hash: not on the window's thread.
+    QFuture<QString> hashed = QtConcurrent::run([questions] { return AttemptTable::fingerprint(questions); });
+    co_return co_await hashed;
 }
 
 } // namespace AttemptLog

@@ -43,9 +43,13 @@ AttemptRecord beginForKey(const QString& key);
 // started and yields that write's flag.
 QCoro::Task<bool> start(AttemptRecord attempt);
 
-// The test is submitted with these answers (per question the option's index 0-3, or -1) and
-// score: the record is written as submitted, and record(key, score text) stores the key-value
-// entries. Each write is made even when another fails.
+// The fingerprint of the question list stored now, as a record of a test started now holds it;
+// "" when there is none.
+QCoro::Task<QString> currentQuestionSet();
+
+// The test is submitted (at the record's submittedAt when it has one, else now) with these answers (per question the
+// option's index 0-3, or -1) and score: the record is written as submitted, and record(key, score text) stores the
+// key-value entries. Each write is made even when another fails.
 QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score);
 
 // Where the three readers below read from: the store of this run, unless a source is installed

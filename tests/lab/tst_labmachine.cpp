@@ -10,6 +10,7 @@
 #include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "attempts/AttemptLog.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "lab/PgConnection.h"
@@ -46,6 +47,23 @@ QString serverRecord(const QString& studentKey)
         return error;
     const PgResult row = teacher->exec("SELECT score, answers, submitted_at IS NOT NULL, host FROM tallyfern.attempts "
                                        "WHERE student_key = $1",
+                                       {studentKey.toUtf8()});
+    if (!row.ok() || row.rowCount() == 0)
+        return row.ok() ? u"missing"_s : row.error();
+    return u"%1 %2 %3"_s.arg(row.text(0, 0), row.text(0, 1), row.text(0, 2));
+}
+
+// The server's question set and times of the record under the key, as the record here holds them.
+QString serverSetAndTimes(const QString& studentKey)
+{
+    QString error;
+    const auto teacher = PgConnection::open(u"service=teacher"_s, &error);
+    if (!teacher)
+        return error;
+    const PgResult row = teacher->exec("SELECT question_set, "
+                                       "to_char(started_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+                                       "to_char(submitted_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
+                                       "FROM tallyfern.attempts WHERE student_key = $1",
                                        {studentKey.toUtf8()});
     if (!row.ok() || row.rowCount() == 0)
         return row.ok() ? u"missing"_s : row.error();
@@ -230,6 +248,13 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(serverRecord(key), u"1 [0, null] t"_s, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(m_lab->waiting(), 0, 60000);
+        // The server's record is the one here: taken on the same set, at the same times.
+        const std::optional<QList<AttemptRecord>> local = QCoro::waitFor(AttemptLog::records());
+        QVERIFY(local && local->size() == 1);
+        QVERIFY(!local->constFirst().questionSet.isEmpty());
+        QCOMPARE(serverSetAndTimes(key),
+                 u"%1 %2 %3"_s.arg(local->constFirst().questionSet, local->constFirst().startedAt,
+                                   local->constFirst().submittedAt));
         QVERIFY(!app.homePage()->findChild<QLabel*>(u"waitingNotice"_s)->isVisible());
         // No admin password was asked for or stored: the teacher logs in with the server's.
         QVERIFY(!app.homePage()->passwordDialog());
