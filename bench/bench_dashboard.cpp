@@ -8,10 +8,10 @@
 //
 // Dashboard: 100,000 attempts stored; the time from making the page until its figures are shown,
 // and the longest the window's event loop went unserved meanwhile (a 2 ms timer's largest gap).
-// Export: the CSV of 100,000 attempts (read from the snapshot, encoded, written through a temporary
-// file, fsync and rename) beside writing the same bytes with one buffered fwrite (and fwrite +
-// fsync), on tmpfs and on the disk of the current folder; then the same clicked on the results
-// page, which made the rows of its list when it read the list. Back-up: a 100 MB store copied with the online
+// Export: the CSV of 100,000 attempt records (encoded, written through a temporary file, fsync and
+// rename) beside writing the same bytes with one buffered fwrite (and fwrite + fsync), on tmpfs
+// and on the disk of the current folder; then the same clicked on the results page, which read
+// the records when it opened. Back-up: a 100 MB store copied with the online
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
 #include "AdminHome.h"
@@ -22,10 +22,12 @@
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
+#include "attempts/AttemptLog.h"
 #include "questions/utils.h"
-#include "results/AttemptValues.h"
 #include "results/DashboardData.h"
 #include "results/ResultCsv.h"
+#include "results/StoreSnapshot.h"
+#include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
@@ -280,13 +282,50 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
                 t.cpu[0], t.cpu[1], t.wall[2], t.wall[3]);
 }
 
-// The whole export as the results page runs it on its worker (values read from the snapshot,
-// encoded, written through a temporary file, fsync and rename) beside writing the same bytes with
-// one buffered fwrite, and with fwrite + fsync; on tmpfs and on the disk of the current folder.
-// The ways take turns in each round; median of `rounds`.
-void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int rounds)
+// The records of the listed attempts, as the home screen and the quiz would have written them
+// (started, then submitted unless the key holds "Not Submited"), made once in one transaction for
+// a store filled with key-value entries alone; then every record, read as the results page reads
+// them.
+QList<AttemptRecord> exportedAttempts(PreferenceStore& store)
 {
-    const QByteArray bytes = ResultCsv::encode(snapshot, keys);
+    std::optional<QList<AttemptRecord>> records = QCoro::waitFor(AttemptLog::records());
+    if (records && !records->isEmpty())
+        return *records;
+    const QStringList keys = store.list(PrefKey::studentList).value_or(QStringList());
+    const QByteArray questions = store.textUtf8(PrefKey::ques).value_or(QByteArray());
+    const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-30);
+    QList<AttemptRecord> made;
+    made.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        AttemptRecord attempt = AttemptLog::beginForKey(keys.at(i));
+        attempt.startedAt = first.addSecs(i * 20).toString(Qt::ISODateWithMs);
+        if (const auto score = AttemptTable::scoreOfText(store.text(keys.at(i)).value_or(QString()))) {
+            attempt.submittedAt = first.addSecs(i * 20 + 300 + i % 600).toString(Qt::ISODateWithMs);
+            attempt.score = score->first;
+            attempt.questionCount = score->second;
+            attempt.answers = QList<qint8>(score->second, qint8(i % 4));
+        }
+        made.append(attempt);
+    }
+    store.onWriterConnection([&made, &questions](SqliteConnection* db) {
+        AttemptTable::Writer writer(*db);
+        bool ok = db->exec("BEGIN");
+        for (const AttemptRecord& attempt : std::as_const(made))
+            ok = ok && writer.write(attempt, questions);
+        if (!ok || !db->exec("COMMIT"))
+            std::fprintf(stderr, "cannot record the attempts: %s\n", qPrintable(db->error()));
+    });
+    store.flush();
+    return QCoro::waitFor(AttemptLog::records()).value_or(QList<AttemptRecord>());
+}
+
+// The whole export as the results page runs it on its worker (the records encoded, written
+// through a temporary file, fsync and rename) beside writing the same bytes with one buffered
+// fwrite, and with fwrite + fsync; on tmpfs and on the disk of the current folder. The ways take
+// turns in each round; median of `rounds`.
+void benchWholeExport(const QList<AttemptRecord>& attempts, int rounds)
+{
+    const QByteArray bytes = ResultCsv::encodeAttempts(attempts);
     QTemporaryDir shm(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
@@ -296,39 +335,21 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
         QString error;
         const std::vector<std::function<void()>> ways = {
             [&] {
-                if (!ResultCsv::writeFile(csv, ResultCsv::encode(snapshot, keys), &error))
+                if (!ResultCsv::writeFile(csv, ResultCsv::encodeAttempts(attempts), &error))
                     std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
             },
             [&] { plain(false); },
             [&] { plain(true); },
-            [&] { ResultCsv::encode(snapshot, keys); },
-            [&] {
-                qsizetype sum = 0;
-                for (const QString& key : keys) {
-                    const auto it = snapshot.constFind(key);
-                    if (it != snapshot.cend())
-                        sum += qsizetype(it->index());
-                }
-                if (sum == 42)
-                    std::printf("\n");
-            },
-            [&] {
-                qsizetype sum = 0;
-                for (const QString& key : keys)
-                    sum += studentKeyViews(key).name.size();
-                if (sum == 42)
-                    std::printf("\n");
-            },
+            [&] { ResultCsv::encodeAttempts(attempts); },
         };
         const Timings t = timeInTurns(ways, rounds);
         char what[96];
-        std::snprintf(what, sizeof what, "export: read + encode + write, 100,000 (%s)", where);
+        std::snprintf(what, sizeof what, "export: encode + write, %lld records (%s)", qlonglong(attempts.size()),
+                      where);
         bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
-        std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms; read + encode alone %.2f ms; CPU %.2f ms vs fwrite %.2f "
+        std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms; encode alone %.2f ms; CPU %.2f ms vs fwrite %.2f "
                     "ms (median of %d)\n",
                     "", bytes.size() / 1e6, t.wall[2], t.wall[3], t.cpu[0], t.cpu[1], rounds);
-        std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
-                    t.wall[4], t.wall[5]);
     }
 }
 
@@ -389,14 +410,14 @@ void benchPageExport(int rounds)
             written.open(QIODevice::ReadOnly);
             const QByteArray bytes = written.readAll();
             written.close();
-            if (bytes != ResultCsv::encode(PreferenceStore::shared()->values(), page->shownList()))
+            if (bytes != ResultCsv::encodeAttempts(page->shownAttempts()))
                 std::fprintf(stderr, "the page's export differs from the file of its entries\n");
             const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
             const auto plain = [&](bool sync) { plainWrite(plainPath, bytes, sync); };
             const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }}, rounds);
             char what[96];
             std::snprintf(what, sizeof what, "export clicked, %s, %lld entries (%s)",
-                          search.isEmpty() ? "all" : "a search", qlonglong(page->shownList().size()), where);
+                          search.isEmpty() ? "all" : "a search", qlonglong(page->shownAttempts().size()), where);
             bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
             std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the list read %.0f ms after show() "
                         "(median of %d)\n",
@@ -407,12 +428,12 @@ void benchPageExport(int rounds)
 
 // The printed report: painted page by page to a PDF, then the longest gap in the window's event loop
 // while the results page prints a search's entries.
-void benchReport(const QList<AttemptValue>& all)
+void benchReport(const QList<AttemptRecord>& all)
 {
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     const QString pdf = dir.filePath(u"report.pdf"_s);
     for (const qsizetype n : {qsizetype(1000), qsizetype(10000), all.size()}) {
-        const QList<AttemptValue> some = all.first(n);
+        const QList<AttemptRecord> some = all.first(std::min(n, all.size()));
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         const double printMs =
@@ -436,7 +457,7 @@ void benchReport(const QList<AttemptValue>& all)
     QCoro::waitFor(page.printTo(&writer));
     std::printf("%-44s %10.2f ms   (printing %lld entries took %.0f ms)\n",
                 "  longest gap in the event loop while printing", meter.longestSinceMarkMs(),
-                qlonglong(page.shownList().size()), meter.elapsedMs());
+                qlonglong(page.shownAttempts().size()), meter.elapsedMs());
 }
 
 // What the dashboard's worker does, alone on this thread: wall and CPU time, median of `runs`.
@@ -474,22 +495,18 @@ void benchDashboard()
 
     benchCompute(store->values(), 9);
 
-    // Export: on the worker thread, the values are read from a snapshot, encoded and written.
-    const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
-    const StoreValues snapshot = store->values();
-    QList<AttemptValue> attempts;
-    const double readMs = bench::medianMs(5, [&] { attempts = attemptValues(snapshot, keys); });
+    // Export: the records, read on the store's writer thread, encoded and written on a worker.
+    const QList<AttemptRecord> attempts = exportedAttempts(*store);
+    const double readMs = bench::medianMs(5, [] { QCoro::waitFor(AttemptLog::records()); });
     QByteArray bytes;
-    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(snapshot, keys); });
-    const double uiMs = bench::medianMs(5, [&] { QCoro::waitFor(storeSnapshot()); });
+    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encodeAttempts(attempts); });
     benchExport(dir.path(), "/dev/shm", bytes);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     benchExport(disk.path(), "disk", bytes);
-    benchWholeExport(snapshot, keys, 15);
+    benchWholeExport(attempts, 15);
     benchPageExport(15);
-    std::printf("%-44s encode from the snapshot %.2f ms (worker; the values read into a list alone: %.2f ms); on "
-                "the window's thread: %.3f ms\n",
-                "  export", encodeMs, readMs, uiMs);
+    std::printf("%-44s encode %.2f ms (worker); the records read, without answers: %.2f ms\n", "  export", encodeMs,
+                readMs);
 
     benchReport(attempts);
     PreferenceStore::setShared(nullptr);
@@ -698,8 +715,7 @@ int main(int argc, char** argv)
         QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
         std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
         fill(*store, 100000);
-        const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
-        benchWholeExport(store->values(), keys, args.size() >= 3 ? args.at(2).toInt() : 15);
+        benchWholeExport(exportedAttempts(*store), args.size() >= 3 ? args.at(2).toInt() : 15);
         benchPageExport(args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
         return 0;

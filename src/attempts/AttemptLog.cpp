@@ -189,8 +189,9 @@ QString localTimeText(const QString& utc)
 
 std::optional<qint64> durationSeconds(const AttemptRecord& attempt)
 {
-    const QDateTime started = localTime(attempt.startedAt);
-    const QDateTime submitted = localTime(attempt.submittedAt);
+    // Both are UTC: their distance needs no conversion to local time (which is slow).
+    const QDateTime started = QDateTime::fromString(attempt.startedAt, Qt::ISODateWithMs);
+    const QDateTime submitted = QDateTime::fromString(attempt.submittedAt, Qt::ISODateWithMs);
     if (!started.isValid() || !submitted.isValid())
         return std::nullopt;
     return std::max<qint64>(0, started.msecsTo(submitted) / 1000);
