@@ -9,8 +9,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPromise>
 #include <QSysInfo>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <QCoro/QCoroFuture>
@@ -178,7 +181,24 @@ QDateTime localTime(const QString& utc)
     if (utc.isEmpty())
         return {};
     const QDateTime when = QDateTime::fromString(utc, Qt::ISODateWithMs);
-    return when.isValid() ? when.toLocalTime() : QDateTime();
+    if (!when.isValid())
+        return {};
+    // Each conversion to local time makes the system look at its zone file again (100,000 times
+    // for an export). Zones change their offset only at whole quarters of an hour, UTC, so the
+    // offset is asked once per quarter and kept, for a second (the system's zone may change).
+    constexpr qint64 quarter = 15 * 60 * 1000;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const qint64 start = (ms >= 0 ? ms / quarter : (ms - quarter + 1) / quarter) * quarter;
+    thread_local QHash<qint64, QTimeZone> zones;
+    thread_local QElapsedTimer kept;
+    if (!kept.isValid() || kept.hasExpired(1000) || zones.size() >= 4096) {
+        zones.clear();
+        kept.start();
+    }
+    auto zone = zones.constFind(start);
+    if (zone == zones.cend())
+        zone = zones.insert(start, QTimeZone(QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc()));
+    return QDateTime::fromMSecsSinceEpoch(ms, *zone);
 }
 
 QString localTimeText(const QString& utc)

@@ -60,7 +60,8 @@ QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);
 // The question list an attempt was taken on, kept under its fingerprint; nullopt when not kept.
 QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint);
 
-// A record's time (UTC text) as a local date and time; invalid when there is none.
+// A record's time (UTC text) as a local date and time (held with the local offset of that moment);
+// invalid when there is none.
 QDateTime localTime(const QString& utc);
 // "yyyy-MM-dd HH:mm:ss" of localTime; "" when there is no time.
 QString localTimeText(const QString& utc);

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,7 +43,43 @@ class TestAttemptLog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // A zone whose summer time is half an hour, before any time is read in this process.
+        qputenv("TZ", "Australia/Lord_Howe");
+#ifdef Q_OS_UNIX
+        tzset();
+#endif
+    }
+
+    // A record's time in local time is what the system makes of it, at and around the changes
+    // of its zone's offset.
+    void localTime_isTheSystemsLocalTime_data()
+    {
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("before summer time ends") << u"2026-04-04T14:59:59.999Z"_s;
+        QTest::newRow("summer time ends") << u"2026-04-04T15:00:00.000Z"_s;
+        QTest::newRow("a minute after") << u"2026-04-04T15:01:00.000Z"_s;
+        QTest::newRow("before summer time starts") << u"2026-10-03T15:29:59.999Z"_s;
+        QTest::newRow("summer time starts") << u"2026-10-03T15:30:00.000Z"_s;
+        QTest::newRow("mid-quarter") << u"2026-07-01T09:07:31.250Z"_s;
+        QTest::newRow("before 1970") << u"1969-12-31T23:59:59.999Z"_s;
+    }
+    void localTime_isTheSystemsLocalTime()
+    {
+        QFETCH(QString, utc);
+        const QDateTime system = QDateTime::fromString(utc, Qt::ISODateWithMs).toLocalTime();
+        for (int i = 0; i < 2; ++i) { // asked, then kept
+            const QDateTime local = AttemptLog::localTime(utc);
+            QCOMPARE(local, system);
+            QCOMPARE(local.date(), system.date());
+            QCOMPARE(local.time(), system.time());
+            QCOMPARE(AttemptLog::localTimeText(utc), system.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        }
+        QVERIFY(!AttemptLog::localTime(QString()).isValid());
+        QVERIFY(!AttemptLog::localTime(u"not a time"_s).isValid());
+    }
 
     // A retake is a record of its own: the first score stays in the first record, while the key's
     // value and the attempt list follow the key-value rules (the later score, the key twice).
