@@ -3,6 +3,7 @@
 
 #include "HomePage.h"
 #include "access/shared_pref_work.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemColorScheme.h"
 
@@ -21,6 +22,8 @@ static void initResources()
 
 MyApp::MyApp(QWidget* parent) : QMainWindow(parent)
 {
+    // Before any control exists: an interface once made for a control stays that control's.
+    installAccessibleFactory();
     initResources();
     setObjectName(u"myApp"_s);
     setWindowTitle(u"Tallyfern 3.0"_s);

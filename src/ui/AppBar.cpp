@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AppBar.h"
 
-#include "ui/ButtonAccessible.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QAccessibleWidget>
+#include "ui/ReachableWidgetAccessible.h"
 
 class QAbstractButton;
 
@@ -19,7 +19,7 @@ class QAbstractButton;
 // Every button takes this interface, so that none takes an action that its click could not reach:
 // a hidden or disabled button, or one behind an open dialog (DialogCover), offers no action and
 // ignores one sent to it.
-class ButtonAccessible final : public QAccessibleWidget {
+class ButtonAccessible final : public ReachableWidgetAccessible {
 public:
     ButtonAccessible(QAbstractButton* button, QAccessible::Role role);
     // In the role Qt gives such a button (a push button, a check box, a radio button).
@@ -39,18 +39,6 @@ public:
 
 private:
     QAbstractButton* button() const;
-    // Whether a click could reach the button now.
-    bool isReachable() const;
 
     bool m_roleOfItsKind = false;
 };
-
-// The dynamic property (a QAccessible::Role as an int) with which a widget asks for its child radio
-// and tool buttons to be described by ButtonAccessible in that role; set it before making them.
-// The widgets name themselves, so this file knows none of them.
-inline constexpr char childButtonRoleProperty[] = "accessibleChildButtonRole";
-
-// Installs, once, the factory that gives every button, the side bar and the option group their
-// interfaces. Widgets that need them call it from
-// their constructors; calling it again does nothing.
-void installAccessibleFactory();

@@ -38,3 +38,8 @@ bool DialogCover::covers(const QWidget* widget)
     }
     return false;
 }
+
+bool DialogCover::clickReaches(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && !covers(widget);
+}

@@ -7,8 +7,9 @@
 
 // While one lives, a dialog is open over the window of `over` (and the windows that one lies in):
 // a click cannot reach any control of those windows, so no control there takes an accessibility
-// action either (ButtonAccessible asks covers()). Qt's own interfaces ignore modality: over the
-// accessibility bus the buttons behind a modal dialog could still be pressed.
+// action, an edit or a new value either (the interfaces of AccessibleFactory ask clickReaches()).
+// Qt's own interfaces ignore modality: over the accessibility bus the controls behind a modal
+// dialog could still be pressed, typed into or set.
 //
 // ScreenDialog holds one while it is shown, FileChooser for the time its file or print dialog is
 // open. The dialog's own controls lie in its own window and stay reachable.
@@ -21,6 +22,8 @@ public:
 
     // Whether an open dialog covers the window that `widget` lies in.
     static bool covers(const QWidget* widget);
+    // Whether a click could reach `widget` now: it is shown, enabled and not behind an open dialog.
+    static bool clickReaches(const QWidget* widget);
 
 private:
     QList<QPointer<QWidget>> m_windows;

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FieldEdit.h"
 
+#include "ui/AccessibleFactory.h"
+
 #include <QFocusEvent>
 
-FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {}
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent)
+{
+    installAccessibleFactory(); // its edits are refused where a click could not reach it
+}
 
 void FieldEdit::focusInEvent(QFocusEvent* event)
 {

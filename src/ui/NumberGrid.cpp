@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/NumberGrid.h"
 
+#include "ui/DialogCover.h"
 #include "ui/Theme.h"
 
 #include <QAbstractListModel>
@@ -162,7 +163,9 @@ NumberGrid::NumberGrid(QWidget* parent) : QListView(parent)
             return;
         const int row = selected.indexes().constFirst().row();
         selectionModel()->clearSelection();
-        emit numberActivated(row);
+        // Only an accessibility action selects: it activates only where a click could.
+        if (DialogCover::clickReaches(this))
+            emit numberActivated(row);
     });
     connect(Theme::instance(), &Theme::displayedThemeChanged, this, [this] { viewport()->update(); });
 }

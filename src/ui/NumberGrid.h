@@ -14,7 +14,8 @@ class QAbstractListModel;
 //
 // Keyboard: the arrow keys, Home/End and Page Up/Down move the focus among the numbers; Space or
 // Enter activates the focused one. A click activates the number under the pointer, and so does an
-// item's accessibility action (a screen reader's or switch access's default action). Every way
+// item's accessibility action (a screen reader's or switch access's default action), but not where
+// a click could not reach the grid (hidden, disabled, behind an open dialog). Every way
 // `numberActivated(n)` reports the 0-based position; the grid does not move its highlight itself.
 //
 // Each number is announced as "Question N"; its description says whether it is answered and

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/OptionRow.h"
 
-#include "ui/ButtonAccessible.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScoreChart.h"
 
+#include "ui/ReachableWidgetAccessible.h"
 #include "ui/Theme.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -30,7 +30,7 @@ public:
 QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
 {
     if (className == u"ScoreChartView" && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+        return new ReachableWidgetAccessible(static_cast<QWidget*>(object), QAccessible::Chart);
     return nullptr;
 }
 
@@ -78,6 +78,9 @@ ScoreChart::ScoreChart(QWidget* parent) : QWidget(parent)
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumHeight(260);
     m_view->setFocusPolicy(Qt::StrongFocus); // so a screen reader's Tab stops at it and reads it
+    // The view takes the focus, never its viewport: Qt's interface of that plain widget would offer
+    // its focus action to assistive technology even behind an open dialog.
+    m_view->viewport()->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_view);
 
     applyTheme();

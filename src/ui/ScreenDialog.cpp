@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScreenDialog.h"
 
-#include "ui/ButtonAccessible.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/DialogCover.h"
 #include "ui/Theme.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ScreenStack.h"
 
-#include "ui/ButtonAccessible.h"
+#include "ui/AccessibleFactory.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,11 +9,13 @@
 #include "StoreFixture.h"
 #include "UiSupport.h"
 #include "access/PasswordHash.h"
+#include "attempts/AttemptLog.h"
 #include "rows_reference.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 #include "ui/NavigationRail.h"
 #include "ui/NumberGrid.h"
+#include "ui/ResultListView.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
@@ -193,9 +195,62 @@ QStringList wrongRoles(QWidget* window)
     return problems;
 }
 
+// Every interface in the accessibility tree below `iface`, as a screen reader walks it.
+void collectInterfaces(QAccessibleInterface* iface, QList<QAccessibleInterface*>& found, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 40 || found.contains(iface))
+        return;
+    found << iface;
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectInterfaces(iface->child(i), found, depth + 1);
+}
+
+// What assistive technology could still change in `window` while a dialog covers it: every
+// interface of the window's tree that offers an action, or takes an edit of its text, a move of its
+// caret or a new value when sent one. Two kinds are Qt's and offer their actions whatever covers
+// them: a drop-down's (DropDown refuses to open its list there) and a list item's, which only
+// selects (the number grid, which turns that into an activation, refuses it there).
+QStringList workableBehind(QWidget* window)
+{
+    QList<QAccessibleInterface*> interfaces;
+    collectInterfaces(QAccessible::queryAccessibleInterface(window), interfaces);
+    QStringList workable;
+    for (QAccessibleInterface* iface : std::as_const(interfaces)) {
+        QObject* object = iface->object();
+        const QString what =
+            (object ? QString::fromLatin1(object->metaObject()->className()) + u" \""_s + object->objectName() + u'"'
+                    : u"an item"_s) +
+            u" ("_s + iface->text(QAccessible::Name) + u')';
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        const bool offersWhateverCovers = !object || iface->role() == QAccessible::ComboBox;
+        if (actions && !actions->actionNames().isEmpty() && !offersWhateverCovers)
+            workable << what + u": offers "_s + actions->actionNames().join(u", "_s);
+        if (QAccessibleEditableTextInterface* editable = iface->editableTextInterface()) {
+            const QString before = iface->text(QAccessible::Value);
+            editable->insertText(0, u"Zed"_s);
+            if (iface->text(QAccessible::Value) != before)
+                workable << what + u": takes an edit"_s;
+        }
+        if (QAccessibleTextInterface* text = iface->textInterface(); text && text->characterCount() > 0) {
+            const int before = text->cursorPosition();
+            text->setCursorPosition(before == 0 ? 1 : 0);
+            if (text->cursorPosition() != before)
+                workable << what + u": moves its caret"_s;
+        }
+        if (QAccessibleValueInterface* value = iface->valueInterface()) {
+            const QVariant before = value->currentValue();
+            value->setCurrentValue(before == value->maximumValue() ? value->minimumValue() : value->maximumValue());
+            if (value->currentValue() != before)
+                workable << what + u": takes a value"_s;
+        }
+    }
+    return workable;
+}
+
 // Where a control sits that a click cannot reach: behind one of the dialogs, or on a screen under
 // the top of the stack.
 enum class Cover {
+    FirstRunPassword,
     PasswordPrompt,
     ChangePassword,
     RestoreConfirmation,
@@ -204,6 +259,7 @@ enum class Cover {
     ImportDialog,
     ImportFileDialog,
     ResultDialog,
+    ReviewDialog,
     HomeUnderAdmin,
     HomeUnderQuiz,
 };
@@ -237,6 +293,110 @@ bool offersAnAction(QWidget* control)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
     return iface && iface->actionInterface() && !iface->actionInterface()->actionNames().isEmpty();
+}
+
+// What a row tries on its control over the bus, as a screen reader or a script would: a press,
+// an edit of a field's text, a new value, the focus, the caret or the text selection of a field,
+// or the default action of a list's first item. (A drop-down's list over the bus only selects, and
+// that never chooses the drop-down's entry: its press is the one way in.)
+enum class Change {
+    Press,
+    InsertText,
+    DeleteText,
+    ReplaceText,
+    SetValue,
+    SetFocus,
+    MoveCaret,
+    SelectText,
+    ChooseItem,
+};
+
+// The first item of a list.
+QAccessibleInterface* firstItemOf(QWidget* list)
+{
+    QAccessibleInterface* listInterface = QAccessible::queryAccessibleInterface(list);
+    for (int i = 0; listInterface && i < listInterface->childCount(); ++i) {
+        QAccessibleInterface* item = listInterface->child(i);
+        if (item && (item->role() == QAccessible::ListItem || item->role() == QAccessible::Cell))
+            return item;
+    }
+    return nullptr;
+}
+
+// Tries `change` on `control` through its accessible interfaces (sent whether offered or not, as
+// the bus may) and yields whether the control changed. A field is given a text first, and for
+// the caret and selection a caret at its end and no selection, so that each change shows.
+bool changeActs(Change change, QWidget* control)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    if (!iface)
+        return false;
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (edit) {
+        if (edit->text().isEmpty())
+            edit->setText(u"Ann"_s);
+        edit->deselect();
+        edit->end(false);
+    }
+    const QString textBefore = edit ? edit->text() : QString();
+    const int caretBefore = edit ? edit->cursorPosition() : -1;
+    QAccessibleEditableTextInterface* editable = iface->editableTextInterface();
+    QAccessibleTextInterface* text = iface->textInterface();
+    switch (change) {
+    case Change::Press:
+        return pressActs(control);
+    case Change::InsertText:
+    case Change::DeleteText:
+    case Change::ReplaceText:
+    case Change::SetValue:
+        if (!edit || !editable)
+            return false;
+        if (change == Change::InsertText)
+            editable->insertText(0, u"Zed "_s);
+        else if (change == Change::DeleteText)
+            editable->deleteText(0, 1);
+        else if (change == Change::ReplaceText)
+            editable->replaceText(0, 1, u"Zed"_s);
+        else
+            iface->setText(QAccessible::Value, u"Zed"_s);
+        UiTest::settle();
+        return edit->text() != textBefore;
+    case Change::SetFocus:
+        if (!iface->actionInterface() || control->window()->focusWidget() == control)
+            return false;
+        iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        UiTest::settle();
+        return control->window()->focusWidget() == control;
+    case Change::MoveCaret:
+        if (!edit || !text)
+            return false;
+        text->setCursorPosition(0);
+        return edit->cursorPosition() != caretBefore;
+    case Change::SelectText:
+        if (!edit || !text)
+            return false;
+        text->setSelection(0, 0, 1);
+        return edit->hasSelectedText();
+    case Change::ChooseItem: {
+        auto* grid = qobject_cast<NumberGrid*>(control);
+        QAccessibleInterface* item = firstItemOf(control);
+        if (!grid || !item || !item->actionInterface())
+            return false;
+        QSignalSpy activated(grid, &NumberGrid::numberActivated);
+        item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        UiTest::settle();
+        return activated.count() > 0;
+    }
+    }
+    return false;
+}
+
+// Whether the interface of `control` is one that offers its actions only where a click could
+// reach it: Qt's drop-down offers its action whatever the widget says, and a list's actions are
+// its items'.
+bool offersActionsOnlyWhenReachable(QWidget* control)
+{
+    return !qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractItemView*>(control);
 }
 
 QList<QDialog*> openDialogs()
@@ -354,6 +514,10 @@ private:
         QVERIFY2(roles.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + roles.join(u"\n  ")));
         const QStringList unreachable = unreachableControls(window);
         QVERIFY2(unreachable.isEmpty(), qPrintable(QString::fromLatin1(what) + u":\n  "_s + unreachable.join(u"\n  ")));
+        if (auto* dialog = qobject_cast<ScreenDialog*>(window); dialog && dialog->parentWidget()) {
+            const QStringList behind = workableBehind(dialog->parentWidget()->window());
+            QVERIFY2(behind.isEmpty(), qPrintable(where + u"behind it\n  "_s + behind.join(u"\n  "_s)));
+        }
     }
 
     // Every control of `window` but those in `leaving` (whose click leaves the screen; the walk
@@ -719,44 +883,89 @@ private Q_SLOTS:
         QVERIFY2(chooser->asked.size() >= 3, qPrintable(QString::number(chooser->asked.size())));
     }
 
-    // While a dialog is open, no control behind it takes an accessibility action, and no control of
-    // a screen under the top does: a click could reach none of them. Once the dialog has closed or
-    // the screen is on top again, the same press clicks.
+    // While a dialog is open, no control behind it takes an accessibility action, an edit, a new
+    // value, the focus or a choice of an item, and no control of a screen under the top does: a
+    // click could reach none of them. Once the dialog has closed or the screen is on top again,
+    // the same change acts.
     void unreachableControls_takeNoAction_data()
     {
         QTest::addColumn<Cover>("cover");
         QTest::addColumn<QString>("pressed");
-        QTest::newRow("password prompt, the home screen's theme") << Cover::PasswordPrompt << u"themeButton"_s;
-        QTest::newRow("Change Password, Logout") << Cover::ChangePassword << u"logoutButton"_s;
-        QTest::newRow("Change Password, a page tab") << Cover::ChangePassword << u"resultsDestination"_s;
-        QTest::newRow("Change Password, Back Up") << Cover::ChangePassword << u"backUpButton"_s;
-        QTest::newRow("Change Password, the subject drop-down") << Cover::ChangePassword << u"subjectBox"_s;
-        QTest::newRow("restore confirmation, a page tab") << Cover::RestoreConfirmation << u"questionsDestination"_s;
-        QTest::newRow("Back Up's file dialog, Logout") << Cover::BackUpFileDialog << u"logoutButton"_s;
-        QTest::newRow("Back Up's file dialog, Back Up") << Cover::BackUpFileDialog << u"backUpButton"_s;
-        QTest::newRow("print dialog, a page tab") << Cover::PrintDialog << u"homeDestination"_s;
-        QTest::newRow("import dialog, a page tab") << Cover::ImportDialog << u"resultsDestination"_s;
-        QTest::newRow("import dialog, Import") << Cover::ImportDialog << u"importButton"_s;
-        QTest::newRow("the import's file dialog, Upload") << Cover::ImportFileDialog << u"uploadButton"_s;
-        QTest::newRow("result dialog, Submit") << Cover::ResultDialog << u"mainButton"_s;
-        QTest::newRow("home under the admin area, Settings") << Cover::HomeUnderAdmin << u"settingsButton"_s;
-        QTest::newRow("home under the admin area, Submit") << Cover::HomeUnderAdmin << u"submitButton"_s;
-        QTest::newRow("home under the quiz, Submit") << Cover::HomeUnderQuiz << u"submitButton"_s;
-        QTest::newRow("home under the quiz, Settings") << Cover::HomeUnderQuiz << u"settingsButton"_s;
-        QTest::newRow("home under the quiz, the class drop-down") << Cover::HomeUnderQuiz << u"classBox"_s;
+        QTest::addColumn<Change>("change");
+        QTest::newRow("password prompt, the home screen's theme")
+            << Cover::PasswordPrompt << u"themeButton"_s << Change::Press;
+        QTest::newRow("Change Password, Logout") << Cover::ChangePassword << u"logoutButton"_s << Change::Press;
+        QTest::newRow("Change Password, a page tab")
+            << Cover::ChangePassword << u"resultsDestination"_s << Change::Press;
+        QTest::newRow("Change Password, Back Up") << Cover::ChangePassword << u"backUpButton"_s << Change::Press;
+        QTest::newRow("Change Password, the subject drop-down")
+            << Cover::ChangePassword << u"subjectBox"_s << Change::Press;
+        QTest::newRow("restore confirmation, a page tab")
+            << Cover::RestoreConfirmation << u"questionsDestination"_s << Change::Press;
+        QTest::newRow("Back Up's file dialog, Logout") << Cover::BackUpFileDialog << u"logoutButton"_s << Change::Press;
+        QTest::newRow("Back Up's file dialog, Back Up")
+            << Cover::BackUpFileDialog << u"backUpButton"_s << Change::Press;
+        QTest::newRow("print dialog, a page tab") << Cover::PrintDialog << u"homeDestination"_s << Change::Press;
+        QTest::newRow("import dialog, a page tab") << Cover::ImportDialog << u"resultsDestination"_s << Change::Press;
+        QTest::newRow("import dialog, Import") << Cover::ImportDialog << u"importButton"_s << Change::Press;
+        QTest::newRow("the import's file dialog, Upload")
+            << Cover::ImportFileDialog << u"uploadButton"_s << Change::Press;
+        QTest::newRow("result dialog, Submit") << Cover::ResultDialog << u"mainButton"_s << Change::Press;
+        QTest::newRow("home under the admin area, Settings")
+            << Cover::HomeUnderAdmin << u"settingsButton"_s << Change::Press;
+        QTest::newRow("home under the admin area, Submit")
+            << Cover::HomeUnderAdmin << u"submitButton"_s << Change::Press;
+        QTest::newRow("home under the quiz, Submit") << Cover::HomeUnderQuiz << u"submitButton"_s << Change::Press;
+        QTest::newRow("home under the quiz, Settings") << Cover::HomeUnderQuiz << u"settingsButton"_s << Change::Press;
+        QTest::newRow("home under the quiz, the class drop-down")
+            << Cover::HomeUnderQuiz << u"classBox"_s << Change::Press;
+        QTest::newRow("first-run password, typing the name")
+            << Cover::FirstRunPassword << u"nameField"_s << Change::InsertText;
+        QTest::newRow("first-run password, the roll number's caret")
+            << Cover::FirstRunPassword << u"rollNumberField"_s << Change::MoveCaret;
+        QTest::newRow("password prompt, typing the name")
+            << Cover::PasswordPrompt << u"nameField"_s << Change::InsertText;
+        QTest::newRow("password prompt, deleting from the name")
+            << Cover::PasswordPrompt << u"nameField"_s << Change::DeleteText;
+        QTest::newRow("password prompt, the name's value")
+            << Cover::PasswordPrompt << u"nameField"_s << Change::SetValue;
+        QTest::newRow("password prompt, selecting the name")
+            << Cover::PasswordPrompt << u"nameField"_s << Change::SelectText;
+        QTest::newRow("password prompt, focusing the roll number")
+            << Cover::PasswordPrompt << u"rollNumberField"_s << Change::SetFocus;
+        QTest::newRow("the import's file dialog, the subject")
+            << Cover::ImportFileDialog << u"subjectField"_s << Change::ReplaceText;
+        QTest::newRow("result dialog, a question's number")
+            << Cover::ResultDialog << u"numberGrid"_s << Change::ChooseItem;
+        QTest::newRow("review, typing a search") << Cover::ReviewDialog << u"searchField"_s << Change::InsertText;
+        QTest::newRow("review, focusing the search") << Cover::ReviewDialog << u"searchField"_s << Change::SetFocus;
+        QTest::newRow("print dialog, the search's value") << Cover::PrintDialog << u"searchField"_s << Change::SetValue;
+        QTest::newRow("home under the admin area, typing the roll number")
+            << Cover::HomeUnderAdmin << u"rollNumberField"_s << Change::InsertText;
+        QTest::newRow("home under the quiz, replacing the name")
+            << Cover::HomeUnderQuiz << u"nameField"_s << Change::ReplaceText;
     }
 
     void unreachableControls_takeNoAction()
     {
         QFETCH(Cover, cover);
         QFETCH(QString, pressed);
+        QFETCH(Change, change);
         StoreFixture fixture;
-        QVERIFY(UiTest::storeAdminPassword(fixture.store(), u"password"_s));
+        if (cover != Cover::FirstRunPassword)
+            QVERIFY(UiTest::storeAdminPassword(fixture.store(), u"password"_s));
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         fixture.store()->setText(
             u"ques"_s, QString::fromUtf8(questionsJson({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
-        fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
-        fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 1"_s);
+        if (cover == Cover::ReviewDialog) {
+            // An attempt with its answers, which the results page opens for review.
+            const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Science"_s);
+            QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+            QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, {1}, 1)).record);
+        } else {
+            fixture.store()->setList(u"studentList"_s, {u"1-ann-5th-Science"_s});
+            fixture.store()->setText(u"1-ann-5th-Science"_s, u"1 / 1"_s);
+        }
         QTemporaryDir files;
         const QString backUp = files.filePath(u"back-up.db"_s);
         if (cover == Cover::RestoreConfirmation) {
@@ -775,19 +984,30 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPointer<QWidget> home = window.screens()->first();
         const auto control = [&] { return window.findChild<QWidget*>(pressed); };
-        // Every press behind the cover is refused; a button offers no action there either (Qt's
-        // drop-down offers its action whatever the widget says).
+        // Every change behind the cover is refused; the control offers no action there either
+        // (but Qt's drop-down, which offers its action whatever the widget says, and a list).
         int refusedPresses = 0;
         const auto pressRefused = [&] {
             QWidget* pressedControl = control();
             QVERIFY2(pressedControl, qPrintable(pressed));
             // The window's focus widget, which setFocus() sets at once even in a window not active yet.
             const bool hadFocus = pressedControl->window()->focusWidget() == pressedControl;
-            QVERIFY2(!pressActs(pressedControl), "the press acted");
+            QVERIFY2(!changeActs(change, pressedControl), "the change acted");
             QVERIFY2(hadFocus || pressedControl->window()->focusWidget() != pressedControl,
-                     "the refused press moved the focus behind the cover");
-            if (qobject_cast<QAbstractButton*>(pressedControl))
+                     "the refused change moved the focus behind the cover");
+            if (offersActionsOnlyWhenReachable(pressedControl))
                 QVERIFY2(!offersAnAction(pressedControl), "the control offers an action");
+            // Nor does anything else behind a dialog take a change (a screen beneath another is
+            // walked with the window, which holds the top one too).
+            if (cover != Cover::HomeUnderAdmin && cover != Cover::HomeUnderQuiz) {
+                QList<QWidget*> covered{&window};
+                if (pressedControl->window() != &window)
+                    covered << pressedControl->window();
+                for (QWidget* coveredWindow : std::as_const(covered)) {
+                    const QStringList behind = workableBehind(coveredWindow);
+                    QVERIFY2(behind.isEmpty(), qPrintable(u"behind the dialog\n  "_s + behind.join(u"\n  "_s)));
+                }
+            }
             ++refusedPresses;
         };
 
@@ -829,6 +1049,18 @@ private Q_SLOTS:
         };
 
         switch (cover) {
+        case Cover::FirstRunPassword: {
+            QDialog* create = nullptr;
+            QTRY_VERIFY((create = openDialog("createPasswordDialog")));
+            pressRefused();
+            if (QTest::currentTestFailed())
+                return;
+            QTest::keyClicks(child<QLineEdit>(create, "passwordField"), u"password"_s);
+            QTest::keyClicks(child<QLineEdit>(create, "confirmField"), u"password"_s);
+            QVERIFY(activate(child(create, "saveButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(!openDialog("createPasswordDialog"), 30000); // Argon2id under the sanitizers
+            break;
+        }
         case Cover::PasswordPrompt:
             openAdmin(false);
             if (QTest::currentTestFailed())
@@ -880,6 +1112,23 @@ private Q_SLOTS:
             openQuiz(); // one question: its main button is Submit
             behindDialog("mainButton", "resultDialog", nullptr);
             break;
+        case Cover::ReviewDialog: {
+            openAdmin(true);
+            toPage("resultsDestination", "adminResults");
+            auto* list = window.findChild<ResultListView*>();
+            QVERIFY(list);
+            const auto first = [list] { return list->visualRect(list->model()->index(0, 0)); };
+            QTRY_VERIFY(first().height() > 0); // the entries load in the background
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first().center());
+            QDialog* review = nullptr;
+            QTRY_VERIFY((review = openDialog("reviewDialog")));
+            pressRefused();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(activate(child(review, "closeButton")));
+            QTRY_VERIFY(!openDialog("reviewDialog"));
+            break;
+        }
         case Cover::HomeUnderAdmin:
             openAdmin(true);
             if (QTest::currentTestFailed())
@@ -901,11 +1150,12 @@ private Q_SLOTS:
         QCOMPARE(refusedPresses, 1);
         // The home screen stayed where it was: nothing opened a second screen over it, nor a quiz.
         QVERIFY(home);
-        // Uncovered, the same press acts.
+        // Uncovered, the same change acts.
         QWidget* uncovered = control();
         QVERIFY(uncovered);
-        QVERIFY2(offersAnAction(uncovered), "uncovered, the control still offers no action");
-        QVERIFY2(pressActs(uncovered), "uncovered, the press does not act");
+        if (offersActionsOnlyWhenReachable(uncovered))
+            QVERIFY2(offersAnAction(uncovered), "uncovered, the control still offers no action");
+        QVERIFY2(changeActs(change, uncovered), "uncovered, the change does not act");
     }
 };
 

@@ -10,12 +10,15 @@
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -96,6 +99,8 @@ private slots:
     void dialog_onlyItsButtonsCloseIt();
     void dialog_nothingBeneathTakesClicksOrKeys();
     void dialog_focusStaysInside();
+    void dialog_scrollBarBeneathTakesNoValue();
+    void lineEdit_passwordReadsMaskedOverTheBus();
     void dialog_scrimClickClosesTheNonModalKind();
     void dialog_titleAndNoCloseButton();
 
@@ -242,6 +247,60 @@ void TestWidgets::dialog_focusStaysInside()
         QCOMPARE(QApplication::focusWidget()->window(), static_cast<QWidget*>(dialog));
     }
     dialog->closeByButton();
+}
+
+// A scroll bar's value over the accessibility bus moves it only where a click could: not behind a
+// dialog.
+void TestWidgets::dialog_scrollBarBeneathTakesNoValue()
+{
+    Window w;
+    auto* area = new QScrollArea(w.home);
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(3000);
+    area->setWidget(tall);
+    w.home->layout()->addWidget(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(bar)->valueInterface();
+    QVERIFY(value);
+
+    ScreenDialog* dialog = openDialog(w.home);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    value->setCurrentValue(bar->maximum());
+    QCOMPARE(bar->value(), 0);
+    dialog->closeByButton();
+
+    value->setCurrentValue(bar->maximum());
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(value->currentValue().toInt(), bar->maximum());
+}
+
+// What a screen reader reads of a password field is its masked text, never what was typed; the
+// caret and the selection are the field's.
+void TestWidgets::lineEdit_passwordReadsMaskedOverTheBus()
+{
+    Window w;
+    QLineEdit* edit = w.home->edit;
+    edit->setEchoMode(QLineEdit::Password);
+    QTest::keyClicks(edit, u"secret"_s);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(edit);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QVERIFY(iface->state().passwordEdit);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 6);
+    QVERIFY(!text->text(0, 6).contains(u"secret"_s));
+    QVERIFY(!iface->text(QAccessible::Value).contains(u"secret"_s));
+    int start = -1;
+    int end = -1;
+    QVERIFY(!text->textAtOffset(2, QAccessible::WordBoundary, &start, &end).contains(u"secret"_s));
+
+    edit->setSelection(1, 3);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 4);
+    QCOMPARE(text->cursorPosition(), edit->cursorPosition());
 }
 
 void TestWidgets::dialog_scrimClickClosesTheNonModalKind()
