@@ -5,9 +5,11 @@
 //   bench_dashboard --shots DIR   screenshots of the dashboard (light, dark) and a printed page as
 //                                 PDF (light, dark) in DIR
 //   bench_dashboard --export [N]  the whole export alone, then clicked on the page, N rounds (15)
+//   bench_dashboard --dashboard   the Dashboard's figures alone
 //
-// Dashboard: 100,000 attempts stored; the time from making the page until its figures are shown,
-// and the longest the window's event loop went unserved meanwhile (a 2 ms timer's largest gap).
+// Dashboard: 100,000 attempt records of 50 answers each beside 1,000; the time from making the page
+// until its figures are shown, the longest the window's event loop went unserved meanwhile (a 1 ms
+// timer's largest gap), the item analysis alone, and the peak memory beside the records' bytes.
 // Export: the CSV of 100,000 attempt records (encoded, written through a temporary file, fsync and
 // rename) beside writing the same bytes with one buffered fwrite (and fwrite + fsync), on tmpfs
 // and on the disk of the current folder; then the same clicked on the results page, which read
@@ -25,12 +27,16 @@
 #include "attempts/AttemptLog.h"
 #include "questions/utils.h"
 #include "results/DashboardData.h"
+#include "results/ItemAnalysis.h"
 #include "results/ResultCsv.h"
 #include "results/StoreSnapshot.h"
 #include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
+#include "text/JsonRows.h"
+#include "text/PackedRows.h"
+#include "text/StudentKey.h"
 #include "ui/FileChooser.h"
 #include "ui/ResultReport.h"
 #include "ui/ScreenDialog.h"
@@ -47,9 +53,12 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
+#include <QUuid>
 
 #include <cstdio>
 #include <ctime>
@@ -153,14 +162,17 @@ struct DashboardTimes {
     // The window's thread's CPU time from show() until the figures are painted: its first paint,
     // the spinner, the figures shown, and the meter's own ticks.
     double loadingCpuMs = 0;
+    qint64 peakGrowthKiB = -1; // the process's peak resident memory above what it held before
 };
 
-// A 2 ms timer on the event loop; each gap longer than that is time the window went unserved.
+// A timer on the event loop (2 ms, or as asked; precise); each gap longer than that is time the
+// window went unserved.
 class StallMeter {
 public:
-    StallMeter()
+    explicit StallMeter(int intervalMs = 2)
     {
-        m_ticker.setInterval(2);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(intervalMs);
         QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const double gap = (now - m_last) / 1e6;
@@ -187,10 +199,31 @@ private:
     double m_longestSinceMark = 0;
 };
 
+// A line of /proc/self/status in KiB, or -1.
+qint64 statusKiB(const QByteArray& field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak resident memory afresh from what the process holds now (Linux: clear_refs 5).
+bool resetPeakMemory()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 DashboardTimes openDashboard()
 {
     DashboardTimes t;
-    StallMeter meter;
+    const bool peakReset = resetPeakMemory();
+    const qint64 residentBefore = statusKiB("VmRSS:");
+    StallMeter meter(1);
     AdminHome page;
     page.resize(1280, 800);
     bool ready = false;
@@ -205,32 +238,130 @@ DashboardTimes openDashboard()
     page.show();
     meter.mark();
     // As the window's own event loop runs: asleep until an event comes (the ticker wakes it every
-    // 2 ms), not spinning, so the worker has the cores the window leaves it.
+    // millisecond), not spinning, so the worker has the cores the window leaves it.
     while (!ready && meter.elapsedMs() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // A few more ticks: what the window does just after the figures (layout, the deferred deletes).
+    const double after = meter.elapsedMs();
+    while (meter.elapsedMs() < after + 50)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!ready)
+        std::fprintf(stderr, "the Dashboard did not show its figures within 30 s\n");
     t.longestStallMs = meter.longestMs();
     t.loadingStallMs = meter.longestSinceMarkMs();
+    if (peakReset && residentBefore >= 0)
+        t.peakGrowthKiB = statusKiB("VmHWM:") - residentBefore;
     return t;
 }
 
 struct Medians {
     double ready, stall, stallWorst, loadingStall, loadingStallWorst, loadingCpu;
+    qint64 peakGrowthKiB;
 };
 
 Medians openDashboardTimes(int runs)
 {
     std::vector<double> ready, stall, loading, cpu;
+    std::vector<qint64> peak;
     for (int i = 0; i < runs; ++i) {
         const DashboardTimes t = openDashboard();
         ready.push_back(t.readyMs);
         stall.push_back(t.longestStallMs);
         loading.push_back(t.loadingStallMs);
         cpu.push_back(t.loadingCpuMs);
+        peak.push_back(t.peakGrowthKiB);
     }
     for (auto* v : {&ready, &stall, &loading, &cpu})
         std::sort(v->begin(), v->end());
+    std::sort(peak.begin(), peak.end());
     const auto mid = [&](const std::vector<double>& v) { return v[v.size() / 2]; };
-    return {mid(ready), mid(stall), stall.back(), mid(loading), loading.back(), mid(cpu)};
+    return {mid(ready), mid(stall), stall.back(), mid(loading), loading.back(), mid(cpu), peak[peak.size() / 2]};
+}
+
+// The Dashboard's question sets: 50 questions, the answer of question q its option q % 4.
+constexpr int answersPerRecord = 50;
+
+QByteArray questionSetOf(const QString& tag)
+{
+    QuestionRows rows;
+    for (int q = 0; q < answersPerRecord; ++q)
+        rows.append(
+            {u"%1 question %2"_s.arg(tag).arg(q + 1), u"a"_s, u"b"_s, u"c"_s, u"d"_s, QString(QChar(u'a' + q % 4))});
+    return JsonRows::encodeRowsUtf8(PackedRows::fromRows(rows));
+}
+
+// `count` attempt records written through the store's own record writer, over the classes and
+// subjects: one in nine started and never submitted, one in ten of the rest taken on an earlier
+// question set, each submitted one with 50 answers, its score the number right. A student's
+// ability and a question's difficulty make the chance of a right answer, so the groups differ.
+void fillRecords(PreferenceStore& store, int count)
+{
+    static const QStringList classes = {u"5th"_s, u"6th"_s,  u"7th"_s,  u"8th"_s,
+                                        u"9th"_s, u"10th"_s, u"11th"_s, u"12th"_s};
+    const QByteArray current = questionSetOf(u"Current"_s);
+    const QByteArray earlier = questionSetOf(u"Earlier"_s);
+    store.setText(PrefKey::subject, u"Science"_s);
+    store.setTextUtf8(PrefKey::ques, current);
+    QSemaphore written;
+    store.onWriterConnection([&](SqliteConnection* db) {
+        AttemptTable::Writer writer(*db);
+        quint32 random = 20261217;
+        const auto next = [&random](quint32 below) {
+            random = random * 1664525u + 1013904223u;
+            return (random >> 8) % below;
+        };
+        const QDateTime base(QDate(2026, 9, 1), QTime(8, 0), QTimeZone::utc());
+        for (int i = 0; db && i < count; ++i) {
+            AttemptRecord record;
+            record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            record.rollNumber = QString::number(100 + i % 997);
+            record.name = u"student %1"_s.arg(i);
+            record.nameTyped = u"Student %1"_s.arg(i);
+            record.className = classes.at((i * 3) % classes.size());
+            record.subject = subjects.at(i % subjects.size());
+            record.studentKey = joinStudentKey(record.rollNumber, record.name, record.className, record.subject);
+            record.startedAt = base.addSecs(i * 60).toString(Qt::ISODateWithMs);
+            record.host = u"lab-07"_s;
+            record.account = u"pupil"_s;
+            if (i % 9 != 4) {
+                record.submittedAt = base.addSecs(i * 60 + 600 + i % 300).toString(Qt::ISODateWithMs);
+                const int ability = int(next(1000));
+                int right = 0;
+                for (int q = 0; q < answersPerRecord; ++q) {
+                    const int difficulty = 150 + 700 * q / answersPerRecord;
+                    qint8 chosen = qint8(q % 4);
+                    if (next(100) < 3)
+                        chosen = -1;
+                    else if (int(next(1000)) >= std::clamp(ability + 500 - difficulty, 30, 970))
+                        chosen = qint8((q % 4 + 1 + next(3)) % 4);
+                    right += chosen == q % 4;
+                    record.answers.append(chosen);
+                }
+                record.questionCount = answersPerRecord;
+                record.score = right;
+            }
+            if (!writer.write(record, i % 10 == 7 ? earlier : current)) {
+                std::fprintf(stderr, "cannot write a record: %s\n", qPrintable(db->error()));
+                break;
+            }
+        }
+        written.release();
+    });
+    written.acquire();
+}
+
+// The records' bytes in the file: the pages of the table "attempts" and its indexes.
+qint64 recordBytes(const QString& file)
+{
+    SqliteConnection db;
+    if (!db.open(file, SqliteConnection::Mode::ReadOnly))
+        return -1;
+    QString bytes;
+    if (!db.scalarText("SELECT sum(pgsize) FROM dbstat WHERE name = 'attempts' OR name IN (SELECT name FROM "
+                       "sqlite_schema WHERE type = 'index' AND tbl_name = 'attempts')",
+                       &bytes))
+        return -1;
+    return bytes.toLongLong();
 }
 
 // Opens a file, writes the bytes in one call, optionally syncs, closes and renames it over `path`.
@@ -282,41 +413,10 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
                 t.cpu[0], t.cpu[1], t.wall[2], t.wall[3]);
 }
 
-// The records of the listed attempts, as the home screen and the quiz would have written them
-// (started, then submitted unless the key holds "Not Submited"), made once in one transaction for
-// a store filled with key-value entries alone; then every record, read as the results page reads
-// them.
-QList<AttemptRecord> exportedAttempts(PreferenceStore& store)
+// Every record, as the results page reads them (without answers).
+QList<AttemptRecord> allRecords()
 {
-    std::optional<QList<AttemptRecord>> records = QCoro::waitFor(AttemptLog::records());
-    if (records && !records->isEmpty())
-        return *records;
-    const QStringList keys = store.list(PrefKey::studentList).value_or(QStringList());
-    const QByteArray questions = store.textUtf8(PrefKey::ques).value_or(QByteArray());
-    const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-30);
-    QList<AttemptRecord> made;
-    made.reserve(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        AttemptRecord attempt = AttemptLog::beginForKey(keys.at(i));
-        attempt.startedAt = first.addSecs(i * 20).toString(Qt::ISODateWithMs);
-        if (const auto score = AttemptTable::scoreOfText(store.text(keys.at(i)).value_or(QString()))) {
-            attempt.submittedAt = first.addSecs(i * 20 + 300 + i % 600).toString(Qt::ISODateWithMs);
-            attempt.score = score->first;
-            attempt.questionCount = score->second;
-            attempt.answers = QList<qint8>(score->second, qint8(i % 4));
-        }
-        made.append(attempt);
-    }
-    store.onWriterConnection([&made, &questions](SqliteConnection* db) {
-        AttemptTable::Writer writer(*db);
-        bool ok = db->exec("BEGIN");
-        for (const AttemptRecord& attempt : std::as_const(made))
-            ok = ok && writer.write(attempt, questions);
-        if (!ok || !db->exec("COMMIT"))
-            std::fprintf(stderr, "cannot record the attempts: %s\n", qPrintable(db->error()));
-    });
-    store.flush();
-    return QCoro::waitFor(AttemptLog::records()).value_or(QList<AttemptRecord>());
+    return QCoro::waitFor(AttemptLog::records()).value_or(QList<AttemptRecord>{});
 }
 
 // The whole export as the results page runs it on its worker (the records encoded, written
@@ -460,43 +560,91 @@ void benchReport(const QList<AttemptRecord>& all)
                 qlonglong(page.shownAttempts().size()), meter.elapsedMs());
 }
 
-// What the dashboard's worker does, alone on this thread: wall and CPU time, median of `runs`.
-void benchCompute(const StoreValues& snapshot, int runs)
+// What the Dashboard's worker does, alone on this thread: the item analysis (the current question
+// set over the answers of the submitted records taken on it), and everything it computes (the
+// figures too); wall and CPU time, median of `runs`. The second, beside the window thread's CPU time
+// while the page loads, shows where it ran.
+double benchCompute(PreferenceStore& store, int runs)
 {
-    std::vector<double> wall, cpu;
-    for (int i = 0; i < runs; ++i) {
-        const double c0 = threadCpuMs();
-        wall.push_back(bench::millisecondsOf([&] { computeDashboardData(snapshot, {}); }));
-        cpu.push_back(threadCpuMs() - c0);
+    const CurrentQuestionSet set = currentQuestionSet(store.values());
+    const QuestionRows rows = set.rows.value_or(QuestionRows{});
+    const AttemptScores scores =
+        QCoro::waitFor(AttemptLog::scores(set.fingerprint, rows.size())).value_or(AttemptScores{});
+    const auto median = [runs](const std::function<void()>& work) {
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            const double c0 = threadCpuMs();
+            wall.push_back(bench::millisecondsOf(work));
+            cpu.push_back(threadCpuMs() - c0);
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        return std::pair{wall[wall.size() / 2], cpu[cpu.size() / 2]};
+    };
+    const auto [itemsWall, itemsCpu] = median([&] { analyseItems(rows, scores.answers); });
+    const auto [allWall, allCpu] = median([&] { computeDashboardData(set, scores); });
+    char what[96];
+    std::snprintf(what, sizeof what, "item analysis alone, %lld attempts x %lld", qlonglong(scores.answers.attempts()),
+                  qlonglong(rows.size()));
+    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", what, itemsWall, itemsCpu, runs);
+    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", "the worker's whole computation, 100,000",
+                allWall, allCpu, runs);
+    return allCpu;
+}
+
+// The Dashboard over 100,000 records of 50 answers beside 1,000: from making the page until its
+// figures are painted, the longest the window's thread went unserved (a 1 ms timer), its CPU time,
+// and the process's peak memory beside the records' bytes in the file.
+void benchDashboardPage()
+{
+    Medians small{}, large{};
+    qint64 fileBytes = -1;
+    double workerCpu = 0;
+    DashboardTimes firstPage;
+    for (const int count : {1000, 100000}) {
+        QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
+        const QString file = dir.filePath(u"preferences.sqlite"_s);
+        std::unique_ptr<PreferenceStore> store = openStore(file);
+        fillRecords(*store, count);
+        // The process's first page pays for what every later one finds ready (fonts, styles, the
+        // chart's first scene): counted apart, not among the five.
+        if (count == 1000)
+            firstPage = openDashboard();
+        (count == 1000 ? small : large) = openDashboardTimes(5);
+        if (count == 100000) {
+            fileBytes = recordBytes(file);
+            workerCpu = benchCompute(*store, 5);
+        }
+        PreferenceStore::setShared(nullptr);
     }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    std::printf("%-44s %10.2f ms   CPU time %.2f ms (median of %d)\n", "  the worker's computation alone",
-                wall[wall.size() / 2], cpu[cpu.size() / 2], runs);
+    bench::report("Dashboard figures shown, 100,000 records", large.ready, "1,000 records", small.ready);
+    std::printf("%-44s %10.2f ms   (worst of 5; median %.2f ms; 1,000 records: worst %.2f, median %.2f)\n",
+                "  longest the window went unserved, from making", large.stallWorst, large.stall, small.stallWorst,
+                small.stall);
+    std::printf("%-44s %10.2f ms   (1,000 records; once shown: %.2f ms)\n", "  the same, the process's first page",
+                firstPage.longestStallMs, firstPage.loadingStallMs);
+    std::printf("%-44s %10.2f ms   (worst of 5; median %.2f ms; 1,000 records: worst %.2f, median %.2f)\n",
+                "  the same once the page is made and shown", large.loadingStallWorst, large.loadingStall,
+                small.loadingStallWorst, small.loadingStall);
+    std::printf("%-44s %10.2f ms   (median of 5; 1,000 records: %.2f ms); the worker's computation: %.2f ms "
+                "of CPU time, %s\n",
+                "  the window thread's CPU time, show to ready", large.loadingCpu, small.loadingCpu, workerCpu,
+                large.loadingCpu < workerCpu ? "more than the window thread's: off it" : "not off the window thread?");
+    std::printf("%-44s %10.1f MB   (median of 5; 1,000 records: %.1f MB); the records in the file: %.1f MB\n",
+                "  peak memory above the process's before", large.peakGrowthKiB / 1024.0, small.peakGrowthKiB / 1024.0,
+                fileBytes / 1e6);
 }
 
 void benchDashboard()
 {
+    benchDashboardPage();
+
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
-    fill(*store, 1000);
-    const Medians small = openDashboardTimes(5);
-    fill(*store, 100000);
-    const Medians large = openDashboardTimes(5);
-    bench::report("dashboard ready, 100,000 attempts", large.ready, "1,000 attempts", small.ready);
-    std::printf("%-44s %10.2f ms   (median of 5; worst %.2f ms; 1,000 attempts: %.2f, worst %.2f)\n",
-                "  longest gap in the event loop from opening", large.stall, large.stallWorst, small.stall,
-                small.stallWorst);
-    std::printf("%-44s %10.2f ms   (median of 5; worst %.2f ms; 1,000 attempts: %.2f, worst %.2f)\n",
-                "  the same once the page is made and shown", large.loadingStall, large.loadingStallWorst,
-                small.loadingStall, small.loadingStallWorst);
-    std::printf("%-44s %10.2f ms   (median of 5; 1,000 attempts: %.2f ms)\n",
-                "  the window thread's CPU time, show to ready", large.loadingCpu, small.loadingCpu);
-
-    benchCompute(store->values(), 9);
+    fillRecords(*store, 100000);
 
     // Export: the records, read on the store's writer thread, encoded and written on a worker.
-    const QList<AttemptRecord> attempts = exportedAttempts(*store);
+    const QList<AttemptRecord> attempts = allRecords();
     const double readMs = bench::medianMs(5, [] { QCoro::waitFor(AttemptLog::records()); });
     QByteArray bytes;
     const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encodeAttempts(attempts); });
@@ -639,6 +787,7 @@ int shots(const QString& folder)
     QTemporaryDir dir(benchFolder() + u"/tallyfern-shots-XXXXXX"_s);
     std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
     fill(*store, 60);
+    fillRecords(*store, 60); // what the Dashboard and the results page read
     store->setText(PrefKey::admin, PasswordHash::hash(u"teacher"_s));
     store->flush();
     for (const bool dark : {false, true}) {
@@ -694,28 +843,16 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == u"--shots")
         return shots(args.at(2));
-    if (args.size() >= 2 && args.at(1) == u"--compute") {
-        // For a profiler: the dashboard's computation over 100,000 attempts, many times.
-        QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
-        std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
-        fill(*store, 100000);
-        benchCompute(store->values(), 40);
-        // What the window pays when it writes while a worker holds a snapshot: the store's copy detaches.
-        const double detachMs = bench::medianMs(9, [&] {
-            const StoreValues held = store->values();
-            store->setText(u"theme-probe"_s, u"x"_s);
-        });
-        std::printf("%-44s %10.2f ms\n", "  a write while a snapshot is held (detach)", detachMs);
-        store->flush();
-        PreferenceStore::setShared(nullptr);
+    if (args.size() >= 2 && args.at(1) == u"--dashboard") {
+        benchDashboardPage();
         return 0;
     }
     if (args.size() >= 2 && args.at(1) == u"--export") {
         // The whole export alone (also what a profiler runs): read + encode + write, many rounds.
         QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
         std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
-        fill(*store, 100000);
-        benchWholeExport(exportedAttempts(*store), args.size() >= 3 ? args.at(2).toInt() : 15);
+        fillRecords(*store, 100000);
+        benchWholeExport(allRecords(), args.size() >= 3 ? args.at(2).toInt() : 15);
         benchPageExport(args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
         return 0;

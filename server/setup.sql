@@ -88,6 +88,9 @@ CREATE TABLE IF NOT EXISTS tallyfern.attempts (
 );
 CREATE INDEX IF NOT EXISTS attempts_received_at ON tallyfern.attempts (received_at);
 CREATE INDEX IF NOT EXISTS attempts_student_key ON tallyfern.attempts (student_key);
+-- The results' order, as the teacher's pages read them: read along it, 100,000 records need no sort.
+CREATE INDEX IF NOT EXISTS attempts_results_order
+    ON tallyfern.attempts (carried_over DESC, (coalesce(submitted_at, started_at, received_at)), id);
 
 -- What each lab machine last said about itself: when it handed in, how many records wait there.
 CREATE TABLE IF NOT EXISTS tallyfern.machines (
@@ -180,6 +183,12 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 $$;
 
 RESET ROLE;
+
+-- A lab machine cut off the network says no goodbye: its session ends after about a minute of
+-- silence rather than the system's two hours, so the teacher's Dashboard soon shows it offline.
+ALTER DATABASE tallyfern SET tcp_keepalives_idle = 30;
+ALTER DATABASE tallyfern SET tcp_keepalives_interval = 10;
+ALTER DATABASE tallyfern SET tcp_keepalives_count = 3;
 
 -- Default privileges cover functions made from now on; these lines cover those made by an
 -- earlier run too.

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminHome.h"
 
+#include "LabMachinesPanel.h"
 #include "admin/StoreMaintenance.h"
+#include "attempts/AttemptLog.h"
+#include "lab/LabSession.h"
 #include "text/Isolated.h"
 #include "ui/Card.h"
 #include "ui/ChangePasswordDialog.h"
@@ -15,6 +18,7 @@
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -26,7 +30,10 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <coroutine>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +58,52 @@ QString documentsFolder()
 }
 
 const QString backupFilter = u"Tallyfern back-ups (*.sqlite);;All files (*)"_s;
+
+// Rows of the item analysis added in one turn of the event loop: a question set of thousands of
+// questions fills its table in steps, the window served between them.
+constexpr int itemRowsPerTurn = 100;
+
+// Awaited, lets the event loop run once (the layout and paint of what was just shown, input, the
+// window's other work) before going on. A timer of 1 ms, not 0: a 0 ms single shot is a posted call
+// that runs before the paint it should let through. Not QCoro::sleepFor either: awaited in a loop,
+// its timer is destroyed inside its own timeout.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        // The application as the context, not the page: the page may be gone by then, which the
+        // coroutine checks for itself; it is resumed either way, so its frame is freed.
+        QTimer::singleShot(1, Qt::PreciseTimer, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+// A cell that draws a text of the store (a subject, a class, a question) isolated, so that its
+// direction marks stay inside it; a screen reader is given the text itself.
+QTableWidgetItem* storeTextCell(const QString& prefix, const QString& text)
+{
+    auto* cell = new QTableWidgetItem(prefix + isolated(text));
+    cell->setData(Qt::AccessibleTextRole, QString(prefix + text));
+    return cell;
+}
+
+// Tables as tall as their rows, one line each: the page scrolls, not the table, and no row is
+// measured from its contents (which took longer than the window may wait, for many rows).
+void setUpRows(QTableWidget* table)
+{
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 14);
+    table->setWordWrap(false);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void fitHeightToRows(QTableWidget* table)
+{
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth() +
+                          table->rowCount() * table->verticalHeader()->defaultSectionSize());
+}
 
 } // namespace
 
@@ -98,6 +151,22 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     connect(m_restoreButton, &QPushButton::clicked, this, [this] { restore(); });
     connect(m_passwordButton, &QPushButton::clicked, this, &AdminHome::openChangePassword);
 
+    // Shown only when the records' source (a lab's server) could not be read.
+    m_sourceNote = Theme::label(QString(), TextStyle::BodyMedium, page);
+    m_sourceNote->setObjectName(u"sourceErrorNote"_s);
+    m_sourceNote->setWordWrap(true);
+    m_sourceNote->hide();
+    layout->addWidget(m_sourceNote);
+    if (AttemptSource* source = AttemptLog::source())
+        connect(source, &AttemptSource::recordsChanged, this, [this] {
+            if (m_loaded)
+                loadFigures();
+        });
+    if (LabSession* lab = LabSession::current(); lab && lab->serverAttempts()) {
+        m_machines = new LabMachinesPanel(lab->serverAttempts(), page);
+        layout->addWidget(m_machines);
+    }
+
     m_spinner = new ProgressSpinner(page);
     m_spinner->setObjectName(u"dashboardSpinner"_s);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
@@ -125,14 +194,12 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     m_table->setObjectName(u"groupTable"_s);
     m_table->setAccessibleName(u"Results by subject and class"_s);
     m_table->setHorizontalHeaderLabels({u"Subject"_s, u"Class"_s, u"Tests"_s, u"Average"_s, u"Highest"_s, u"Lowest"_s});
-    m_table->verticalHeader()->hide();
+    setUpRows(m_table);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false); // Tab leaves the table for the drop-down and the chart
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     figures->addWidget(m_table);
 
     auto* chartHeading = new QHBoxLayout;
@@ -160,21 +227,36 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     m_itemTable->setAccessibleName(u"Item analysis"_s);
     m_itemTable->setHorizontalHeaderLabels(
         {u"Question"_s, u"Right"_s, u"Discrimination"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"None"_s, u"Check"_s});
-    m_itemTable->verticalHeader()->hide();
+    setUpRows(m_itemTable);
     m_itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_itemTable->setTabKeyNavigation(false);
     m_itemTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_itemTable->setWordWrap(true);
-    m_itemTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_itemTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_itemTable->horizontalHeader()->setSectionResizeMode(8, QHeaderView::Stretch);
-    m_itemTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_itemTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The figures' columns as wide as their heading or a six-digit count, set once rather than
+    // measured from every row; the question takes the rest and shows its whole text as a tooltip.
+    QHeaderView* itemHeader = m_itemTable->horizontalHeader();
+    itemHeader->setSectionResizeMode(QHeaderView::Fixed);
+    itemHeader->setSectionResizeMode(0, QHeaderView::Stretch);
+    const QFontMetrics headerMetrics(itemHeader->font());
+    for (int column = 1; column < 8; ++column) {
+        const QString heading = m_itemTable->horizontalHeaderItem(column)->text();
+        itemHeader->resizeSection(column, std::max(headerMetrics.horizontalAdvance(heading),
+                                                   m_itemTable->fontMetrics().horizontalAdvance(u"000000"_s)) +
+                                              28);
+    }
     figures->addWidget(m_itemTable);
 
     layout->addWidget(m_figures);
     layout->addStretch(1);
+
+    // Shown one at a time once the figures are there (loadFigures), each in the place kept for it,
+    // so that showing one moves nothing else and only it is painted.
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_chart), static_cast<QWidget*>(m_itemTable)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
 }
 
 AdminHome::~AdminHome() = default;
@@ -221,48 +303,91 @@ void AdminHome::startLoadingOnce()
 
 QCoro::Task<> AdminHome::loadFigures()
 {
+    if (m_reading) {
+        m_readAgain = true;
+        co_return;
+    }
+    m_reading = true;
     QPointer<AdminHome> self(this);
+    const int load = ++m_load; // a later load (after a restore) takes over from this one
     DashboardData data = co_await loadDashboardData();
+    const QString sourceError = AttemptLog::sourceError();
     if (!self)
         co_return;
+    self->m_reading = false;
+    self->m_sourceNote->setText(sourceError.isEmpty()
+                                    ? QString()
+                                    : u"The results could not be read from the school's server: %1"_s.arg(sourceError));
+    self->m_sourceNote->setVisible(!sourceError.isEmpty());
+    if (self->m_readAgain) {
+        self->m_readAgain = false;
+        self->loadFigures(); // not waited for
+    }
+    // Figures shown before stay under the note rather than turn to zeros.
+    if (!sourceError.isEmpty() && self->m_loaded)
+        co_return;
     self->m_data = std::move(data);
+    // The widgets are filled and shown in steps, each in a turn of the event loop of its own, so
+    // that the window never waits long for them: the cards first, then the chart's bands (laid out
+    // while it is hidden), the table, the chart, and the item rows a hundred at a time.
+    self->showCardsAndGroups();
+    self->startItems();
+    for (QWidget* part : {static_cast<QWidget*>(self->m_table), static_cast<QWidget*>(self->m_chart),
+                          static_cast<QWidget*>(self->m_itemTable)})
+        part->hide();
+    self->m_spinner->hide();
+    self->m_figures->show();
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
+    self->showBands();
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
+    self->m_table->show();
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
+    self->m_chart->show();
+    for (int from = 0; from < self->m_itemTable->rowCount(); from += itemRowsPerTurn) {
+        co_await NextTurn{};
+        if (!self || self->m_load != load)
+            co_return;
+        self->showItemRows(from, std::min(from + itemRowsPerTurn, self->m_itemTable->rowCount()));
+    }
+    co_await NextTurn{};
+    if (!self || self->m_load != load)
+        co_return;
+    self->m_itemTable->show();
     self->m_loaded = true;
-    self->showData();
     emit self->figuresShown();
 }
 
-void AdminHome::showData()
+void AdminHome::showCardsAndGroups()
 {
     const ResultFigures& f = m_data.figures;
     m_submitted->setText(QString::number(f.submitted));
     m_students->setText(QString::number(f.students));
     m_notSubmitted->setText(QString::number(f.notSubmitted));
-    m_subject->setText(m_data.subject.isEmpty() ? u"None"_s : m_data.subject);
+    m_subject->setText(m_data.subject.isEmpty() ? u"None"_s : isolated(m_data.subject));
     m_questions->setText(count(m_data.questions, u"question"_s, u"questions"_s));
 
     m_table->setRowCount(int(f.groups.size()));
     for (int row = 0; row < f.groups.size(); ++row) {
         const GroupFigures& g = f.groups.at(row);
         // Named as in the subject drop-down, not an empty cell a screen reader skips.
-        const QStringList cells = {g.subject.isEmpty() ? u"(no subject)"_s : g.subject,
-                                   g.className,
-                                   QString::number(g.tests),
-                                   percentText(g.averagePercent),
-                                   percentText(g.highestPercent),
-                                   percentText(g.lowestPercent)};
-        for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells.at(column));
-            if (column >= 2)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_table->setItem(row, 0,
+                         g.subject.isEmpty() ? new QTableWidgetItem(u"(no subject)"_s) : storeTextCell({}, g.subject));
+        m_table->setItem(row, 1, storeTextCell({}, g.className));
+        const QStringList figures = {QString::number(g.tests), percentText(g.averagePercent),
+                                     percentText(g.highestPercent), percentText(g.lowestPercent)};
+        for (int column = 2; column < 6; ++column) {
+            auto* item = new QTableWidgetItem(figures.at(column - 2));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(row, column, item);
         }
     }
-    // The page scrolls, not the table: it is as tall as its rows.
-    m_table->resizeRowsToContents();
-    int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        height += m_table->rowHeight(row);
-    m_table->setFixedHeight(height);
+    fitHeightToRows(m_table);
 
     // "All subjects" holds no subject at all; "(no subject)" holds the empty one.
     const QVariant chosen = m_subjectBox->currentData();
@@ -270,35 +395,52 @@ void AdminHome::showData()
         const QSignalBlocker blocker(m_subjectBox);
         m_subjectBox->clear();
         m_subjectBox->addItem(u"All subjects"_s);
-        for (const QString& subject : f.subjects)
-            m_subjectBox->addItem(subject.isEmpty() ? u"(no subject)"_s : subject, subject);
+        for (const QString& subject : f.subjects) {
+            if (subject.isEmpty()) {
+                m_subjectBox->addItem(u"(no subject)"_s, subject);
+                continue;
+            }
+            m_subjectBox->addItem(isolated(subject), subject);
+            m_subjectBox->setItemData(m_subjectBox->count() - 1, subject, Qt::AccessibleTextRole);
+        }
         const int again = chosen.isValid() ? m_subjectBox->findData(chosen) : 0;
         m_subjectBox->setCurrentIndex(again < 0 ? 0 : again);
     }
-    showBands();
-    showItems();
-
-    m_spinner->hide();
-    m_figures->show();
 }
 
-void AdminHome::showItems()
+void AdminHome::startItems()
 {
     const ItemAnalysis& analysis = m_data.items;
     const QString text = itemAnalysisText(analysis);
     m_itemNote->setText(text.left(text.indexOf(u'.') + 1));
     m_itemTable->setAccessibleDescription(text);
-    const bool any = analysis.attempts > 0;
-    m_itemTable->setRowCount(any ? int(analysis.items.size()) : 0);
-    for (int row = 0; any && row < analysis.items.size(); ++row) {
-        const ItemFigures& item = analysis.items.at(row);
-        QStringList cells{u"%1. %2"_s.arg(row + 1).arg(item.question), percentText(100 * item.facility),
-                          item.discrimination ? QString::number(*item.discrimination, 'f', 2) : u"–"_s};
-        for (const int count : item.optionCounts)
-            cells.append(QString::number(count));
-        cells << QString::number(item.unanswered) << item.marks();
+    m_itemTable->clearContents();
+    m_itemTable->setRowCount(analysis.attempts > 0 ? int(analysis.items.size()) : 0);
+    // As wide as the longest of its marks, up to 360 pixels: the question keeps the most room.
+    const QFontMetrics metrics = m_itemTable->fontMetrics();
+    int checkWidth = QFontMetrics(m_itemTable->horizontalHeader()->font()).horizontalAdvance(u"Check"_s);
+    for (int row = 0; row < m_itemTable->rowCount(); ++row)
+        checkWidth = std::max(checkWidth, metrics.horizontalAdvance(analysis.items.at(row).marks()));
+    m_itemTable->horizontalHeader()->resizeSection(8, std::min(checkWidth + 28, 360));
+    fitHeightToRows(m_itemTable);
+}
+
+void AdminHome::showItemRows(int from, int to)
+{
+    for (int row = from; row < to; ++row) {
+        const ItemFigures& item = m_data.items.items.at(row);
+        QList<QTableWidgetItem*> cells{storeTextCell(u"%1. "_s.arg(row + 1), item.question)};
+        cells.first()->setToolTip(isolated(item.question));
+        cells.append(new QTableWidgetItem(percentText(100 * item.facility)));
+        cells.append(
+            new QTableWidgetItem(item.discrimination ? QString::number(*item.discrimination, 'f', 2) : u"–"_s));
+        for (const int chosen : item.optionCounts)
+            cells.append(new QTableWidgetItem(QString::number(chosen)));
+        cells.append(new QTableWidgetItem(QString::number(item.unanswered)));
+        cells.append(new QTableWidgetItem(item.marks()));
+        cells.last()->setToolTip(item.marks());
         for (int column = 0; column < cells.size(); ++column) {
-            auto* cell = new QTableWidgetItem(cells.at(column));
+            QTableWidgetItem* cell = cells.at(column);
             if (column >= 1 && column <= 7)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (item.flagged())
@@ -306,11 +448,6 @@ void AdminHome::showItems()
             m_itemTable->setItem(row, column, cell);
         }
     }
-    m_itemTable->resizeRowsToContents();
-    int height = m_itemTable->horizontalHeader()->sizeHint().height() + 2 * m_itemTable->frameWidth();
-    for (int row = 0; row < m_itemTable->rowCount(); ++row)
-        height += m_itemTable->rowHeight(row);
-    m_itemTable->setFixedHeight(height);
 }
 
 void AdminHome::showBands()

@@ -13,6 +13,7 @@
 
 class ChangePasswordDialog;
 class DropDown;
+class LabMachinesPanel;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
@@ -35,7 +36,8 @@ public:
     ~AdminHome() override;
 
     // Reads the store and computes the figures off the user-interface thread, then shows them.
-    // Started when the page is first shown, and again after a restore.
+    // Started when the page is first shown, again after a restore, and whenever the records'
+    // source says new ones arrived (a lab's server). One asked for while one runs follows it.
     QCoro::Task<> loadFigures();
 
     QCoro::Task<> backUp();
@@ -51,6 +53,9 @@ public:
     QTableWidget* groupTable() const { return m_table; }
     QTableWidget* itemTable() const { return m_itemTable; }
     ProgressSpinner* spinner() const { return m_spinner; }
+    // On a lab machine with the teacher logged in on the server: the machines' state; else nullptr.
+    LabMachinesPanel* machinesPanel() const { return m_machines; }
+    QLabel* sourceNote() const { return m_sourceNote; }
     // The restore's confirmation or refusal while it is open.
     ScreenDialog* restoreDialog() const { return m_restoreDialog; }
     ChangePasswordDialog* changePasswordDialog() const;
@@ -67,9 +72,11 @@ protected:
 
 private:
     QWidget* makeCard(const QString& caption, const QString& name, QLabel** value, QLabel** note = nullptr);
-    void showData();
+    void showCardsAndGroups();
     void showBands();
-    void showItems();
+    // The item analysis's note and an empty row for each question; then the rows' cells.
+    void startItems();
+    void showItemRows(int from, int to);
     void setBusy(bool busy);
     void startLoadingOnce();
     void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
@@ -81,6 +88,8 @@ private:
     QPushButton* m_restoreButton = nullptr;
     QPushButton* m_passwordButton = nullptr;
     ProgressSpinner* m_spinner = nullptr;
+    QLabel* m_sourceNote = nullptr; // why the lab's server could not be read
+    LabMachinesPanel* m_machines = nullptr;
     QWidget* m_figures = nullptr;
     QLabel* m_submitted = nullptr;
     QLabel* m_students = nullptr;
@@ -96,7 +105,10 @@ private:
     QPointer<ChangePasswordDialog> m_passwordDialog;
 
     DashboardData m_data;
+    int m_load = 0; // counts the loads started; only the latest one shows its figures
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_busy = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };

@@ -7,7 +7,6 @@
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
-#include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "lab/TeacherLogin.h"
 #include "ui/AppBar.h"
@@ -67,7 +66,7 @@ AdminPage::~AdminPage()
 {
     // The admin area closes: nothing more goes to the server as the teacher.
     if (LabSession* lab = LabSession::current(); lab && m_session)
-        lab->questionSet()->setTeacher(nullptr);
+        lab->setTeacher(nullptr);
 }
 
 QString AdminPage::waitingMessage(std::chrono::seconds wait)
@@ -240,7 +239,7 @@ QCoro::Task<> AdminPage::submitPassword()
     }
     self->m_session = std::move(outcome.session);
     if (LabSession* lab = LabSession::current())
-        lab->questionSet()->setTeacher(std::move(onServerAnswer->connection));
+        lab->setTeacher(std::move(onServerAnswer->connection));
     self->m_passwordDialog->field(0)->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
     self->m_storedPassword.clear();

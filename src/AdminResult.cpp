@@ -29,11 +29,21 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString sourceErrorMessage(const QString& reason)
+{
+    return u"The results could not be read from the school's server: %1"_s.arg(reason);
+}
+
+} // namespace
 
 AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
 {
@@ -67,6 +77,16 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
     m_unreadableNote->hide();
     layout->addWidget(m_unreadableNote);
 
+    // Shown only when the records' source (a lab's server) could not be read.
+    m_sourceNote = new QLabel(this);
+    m_sourceNote->setObjectName(u"sourceErrorNote"_s);
+    m_sourceNote->setTextFormat(Qt::PlainText);
+    m_sourceNote->setWordWrap(true);
+    m_sourceNote->setFont(Theme::font(TextStyle::BodyMedium));
+    m_sourceNote->setContentsMargins(24, 0, 24, 0);
+    m_sourceNote->hide();
+    layout->addWidget(m_sourceNote);
+
     // The entries shown leave the program as a spreadsheet file or on paper.
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(24, 0, 24, 0);
@@ -98,6 +118,11 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
             [this](const QModelIndex& index) { reviewAttempt(index.row()); });
     connect(m_search, &SearchField::submitted, this, &AdminResults::search);
     connect(m_search, &SearchField::clearClicked, this, &AdminResults::clearSearch);
+    if (AttemptSource* source = AttemptLog::source())
+        connect(source, &AttemptSource::recordsChanged, this, [this] {
+            if (m_loaded)
+                getStudents();
+        });
 }
 
 QLineEdit* AdminResults::searchEdit() const
@@ -118,11 +143,28 @@ QCoro::Task<> AdminResults::getStudents()
 {
     if (!AdminSession::isOpen())
         co_return; // the list stays empty: the results are the administrator's
+    if (m_reading) {
+        m_readAgain = true;
+        co_return;
+    }
+    m_reading = true;
     QPointer<AdminResults> self(this);
     std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records();
+    const QString sourceError = AttemptLog::sourceError();
     const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
     if (!self)
         co_return;
+    self->m_reading = false;
+    self->m_sourceNote->setText(sourceError.isEmpty() ? QString() : sourceErrorMessage(sourceError));
+    self->m_sourceNote->setVisible(!sourceError.isEmpty());
+    if (self->m_readAgain) {
+        self->m_readAgain = false;
+        self->getStudents(); // not waited for
+        if (self->m_loaded)
+            co_return; // what it reads replaces this
+    }
+    if (!attempts && !sourceError.isEmpty() && self->m_loaded)
+        co_return; // the list read before stays, under the note
     self->m_unreadableNote->setText(unreadable);
     self->m_unreadableNote->setVisible(!unreadable.isEmpty());
     self->m_attempts = attempts ? std::move(*attempts) : QList<AttemptRecord>{};
@@ -131,8 +173,28 @@ QCoro::Task<> AdminResults::getStudents()
     for (const AttemptRecord& attempt : std::as_const(self->m_attempts))
         self->m_fullList.append(attempt.studentKey);
     self->m_searchTexts.clear();
+    const bool again = self->m_loaded;
     self->m_loaded = true;
-    self->showList(self->m_attempts);
+    if (!again) {
+        self->showList(self->m_attempts);
+        co_return;
+    }
+    // Read again while shown: the same search over the new list, at the same place in it, the
+    // keyboard's current entry still current wherever it moved.
+    const int at = self->m_view->verticalScrollBar()->value();
+    const QModelIndex current = self->m_view->currentIndex();
+    const QString currentId = current.isValid() ? self->m_shownAttempts.value(current.row()).id : QString();
+    if (self->m_shownSearch.isEmpty())
+        self->showList(self->m_attempts);
+    else
+        self->search();
+    for (qsizetype row = 0; !currentId.isEmpty() && row < self->m_shownAttempts.size(); ++row) {
+        if (self->m_shownAttempts.at(row).id == currentId) {
+            self->m_view->setCurrentIndex(self->m_model->index(int(row)));
+            break;
+        }
+    }
+    self->m_view->verticalScrollBar()->setValue(at);
 }
 
 ScreenDialog* AdminResults::reviewDialog() const

@@ -35,7 +35,9 @@ class AdminResults final : public QWidget {
 public:
     explicit AdminResults(QWidget* parent = nullptr);
 
-    // Reads the attempt list and shows it. Started once, when the page is first shown.
+    // Reads the attempt list and shows it. Started once, when the page is first shown, and again
+    // whenever the records' source says new ones arrived (a lab's server): the search shown and
+    // the place in the list stay. A read asked for while one runs follows it.
     QCoro::Task<> getStudents();
 
     // Opens the answers of the attempt shown in `row` (a click on its entry, Enter or a double click).
@@ -87,6 +89,7 @@ private:
     ResultListView* m_view = nullptr;
     ResultListModel* m_model = nullptr;
     QLabel* m_unreadableNote = nullptr;
+    QLabel* m_sourceNote = nullptr; // why the lab's server could not be read
 
     QList<AttemptRecord> m_attempts;
     QStringList m_fullList;
@@ -97,6 +100,8 @@ private:
     QStringList m_searchTexts;
     bool m_loaded = false;
     bool m_shownOnce = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
 
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;

@@ -76,7 +76,24 @@ template <typename T, typename Read> QFuture<std::optional<T>> readOnStore(Prefe
     return future;
 }
 
+AttemptSource* g_source = nullptr;
+
 } // namespace
+
+void setSource(AttemptSource* source)
+{
+    g_source = source;
+}
+
+AttemptSource* source()
+{
+    return g_source;
+}
+
+QString sourceError()
+{
+    return g_source ? g_source->error() : QString();
+}
 
 AttemptRecord begin(const QString& rollNumber, const QString& name, const QString& nameTyped, const QString& className,
                     const QString& subject)
@@ -148,6 +165,8 @@ QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int sc
 
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
 {
+    if (AttemptSource* const from = g_source)
+        co_return co_await from->records(withAnswers);
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
@@ -156,8 +175,22 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
     co_return co_await read;
 }
 
+QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions)
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return std::nullopt;
+    QFuture<std::optional<AttemptScores>> read =
+        readOnStore<AttemptScores>(store, [questionSet, questions](SqliteConnection& db) {
+            return AttemptTable::readScores(db, questionSet, questions);
+        });
+    co_return co_await read;
+}
+
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
 {
+    if (AttemptSource* const from = g_source)
+        co_return co_await from->recordById(std::move(id));
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
@@ -168,6 +201,12 @@ QCoro::Task<std::optional<AttemptRecord>> recordById(QString id)
 
 QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint)
 {
+    if (AttemptSource* const from = g_source) {
+        // The set a record was taken on is usually the lab's; one the source does not hold may
+        // still be kept here (this machine took a test on it).
+        if (std::optional<QByteArray> kept = co_await from->questionSet(fingerprint))
+            co_return kept;
+    }
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "attempts/AttemptSource.h"
 #include "record/AttemptRecord.h"
+#include "record/AttemptScores.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -52,12 +54,25 @@ QCoro::Task<bool> start(AttemptRecord attempt);
 // counts). Submits are committed one after another, in the order they were made.
 QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score);
 
+// Where the three readers below read from: the store of this run, unless a source is installed
+// (a lab's server while the teacher is logged in there; nullptr goes back to the store). The
+// source stays its installer's; it must outlive its installation.
+void setSource(AttemptSource* source);
+AttemptSource* source();
+// Why the last read from the source failed ("" when it worked, or with no source installed).
+QString sourceError();
+
 // Every record, in the results' order (AttemptTable::readAll), read on the store's writer thread
 // after every write made so far; nullopt when there is no store or the records cannot be read.
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers = false);
+// Every record as the Dashboard counts it, with the answers of the submitted ones taken on
+// `questionSet` packed for its `questions` questions (AttemptTable::readScores), read in the same
+// way; nullopt when there is no store or the records cannot be read.
+QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions);
 // One record with its answers; nullopt when there is none.
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);
-// The question list an attempt was taken on, kept under its fingerprint; nullopt when not kept.
+// The question list an attempt was taken on, kept under its fingerprint; nullopt when not kept
+// (by the source, nor in the store).
 QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint);
 
 // A record's time (UTC text) as a local date and time (held with the local offset of that moment);

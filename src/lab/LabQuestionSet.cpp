@@ -3,6 +3,7 @@
 
 #include "access/shared_pref_work.h"
 #include "lab/PgConnection.h"
+#include "lab/TeacherConnection.h"
 #include "questions/QuestionSetStore.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
@@ -12,15 +13,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <mutex>
-
 using namespace Qt::StringLiterals;
-
-// One import at a time on the teacher's connection, whichever worker runs it.
-struct LabQuestionSet::Teacher {
-    std::mutex mutex;
-    std::shared_ptr<PgConnection> connection;
-};
 
 namespace {
 
@@ -66,21 +59,17 @@ Fetched fetchNow(const QString& conninfo, const QByteArray& stored)
     return fetched;
 }
 
-LabQuestionSet::Sent importNow(const std::shared_ptr<LabQuestionSet::Teacher>& teacher, const QByteArray& questions,
+LabQuestionSet::Sent importNow(const std::shared_ptr<TeacherConnection>& teacher, const QByteArray& questions,
                                const QString& subject)
 {
     if (!teacher)
         return {false, u"the teacher is not logged in on the server"_s};
-    const std::lock_guard lock(teacher->mutex);
-    PgConnection& connection = *teacher->connection;
-    const auto send = [&] {
-        return connection.exec("SELECT tallyfern.import_question_set($1, $2)", {questions, subject.toUtf8()});
-    };
-    PgResult result = send();
-    // A connection dropped since the login (a restarted server, the network): once more on a new
-    // one. Sending the set twice is harmless: the newest stored is the current one.
-    if (!result.ok() && connection.isBroken() && connection.reset())
-        result = send();
+    // Sent again after a dropped connection: harmless, the newest stored is the current one.
+    PgResult result;
+    teacher->run([&](PgConnection& connection) {
+        result = connection.exec("SELECT tallyfern.import_question_set($1, $2)", {questions, subject.toUtf8()});
+        return result.ok();
+    });
     if (!result.ok())
         return {false, result.error()};
     return {true, {}};
@@ -101,16 +90,6 @@ void LabQuestionSet::refresh()
 {
     if (!m_fetching)
         fetch(); // not waited for
-}
-
-void LabQuestionSet::setTeacher(std::shared_ptr<PgConnection> teacher)
-{
-    if (!teacher) {
-        m_teacher.reset();
-        return;
-    }
-    m_teacher = std::make_shared<Teacher>();
-    m_teacher->connection = std::move(teacher);
 }
 
 QCoro::Task<LabQuestionSet::Sent> LabQuestionSet::importOnServer(QByteArray questions, QString subject)

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class PgConnection;
+class TeacherConnection;
 
 // The lab's one question set. The server keeps the current set and subject (a teacher's import on
 // any machine puts them there); each machine keeps the last one it fetched as its own "ques" and
@@ -33,7 +33,7 @@ public:
 
     // The teacher's connection from the admin prompt's login while the admin area is open;
     // nullptr when it closes.
-    void setTeacher(std::shared_ptr<PgConnection> teacher);
+    void setTeacher(std::shared_ptr<TeacherConnection> teacher) { m_teacher = std::move(teacher); }
 
     struct Sent {
         bool ok = false;
@@ -42,9 +42,6 @@ public:
     // The teacher's import: the set (as the stored JSON) and subject become the server's current
     // ones. The caller then stores them here as well.
     QCoro::Task<Sent> importOnServer(QByteArray questions, QString subject);
-
-    // The teacher's connection, one import on it at a time.
-    struct Teacher;
 
 Q_SIGNALS:
     // A fetch ended; stored: the server's set (or subject) replaced the stored copy.
@@ -57,5 +54,5 @@ private:
     QTimer m_timer;
     bool m_fetching = false;
     quint64 m_imports = 0; // imports sent so far: a fetch begun before one must not undo it
-    std::shared_ptr<Teacher> m_teacher;
+    std::shared_ptr<TeacherConnection> m_teacher;
 };

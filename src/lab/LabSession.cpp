@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/LabSession.h"
+#include "attempts/AttemptLog.h"
 #include "lab/HandInSender.h"
 #include "lab/LabQuestionSet.h"
+#include "lab/ServerAttempts.h"
+#include "lab/TeacherConnection.h"
 
 #include <QSysInfo>
 
@@ -15,6 +18,7 @@ LabSession::LabSession(const LabSetting& setting) : m_setting(setting) {}
 
 LabSession::~LabSession()
 {
+    setTeacher(nullptr);
     if (g_current == this)
         g_current = nullptr;
 }
@@ -47,6 +51,21 @@ LabSession* LabSession::current()
 void LabSession::setCurrent(LabSession* session)
 {
     g_current = session;
+}
+
+void LabSession::setTeacher(std::shared_ptr<PgConnection> teacher)
+{
+    if (AttemptLog::source() == m_serverAttempts.get())
+        AttemptLog::setSource(nullptr);
+    m_serverAttempts.reset();
+    if (!teacher) {
+        m_questionSet->setTeacher(nullptr);
+        return;
+    }
+    auto shared = std::make_shared<TeacherConnection>(std::move(teacher));
+    m_questionSet->setTeacher(shared);
+    m_serverAttempts = std::make_unique<ServerAttempts>(std::move(shared));
+    AttemptLog::setSource(m_serverAttempts.get());
 }
 
 bool LabSession::handIn(const HandInRecord& record)

@@ -11,6 +11,8 @@
 
 class HandInSender;
 class LabQuestionSet;
+class PgConnection;
+class ServerAttempts;
 
 // A lab machine's run: the system-wide setting, the queue beside the store and its sender. The
 // program makes one when a server is set (main.cpp), and none otherwise: then every screen
@@ -38,6 +40,13 @@ public:
     // The lab's question set: fetched from the server, kept in the store.
     LabQuestionSet* questionSet() const { return m_questionSet; }
 
+    // The teacher's connection from the admin prompt's login, while the admin area is open
+    // (nullptr when it closes): the import goes to the server over it, and the results page and
+    // the Dashboard read every machine's records from the server (AttemptLog's source).
+    void setTeacher(std::shared_ptr<PgConnection> teacher);
+    // The server's records while the teacher is logged in, else nullptr.
+    ServerAttempts* serverAttempts() const { return m_serverAttempts.get(); }
+
     // Records that wait to be handed in.
     int waiting() const { return m_waiting; }
 
@@ -56,5 +65,6 @@ private:
     HandInQueue m_queue;
     HandInSender* m_sender = nullptr;
     LabQuestionSet* m_questionSet = nullptr;
+    std::unique_ptr<ServerAttempts> m_serverAttempts;
     int m_waiting = 0;
 };

@@ -20,6 +20,14 @@ QString messageOf(pg_conn* connection)
     return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
 }
 
+// Timestamps travel as ISO-8601 text in UTC whatever the server's own setting; a new session
+// (after reset() too) starts without these.
+void setSessionDefaults(pg_conn* connection)
+{
+    PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
+    PQclear(set);
+}
+
 } // namespace
 
 PgConnection::~PgConnection()
@@ -68,10 +76,69 @@ std::unique_ptr<PgConnection> PgConnection::openAs(const QString& conninfo, cons
     // The server's notices ("terminating connection") are not the program's to print.
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
-    // Timestamps travel as ISO-8601 text in UTC whatever the server's own setting.
-    PGresult* set = PQexec(connection, "SET TIME ZONE 'UTC'; SET datestyle = 'ISO'");
-    PQclear(set);
+    setSessionDefaults(connection);
     return std::unique_ptr<PgConnection>(new PgConnection(connection));
+}
+
+std::unique_ptr<PgConnection> PgConnection::openAgain(QString* error) const
+{
+    PQconninfoOption* options = PQconninfo(m_connection);
+    if (!options) {
+        *error = u"out of memory"_s;
+        return nullptr;
+    }
+    QList<const char*> keywords;
+    QList<const char*> values;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (option->val) {
+            keywords.append(option->keyword);
+            values.append(option->val);
+        }
+    }
+    keywords.append(nullptr);
+    values.append(nullptr);
+    pg_conn* connection = PQconnectdbParams(keywords.constData(), values.constData(), 0);
+    PQconninfoFree(options);
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        *error = connection ? messageOf(connection) : u"out of memory"_s;
+        PQfinish(connection);
+        return nullptr;
+    }
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
+    setSessionDefaults(connection);
+    return std::unique_ptr<PgConnection>(new PgConnection(connection));
+}
+
+bool PgConnection::forEachRow(const char* sql, const QList<QByteArray>& parameters,
+                              const std::function<void(const PgRow&)>& row, QString* error)
+{
+    QList<const char*> values;
+    values.reserve(parameters.size());
+    for (const QByteArray& parameter : parameters)
+        values.append(parameter.isNull() ? nullptr : parameter.constData());
+    PGresult* answer =
+        PQexecParams(m_connection, sql, int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0);
+    if (PQresultStatus(answer) != PGRES_TUPLES_OK) {
+        *error = answer ? QString::fromUtf8(PQresultErrorMessage(answer)).trimmed() : QString();
+        if (error->isEmpty())
+            *error = messageOf(m_connection);
+        PQclear(answer);
+        return false;
+    }
+    const int rows = PQntuples(answer);
+    const int columns = PQnfields(answer);
+    PgRow current;
+    current.values.resize(columns);
+    for (int r = 0; r < rows; ++r) {
+        for (int column = 0; column < columns; ++column)
+            current.values[column] = PQgetisnull(answer, r, column) ? QByteArrayView()
+                                                                    : QByteArrayView(PQgetvalue(answer, r, column),
+                                                                                     PQgetlength(answer, r, column));
+        row(current);
+    }
+    PQclear(answer);
+    return true;
 }
 
 PgResult PgConnection::exec(const char* sql, const QList<QByteArray>& parameters)
@@ -113,10 +180,18 @@ bool PgConnection::isBroken() const
     return PQstatus(m_connection) != CONNECTION_OK;
 }
 
+QString PgConnection::errorMessage() const
+{
+    return messageOf(m_connection);
+}
+
 bool PgConnection::reset()
 {
     PQreset(m_connection);
-    return !isBroken();
+    if (isBroken())
+        return false;
+    setSessionDefaults(m_connection);
+    return true;
 }
 
 QString PgConnection::user() const

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +33,14 @@ private:
     QList<QList<QByteArray>> m_rows;
 };
 
+// One row of an answer read with PgConnection::forEachRow: views of libpq's own buffer, valid only
+// during the call; a NULL is a null view.
+struct PgRow {
+    QVarLengthArray<QByteArrayView, 24> values;
+    QByteArrayView value(int column) const { return values.at(column); }
+    bool isNull(int column) const { return values.at(column).isNull(); }
+};
+
 // One libpq connection, closed when it goes. Blocking: use it on a worker thread, or where a
 // command-line answer is all there is to wait for. Parameters and results travel as UTF-8 text.
 class PgConnection final {
@@ -45,9 +56,19 @@ public:
     static std::unique_ptr<PgConnection> openAs(const QString& conninfo, const QString& user, const QString& password,
                                                 QString* error, QByteArray* sqlState = nullptr);
 
+    // Another connection with this one's parameters (the login and password included, which libpq
+    // keeps), as for a second thread; nullptr and the reason in *error when it cannot connect.
+    std::unique_ptr<PgConnection> openAgain(QString* error) const;
+
     PgResult exec(const char* sql, const QList<QByteArray>& parameters = {});
+    // The same for a large answer: each row goes to `row` as it lies in libpq's buffer, without a
+    // copy of each value. false and the reason in *error when the statement fails.
+    bool forEachRow(const char* sql, const QList<QByteArray>& parameters, const std::function<void(const PgRow&)>& row,
+                    QString* error);
     // false once the connection broke (the server went away or the network dropped).
     bool isBroken() const;
+    // libpq's message about the connection's last failure (of reset(), for one).
+    QString errorMessage() const;
     // Connects again with the same parameters (the password included, which libpq keeps); false
     // when the server still cannot be reached.
     bool reset();

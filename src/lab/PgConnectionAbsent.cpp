@@ -32,14 +32,33 @@ std::unique_ptr<PgConnection> PgConnection::openAs(const QString&, const QString
     return noClient(error);
 }
 
+std::unique_ptr<PgConnection> PgConnection::openAgain(QString* error) const
+{
+    return noClient(error);
+}
+
 PgResult PgConnection::exec(const char*, const QList<QByteArray>&)
 {
     return {};
 }
 
+bool PgConnection::forEachRow(const char*, const QList<QByteArray>&, const std::function<void(const PgRow&)>&,
+                              QString* error)
+{
+    noClient(error);
+    return false;
+}
+
 bool PgConnection::isBroken() const
 {
     return true;
+}
+
+QString PgConnection::errorMessage() const
+{
+    QString error;
+    noClient(&error);
+    return error;
 }
 
 bool PgConnection::reset()

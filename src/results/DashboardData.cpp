@@ -3,6 +3,7 @@
 
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
+#include "attempts/AttemptLog.h"
 #include "results/StoreSnapshot.h"
 #include "store/AttemptRecord.h"
 #include "store/PreferenceStore.h"
@@ -11,35 +12,39 @@
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts)
+CurrentQuestionSet currentQuestionSet(const StoreValues& values)
 {
-    DashboardData data;
-    data.figures = computeAttemptFigures(attempts);
+    CurrentQuestionSet set;
     const auto subject = values.constFind(PrefKey::subject);
     if (subject != values.cend()) {
         QString converted;
         if (const QString* text = PreferenceStore::textOf(*subject, converted))
-            data.subject = *text;
+            set.subject = *text;
     }
     const auto ques = values.constFind(PrefKey::ques);
-    if (ques != values.cend()) {
-        QByteArray utf8;
-        if (const auto* bytes = std::get_if<QByteArray>(&*ques))
-            utf8 = *bytes;
-        else if (const auto* text = std::get_if<QString>(&*ques))
-            utf8 = text->toUtf8();
-        if (!utf8.isEmpty()) {
-            if (const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(utf8))) {
-                data.questions = rows->size();
-                // The attempts taken on this very set: their fingerprint is this text's.
-                const QString current = AttemptTable::fingerprint(utf8);
-                QList<QList<qint8>> answers;
-                for (const AttemptRecord& attempt : attempts)
-                    if (attempt.score && attempt.questionSet == current)
-                        answers.append(attempt.answers);
-                data.items = analyseItems(*rows, answers);
-            }
-        }
+    if (ques == values.cend())
+        return set;
+    QByteArray utf8;
+    if (const auto* bytes = std::get_if<QByteArray>(&*ques))
+        utf8 = *bytes;
+    else if (const auto* text = std::get_if<QString>(&*ques))
+        utf8 = text->toUtf8();
+    if (utf8.isEmpty())
+        return set;
+    set.rows = JsonRows::decodeRows(QByteArrayView(utf8));
+    if (set.rows)
+        set.fingerprint = AttemptTable::fingerprint(utf8);
+    return set;
+}
+
+DashboardData computeDashboardData(const CurrentQuestionSet& set, const AttemptScores& scores)
+{
+    DashboardData data;
+    data.figures = computeAttemptFigures(scores.attempts);
+    data.subject = set.subject;
+    if (set.rows) {
+        data.questions = set.rows->size();
+        data.items = analyseItems(*set.rows, scores.answers);
     }
     return data;
 }
@@ -51,13 +56,24 @@ QCoro::Task<DashboardData> loadDashboardData()
     PreferenceStore* store = co_await getPreferenceStore();
     if (!store)
         co_return DashboardData{};
-    std::optional<QList<AttemptRecord>> attempts = co_await AttemptLog::records(true);
-    store = co_await getPreferenceStore(); // the store of the run, after the wait
-    if (!store)
-        co_return DashboardData{};
     // The snapshot goes to the worker whole; the last reference to it is dropped there, so a copy
-    // that a later write detached is freed off the window's thread too.
-    QFuture<DashboardData> work = QtConcurrent::run(computeDashboardData, store->values(),
-                                                    attempts ? std::move(*attempts) : QList<AttemptRecord>{});
+    // that a later write detached is freed off the window's thread too. A large set takes a while
+    // to decode and hash. Each future goes as soon as it is awaited: the last references to the
+    // rows and the records are the computing worker's, and it frees them. (No temporaries inside
+    // the co_await expressions: GCC 12 destroys some of those twice.)
+    CurrentQuestionSet set;
+    {
+        QFuture<CurrentQuestionSet> found = QtConcurrent::run(currentQuestionSet, store->values());
+        set = co_await found;
+    }
+    const qsizetype questions = set.rows ? set.rows->size() : 0;
+    AttemptScores scores;
+    {
+        QCoro::Task<std::optional<AttemptScores>> read = AttemptLog::scores(set.fingerprint, questions);
+        std::optional<AttemptScores> got = co_await std::move(read);
+        if (got)
+            scores = std::move(*got);
+    }
+    QFuture<DashboardData> work = QtConcurrent::run(computeDashboardData, std::move(set), std::move(scores));
     co_return co_await work;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "record/AttemptScores.h"
 #include "text/QuestionRows.h"
 
 #include <QList>
@@ -37,11 +38,12 @@ struct ItemAnalysis {
 inline constexpr double discriminationGroupShare = 0.27;
 
 // Pure and thread-safe. `rows` is the question set (cells: question, A-D, answer); `answers` holds
-// per attempt the option chosen for each question (0-3, -1 none). An answer is right as the quiz
-// counts it: the chosen option's text is the answer. The groups: the attempts ordered by their
+// per attempt the option chosen for each of its questions (0-3, -1 none), packed for as many
+// questions as `rows` has (or no attempts). An answer is right as the quiz counts it: the chosen option's text is
+// the answer (no choice matches only an empty answer). The groups: the attempts ordered by their
 // number of right answers, highest first (ties in the order given), the first and the last
 // round(27 % of them), at least one each, for two attempts or more.
-ItemAnalysis analyseItems(const QuestionRows& rows, const QList<QList<qint8>>& answers);
+ItemAnalysis analyseItems(const QuestionRows& rows, const PackedAnswers& answers);
 
 // The table as a sentence for screen readers: how many attempts, and each marked question with
 // its marks.

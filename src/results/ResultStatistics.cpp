@@ -103,12 +103,12 @@ bool isStudentKey(QStringView key)
            key != PrefKey::studentList && !key.startsWith(QStringView(AttemptLog::keptListPrefix));
 }
 
-ResultFigures computeAttemptFigures(const QList<AttemptRecord>& attempts)
+ResultFigures computeAttemptFigures(const QList<AttemptScore>& attempts)
 {
     ResultFigures figures;
     QSet<QString> students;
     QHash<QStringView, SubjectGroups> groups;
-    for (const AttemptRecord& attempt : attempts) {
+    for (const AttemptScore& attempt : attempts) {
         if (!attempt.score || attempt.questionCount <= 0 || *attempt.score > attempt.questionCount) {
             ++figures.notSubmitted;
             continue;

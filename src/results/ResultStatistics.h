@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "attempts/AttemptLog.h"
+#include "record/AttemptScores.h"
 
 #include <QHash>
 #include <QList>
@@ -68,4 +68,4 @@ struct ResultFigures {
 
 // The figures of the attempt records: each with a score counts as submitted (its student the roll
 // number, name and class), each without as started and not finished. Pure and thread-safe.
-ResultFigures computeAttemptFigures(const QList<AttemptRecord>& attempts);
+ResultFigures computeAttemptFigures(const QList<AttemptScore>& attempts);

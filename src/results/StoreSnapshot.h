@@ -20,6 +20,5 @@ using StoreValues = QHash<QString, PreferenceStore::Value>;
 // that hold "Not Submited", which the attempt list does not name until they are scored.
 ResultFigures computeResultFigures(const StoreValues& values);
 
-// Pure and thread-safe: everything the dashboard shows, from a snapshot of the store's entries
-// (the subject and the questions) and the attempt records (every figure of the results).
-DashboardData computeDashboardData(const StoreValues& values, const QList<AttemptRecord>& attempts);
+// Pure and thread-safe: the subject and the question set of a snapshot of the store's entries.
+CurrentQuestionSet currentQuestionSet(const StoreValues& values);

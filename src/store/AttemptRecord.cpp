@@ -321,6 +321,34 @@ std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswe
     return records;
 }
 
+std::optional<AttemptScores> readScores(SqliteConnection& db, const QString& questionSet, qsizetype questions)
+{
+    // Only the answers that are counted are read out of their text. No ORDER BY: sorting the rows
+    // took longer than reading them, and no figure depends on their order.
+    SqliteStatement rows(db, "SELECT roll_number, name, class, subject, question_count, score, "
+                             "CASE WHEN score IS NOT NULL AND question_set = ? THEN answers END FROM attempts");
+    if (!rows.isValid())
+        return std::nullopt;
+    const QByteArray questionSetUtf8 = questionSet.toUtf8();
+    rows.bindText(1, questionSetUtf8);
+    AttemptScores scores{{}, PackedAnswers(questions)};
+    while (rows.step()) {
+        AttemptScore& attempt = scores.attempts.emplace_back();
+        attempt.rollNumber = rows.columnText(0);
+        attempt.name = rows.columnText(1);
+        attempt.className = rows.columnText(2);
+        attempt.subject = rows.columnText(3);
+        attempt.questionCount = int(rows.columnInt64(4));
+        if (!rows.columnIsNull(5))
+            attempt.score = int(rows.columnInt64(5));
+        if (!rows.columnIsNull(6))
+            scores.answers.append(answersFromJson(rows.columnUtf8(6)).value_or(QList<qint8>{}));
+    }
+    if (rows.failed())
+        return std::nullopt;
+    return scores;
+}
+
 std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id)
 {
     SqliteStatement row(db, QByteArray(QByteArray(selectColumns) + "WHERE id = ?").constData());

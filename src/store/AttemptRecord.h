@@ -2,6 +2,7 @@
 #pragma once
 
 #include "record/AttemptRecord.h"
+#include "record/AttemptScores.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -75,6 +76,10 @@ bool carryOver(SqliteConnection& db, const QStringList& keys,
 // Every record, in the order of the results (carried over first, in list order, then by the time
 // each entered the list), without answers unless asked; none when the table cannot be read.
 std::optional<QList<AttemptRecord>> readAll(SqliteConnection& db, bool withAnswers = false);
+// Every record as the Dashboard counts it (record/AttemptScores.h), in the table's own order (by
+// id), with the answers of the submitted ones taken on `questionSet` (a fingerprint), packed for its
+// `questions` questions; none when the table cannot be read.
+std::optional<AttemptScores> readScores(SqliteConnection& db, const QString& questionSet, qsizetype questions);
 // One record with its answers; none when there is no such record or it cannot be read.
 std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id);
 // The question list kept under a fingerprint; none when it is not kept.

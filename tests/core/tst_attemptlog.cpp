@@ -5,9 +5,11 @@
 #include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 
+#include <QMap>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace Qt::StringLiterals;
@@ -177,6 +179,54 @@ private Q_SLOTS:
         QCOMPARE(submitted->startedAt, attempt.startedAt);
         QCOMPARE(submitted->questionSet, AttemptTable::fingerprint(ques));
         QCOMPARE(QCoro::waitFor(AttemptLog::records())->size(), 1);
+    }
+
+    // What the Dashboard reads: every record's student, subject and score, and the answers of the
+    // submitted ones taken on the set asked for, packed for its questions (cut or filled with none).
+    void scores_packTheAnswersOfTheSubmittedRecordsOnOneSet()
+    {
+        StoreFixture fixture;
+        const QByteArray current = "[[\"q1\",\"a\",\"b\",\"c\",\"d\",\"a\"],[\"q2\",\"a\",\"b\",\"c\",\"d\",\"b\"]]";
+        const QByteArray earlier = "[[\"old\",\"a\",\"b\",\"c\",\"d\",\"a\"]]";
+        const auto take = [](const QString& name, const QList<qint8>& answers, std::optional<int> score) {
+            const AttemptRecord attempt = AttemptLog::begin(u"1-A"_s, name, name, u"5th"_s, u"Sci-Fi"_s);
+            QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+            if (score)
+                QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, *score)).record);
+        };
+        QVERIFY(StoreFixture::flag(fixture.store()->setTextUtf8(u"ques"_s, earlier)));
+        take(u"old"_s, {1}, 0);
+        QVERIFY(StoreFixture::flag(fixture.store()->setTextUtf8(u"ques"_s, current)));
+        take(u"ann"_s, {0, 1}, 2);
+        take(u"bob"_s, {3, -1, 2}, 0);   // one answer more than the set has
+        take(u"cy"_s, {}, std::nullopt); // started, never submitted
+
+        const std::optional<AttemptScores> scores =
+            QCoro::waitFor(AttemptLog::scores(AttemptTable::fingerprint(current), 2));
+        QVERIFY(scores);
+        QCOMPARE(scores->attempts.size(), 4);
+        // Rows come in the table's order; each row's fields stay together.
+        QMap<QString, AttemptScore> byName;
+        for (const AttemptScore& attempt : scores->attempts)
+            byName.insert(attempt.name, attempt);
+        QCOMPARE(byName.keys(), (QStringList{u"ann"_s, u"bob"_s, u"cy"_s, u"old"_s}));
+        QCOMPARE(byName[u"ann"_s].rollNumber, u"1-A"_s);
+        QCOMPARE(byName[u"ann"_s].className, u"5th"_s);
+        QCOMPARE(byName[u"ann"_s].subject, u"Sci-Fi"_s);
+        QCOMPARE(byName[u"ann"_s].score, std::optional<int>(2));
+        QCOMPARE(byName[u"ann"_s].questionCount, 2);
+        QCOMPARE(byName[u"bob"_s].questionCount, 3);
+        QCOMPARE(byName[u"cy"_s].score, std::nullopt);
+        QCOMPARE(byName[u"old"_s].score, std::optional<int>(0));
+
+        const PackedAnswers& answers = scores->answers;
+        QCOMPARE(answers.questions(), 2);
+        QCOMPARE(answers.attempts(), 2); // ann and bob: cy has no answers, old another set
+        QList<QList<qint8>> packed;
+        for (qsizetype a = 0; a < answers.attempts(); ++a)
+            packed.append({answers.at(a, 0), answers.at(a, 1)});
+        std::sort(packed.begin(), packed.end());
+        QCOMPARE(packed, (QList<QList<qint8>>{{0, 1}, {3, -1}}));
     }
 
     void failedCommit_isReportedForTheRecord()

@@ -13,6 +13,15 @@ QStringList question(const QString& text, int answer)
     return QStringList{text} + options + QStringList{options.at(answer)};
 }
 
+// The options chosen, attempt by attempt, packed as the Dashboard reads them.
+PackedAnswers packed(qsizetype questions, const QList<QList<qint8>>& chosen)
+{
+    PackedAnswers answers(questions);
+    for (const QList<qint8>& attempt : chosen)
+        answers.append(attempt);
+    return answers;
+}
+
 } // namespace
 
 class TestItemAnalysis : public QObject {
@@ -59,7 +68,7 @@ private slots:
             rows.append(question(u"Q%1"_s.arg(i + 1), answers.at(i)));
         const QList<QList<qint8>> chosen{
             {0, 1, 2, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 1}, {0, 0, 3, -1, 0, 1, 3, 2}, {1, 0, -1, 3, 1, 1, 0, 3}};
-        const ItemAnalysis analysis = analyseItems(rows, chosen);
+        const ItemAnalysis analysis = analyseItems(rows, packed(rows.size(), chosen));
         QCOMPARE(analysis.attempts, 4);
         QCOMPARE(analysis.items.size(), 8);
         const ItemFigures& item = analysis.items.at(q);
@@ -91,7 +100,7 @@ private slots:
         for (int i = 0; i < 2; ++i)
             chosen.append({1, 0});
         chosen.append({0, 2});
-        const ItemAnalysis analysis = analyseItems(rows, chosen);
+        const ItemAnalysis analysis = analyseItems(rows, packed(rows.size(), chosen));
         QCOMPARE(analysis.items.at(0).facility, 0.4);              // 4 of 10
         QCOMPARE(*analysis.items.at(0).discrimination, 2.0 / 3.0); // (3 - 1) / 3
         QCOMPARE(analysis.items.at(1).facility, 0.7);              // 7 of 10
@@ -100,11 +109,11 @@ private slots:
 
     void fewAttempts_haveNoDiscrimination()
     {
-        const ItemAnalysis none = analyseItems({question(u"q"_s, 0)}, {});
+        const ItemAnalysis none = analyseItems({question(u"q"_s, 0)}, PackedAnswers(1));
         QCOMPARE(none.attempts, 0);
         QCOMPARE(none.items.size(), 1);
         QVERIFY(!none.items.at(0).discrimination);
-        const ItemAnalysis one = analyseItems({question(u"q"_s, 0)}, {{0}});
+        const ItemAnalysis one = analyseItems({question(u"q"_s, 0)}, packed(1, {{0}}));
         QVERIFY(!one.items.at(0).discrimination);
         QCOMPARE(one.items.at(0).facility, 1.0);
         QCOMPARE(itemAnalysisText(one),

@@ -152,7 +152,7 @@ private slots:
     void attemptFigures_countEveryAttemptWithItsOwnScore()
     {
         const auto attempt = [](const QString& roll, const QString& className, std::optional<int> score) {
-            AttemptRecord record;
+            AttemptScore record;
             record.rollNumber = roll;
             record.name = u"pupil-"_s + roll; // a hyphen of its own, not a separator
             record.className = className;

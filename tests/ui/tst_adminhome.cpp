@@ -25,6 +25,7 @@
 #include "UiSupport.h"
 #include "attempts/AttemptLog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChartView>
 #include <QFile>
@@ -166,7 +167,7 @@ private slots:
         QTableWidget* table = page->itemTable();
         QCOMPARE(table->accessibleName(), u"Item analysis"_s);
         QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->item(0, 0)->text(), u"1. 2+2?"_s);
+        QCOMPARE(table->item(0, 0)->text(), u"1. \u20682+2?\u2069"_s);
         QCOMPARE(table->item(0, 1)->text(), u"100 %"_s);
         QCOMPARE(table->item(1, 1)->text(), u"50 %"_s);
         QCOMPARE(table->item(1, 2)->text(), u"1.00"_s); // upper right, lower wrong
@@ -176,6 +177,31 @@ private slots:
                  u"2 attempts at the current question set. Question 1: almost everybody right; an option nobody "
                  "chose. Question 2: an option nobody chose."_s);
         QCOMPARE(valueOf(page, u"itemAnalysisNote"_s), u"2 attempts at the current question set."_s);
+    }
+
+    // A set of more questions than the page adds in one step: every row is filled, the last too.
+    void itemAnalysis_ofALargeSet_fillsEveryRow()
+    {
+        QStringList rows;
+        QList<qint8> answers;
+        for (int q = 1; q <= 250; ++q) {
+            rows.append(u"[\"Q%1\",\"a\",\"b\",\"c\",\"d\",\"b\"]"_s.arg(q));
+            answers.append(qint8(q % 2)); // B, right, for the odd ones
+        }
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::ques, u'[' + rows.join(u',') + u']')));
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, answers, 125)).record);
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+        QTableWidget* table = page->itemTable();
+        QCOMPARE(table->rowCount(), 250);
+        for (const int row : {0, 99, 100, 249}) {
+            QVERIFY2(table->item(row, 0), qPrintable(QString::number(row)));
+            QCOMPARE(table->item(row, 0)->text(), u"%1. \u2068Q%1\u2069"_s.arg(row + 1));
+            QCOMPARE(table->item(row, 1)->text(), row % 2 == 0 ? u"100 %"_s : u"0 %"_s);
+        }
+        QVERIFY(table->isVisible());
     }
 
     void showsTheStoredFigures()
@@ -193,7 +219,7 @@ private slots:
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"3"_s);
         QCOMPARE(valueOf(page, u"studentsValue"_s), u"3"_s);
         QCOMPARE(valueOf(page, u"notSubmittedValue"_s), u"2"_s);
-        QCOMPARE(valueOf(page, u"subjectValue"_s), u"Maths"_s);
+        QCOMPARE(valueOf(page, u"subjectValue"_s), u"\u2068Maths\u2069"_s);
         QCOMPARE(valueOf(page, u"subjectNote"_s), u"2 questions"_s);
 
         QTableWidget* table = page->groupTable();
@@ -204,8 +230,49 @@ private slots:
                 cells.append(table->item(r, c)->text());
             return cells;
         };
-        QCOMPARE(row(0), (QStringList{u"Maths"_s, u"8th"_s, u"1"_s, u"100 %"_s, u"100 %"_s, u"100 %"_s}));
-        QCOMPARE(row(1), (QStringList{u"Science"_s, u"5th"_s, u"2"_s, u"50 %"_s, u"80 %"_s, u"20 %"_s}));
+        QCOMPARE(row(0), (QStringList{u"\u2068Maths\u2069"_s, u"\u20688th\u2069"_s, u"1"_s, u"100 %"_s, u"100 %"_s,
+                                      u"100 %"_s}));
+        QCOMPARE(row(1), (QStringList{u"\u2068Science\u2069"_s, u"\u20685th\u2069"_s, u"2"_s, u"50 %"_s, u"80 %"_s,
+                                      u"20 %"_s}));
+    }
+
+    // A subject, a class or a question may hold direction marks (here a right-to-left override):
+    // each is drawn isolated (FSI … PDI), so that the mark cannot turn round the text after it, and
+    // a screen reader is given the text itself.
+    void storeTexts_areDrawnIsolated_andReadAsTheyAre()
+    {
+        const QString subject = u"\u202Eevil"_s;
+        const QString className = u"7th\u202E"_s;
+        const QString question = u"Which \u202Eone?"_s;
+        QVERIFY(StoreFixture::flag(m_store->store()->setText(PrefKey::subject, subject)));
+        QVERIFY(StoreFixture::flag(
+            m_store->store()->setText(PrefKey::ques, u"[[\"%1\",\"a\",\"b\",\"c\",\"d\",\"a\"]]"_s.arg(question))));
+        const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, className, subject);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, {0}, 1)).record);
+        AdminHome* page = openLoadedPage();
+        QVERIFY(page);
+
+        QCOMPARE(valueOf(page, u"subjectValue"_s), u"\u2068\u202Eevil\u2069"_s);
+        const auto accessibleCell = [](QTableWidget* table, int row, int column) {
+            QAccessibleInterface* cell =
+                QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(row, column);
+            return cell ? cell->text(QAccessible::Name) : u"(no cell)"_s;
+        };
+        QTableWidget* groups = page->groupTable();
+        QCOMPARE(groups->item(0, 0)->text(), u"\u2068\u202Eevil\u2069"_s);
+        QCOMPARE(groups->item(0, 1)->text(), u"\u20687th\u202E\u2069"_s);
+        QCOMPARE(accessibleCell(groups, 0, 0), subject);
+        QCOMPARE(accessibleCell(groups, 0, 1), className);
+
+        DropDown* box = page->subjectBox();
+        QCOMPARE(box->itemText(1), u"\u2068\u202Eevil\u2069"_s);
+        QCOMPARE(box->itemData(1, Qt::AccessibleTextRole).toString(), subject);
+        QCOMPARE(box->itemData(1).toString(), subject); // what the chart is chosen by
+
+        QTableWidget* items = page->itemTable();
+        QCOMPARE(items->item(0, 0)->text(), u"1. \u2068Which \u202Eone?\u2069"_s);
+        QCOMPARE(accessibleCell(items, 0, 0), u"1. "_s + question);
     }
 
     void subjectDropDown_switchesTheChartAndItsTextAlternative()
@@ -231,7 +298,7 @@ private slots:
         QCOMPARE(box->currentText(), u"(no subject)"_s);
         QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
         QTest::keyClick(box, Qt::Key_Down); // Maths (subjects in order)
-        QCOMPARE(box->currentText(), u"Maths"_s);
+        QCOMPARE(box->currentText(), u"\u2068Maths\u2069"_s);
         QCOMPARE(page->chart()->bands(), (ScoreBands{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
         QVERIFY(page->chart()->view()->accessibleDescription().contains(u"20–30 %: 0 tests"_s));
         QCOMPARE(page->chart()->view()->accessibleName(), u"Score distribution"_s);
@@ -311,8 +378,8 @@ private slots:
         page->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
         QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"2"_s);
-        QCOMPARE(valueOf(page, u"subjectValue"_s), u"History"_s);
-        QCOMPARE(page->groupTable()->item(0, 0)->text(), u"History"_s);
+        QCOMPARE(valueOf(page, u"subjectValue"_s), u"\u2068History\u2069"_s);
+        QCOMPARE(page->groupTable()->item(0, 0)->text(), u"\u2068History\u2069"_s);
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Restored."_s));
         QCOMPARE(m_store->store()->text(PrefKey::admin), std::optional<QString>(u"$argon2id$in-use"_s));
     }
@@ -363,7 +430,7 @@ private slots:
         QTRY_COMPARE(app.themeMode(), ThemeMode::Dark);
         QVERIFY(Theme::isDarkShown());
         QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::color(ColorRole::Surface, true));
-        QCOMPARE(valueOf(home, u"subjectValue"_s), u"History"_s);
+        QCOMPARE(valueOf(home, u"subjectValue"_s), u"\u2068History\u2069"_s);
         QCOMPARE(valueOf(home, u"subjectNote"_s), u"1 question"_s);
         QCOMPARE(valueOf(home, u"submittedValue"_s), u"1"_s);
 

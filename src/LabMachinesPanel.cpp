@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LabMachinesPanel.h"
+
+#include "attempts/AttemptLog.h"
+#include "lab/ServerAttempts.h"
+#include "ui/Theme.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+LabMachinesPanel::LabMachinesPanel(ServerAttempts* server, QWidget* parent) : QWidget(parent), m_server(server)
+{
+    setObjectName(u"labMachinesPanel"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(Theme::label(u"Lab machines"_s, TextStyle::TitleLarge, this));
+    m_note = Theme::label(QString(), TextStyle::BodyMedium, this);
+    m_note->setObjectName(u"labMachinesNote"_s);
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+
+    m_table = new QTableWidget(0, 6, this);
+    m_table->setObjectName(u"labMachinesTable"_s);
+    m_table->setAccessibleName(u"Lab machines"_s);
+    m_table->setHorizontalHeaderLabels(
+        {u"Machine"_s, u"Computer"_s, u"State"_s, u"Last hand-in"_s, u"Waiting"_s, u"Last report"_s});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_table);
+
+    if (server)
+        connect(server, &AttemptSource::recordsChanged, this, [this] { load(); });
+    m_timer.setInterval(refreshIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { load(); });
+}
+
+void LabMachinesPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer.isActive()) {
+        m_timer.start();
+        load(); // not waited for
+    }
+}
+
+QStringList LabMachinesPanel::cellsOf(const LabMachine& machine)
+{
+    const QString lastHandIn = AttemptLog::localTimeText(machine.lastHandIn);
+    return {machine.machine,
+            machine.host,
+            machine.connected ? u"Connected"_s : u"Offline"_s,
+            lastHandIn.isEmpty() ? u"Never"_s : lastHandIn,
+            QString::number(machine.waiting),
+            AttemptLog::localTimeText(machine.reportedAt)};
+}
+
+QCoro::Task<> LabMachinesPanel::load()
+{
+    if (m_reading || !m_server)
+        co_return;
+    m_reading = true;
+    QPointer<LabMachinesPanel> self(this);
+    auto error = std::make_shared<QString>(); // outlives this page, if it goes meanwhile
+    const std::optional<QList<LabMachine>> machines = co_await m_server->machines(error.get());
+    if (!self)
+        co_return;
+    self->m_reading = false;
+    if (!machines) {
+        // The rows shown stay: they are the last the server said.
+        self->m_note->setText(u"The machines' state could not be read from the school's server: %1"_s.arg(*error));
+    } else {
+        self->m_note->setText(machines->isEmpty() ? u"No lab machine has reported to the server yet."_s : QString());
+        self->show(*machines);
+    }
+    self->m_note->setVisible(!self->m_note->text().isEmpty());
+    self->m_loaded = true;
+    Q_EMIT self->loaded();
+}
+
+void LabMachinesPanel::show(const QList<LabMachine>& machines)
+{
+    m_table->setRowCount(int(machines.size()));
+    for (int row = 0; row < machines.size(); ++row) {
+        const LabMachine& machine = machines.at(row);
+        const QStringList cells = cellsOf(machine);
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            if (column == 4)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (column == 2 && !machine.connected)
+                item->setForeground(Theme::color(ColorRole::Error));
+            m_table->setItem(row, column, item);
+        }
+    }
+    // The page scrolls, not the table: it is as tall as its rows.
+    m_table->resizeRowsToContents();
+    int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        height += m_table->rowHeight(row);
+    m_table->setFixedHeight(height);
+}
