@@ -12,6 +12,7 @@
 #include "text/Isolated.h"
 #include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
+#include "ui/PrintProgressDialog.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -22,6 +23,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <climits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -311,16 +317,29 @@ QCoro::Task<> AdminResults::printResults()
     co_await self->printOn(&printer);
 }
 
+namespace {
+
+QString pagesText(int pages)
+{
+    return pages == 1 ? u"1 page"_s : u"%1 pages"_s.arg(pages);
+}
+
+} // namespace
+
 QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 {
+    QPointer<AdminResults> self(this);
     const QString file = printer->outputFileName();
     if (file.isEmpty()) {
-        co_await printTo(printer);
+        const ResultReport::Printed printed = co_await printTo(printer);
+        if (self)
+            Snackbar::show(self,
+                           printed.cancelled ? u"Print cancelled"_s : u"Printed %1"_s.arg(pagesText(printed.pages)));
         co_return QString();
     }
     QString error = PrivateFiles::linkRefusal(file);
     // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
-    // there meanwhile is replaced, never followed.
+    // there meanwhile is replaced, never followed. A print cancelled leaves the chosen name as it was.
     const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
     if (error.isEmpty() && part.isEmpty())
         error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
@@ -328,16 +347,25 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
         Snackbar::show(this, u"Print failed: %1"_s.arg(error));
         co_return error;
     }
-    QPointer<AdminResults> self(this);
     printer->setOutputFileName(part);
-    co_await printTo(printer);
+    const ResultReport::Printed printed = co_await printTo(printer);
     printer->setOutputFileName(file);
+    const QString shownFile = isolated(QDir::toNativeSeparators(file));
+    if (printed.cancelled) {
+        // Qt's PDF engine writes as it paints and cannot abort: the pages so far go with the part.
+        QFile::remove(part);
+        if (self)
+            Snackbar::show(self, u"Print cancelled: %1 not written"_s.arg(shownFile));
+        co_return u"cancelled"_s;
+    }
     QString why;
     if (!PrivateFiles::renameOver(part, file, &why)) {
         QFile::remove(part);
         error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
         if (self)
             Snackbar::show(self, u"Print failed: %1"_s.arg(error));
+    } else if (self) {
+        Snackbar::show(self, u"Printed %1 to %2"_s.arg(pagesText(printed.pages), shownFile));
     }
     co_return error;
 }
@@ -345,23 +373,48 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 namespace {
 
 // Paints the report page by page on a worker thread (a QPainter on a printer or a PDF writer needs
-// no GUI thread).
-void printReport(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
-                 QPagedPaintDevice* device)
+// no GUI thread), telling its progress through the promise and stopping once `cancel` is set.
+void printReport(QPromise<ResultReport::Printed>& promise, const QList<AttemptRecord>& attempts, const QString& search,
+                 const QDateTime& when, QPagedPaintDevice* device, const std::shared_ptr<std::atomic_bool>& cancel)
 {
-    ResultReport::print(attempts, search, when, device);
+    promise.setProgressRange(0, int(std::min<qsizetype>(attempts.size(), INT_MAX)));
+    promise.addResult(
+        ResultReport::print(attempts, search, when, device, [&promise, &cancel](qsizetype done, qsizetype) {
+            promise.setProgressValue(int(std::min<qsizetype>(done, INT_MAX)));
+            return !cancel->load();
+        }));
 }
 
 } // namespace
 
-QCoro::Task<> AdminResults::printTo(QPagedPaintDevice* device)
+PrintProgressDialog* AdminResults::printDialog() const
+{
+    return m_printDialog;
+}
+
+QCoro::Task<ResultReport::Printed> AdminResults::printTo(QPagedPaintDevice* device)
 {
     QPointer<AdminResults> self(this);
     const QString search = m_shownSearch;
     m_printButton->setEnabled(false);
+    // Set by Cancel, or when the dialog goes with the page: the worker stops at its next few rows.
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    QPointer<PrintProgressDialog> dialog = new PrintProgressDialog(this, m_shownAttempts.size());
+    m_printDialog = dialog;
+    connect(dialog, &PrintProgressDialog::cancelRequested, dialog, [cancel] { cancel->store(true); });
+    connect(dialog, &QObject::destroyed, this, [cancel] { cancel->store(true); });
     // The device is the caller's and lives until this task is done; nothing else paints on it.
-    QFuture<void> work = QtConcurrent::run(printReport, m_shownAttempts, search, QDateTime::currentDateTime(), device);
-    co_await work;
+    QFuture<ResultReport::Printed> work =
+        QtConcurrent::run(printReport, m_shownAttempts, search, QDateTime::currentDateTime(), device, cancel);
+    QFutureWatcher<ResultReport::Printed> watcher;
+    connect(&watcher, &QFutureWatcherBase::progressValueChanged, dialog, [dialog](int done) { dialog->setDone(done); });
+    watcher.setFuture(work);
+    dialog->open();
+    dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
+    const ResultReport::Printed printed = co_await work;
+    if (dialog)
+        dialog->closeByButton(printed.cancelled ? QDialog::Rejected : QDialog::Accepted);
     if (self)
         self->m_printButton->setEnabled(true);
+    co_return printed;
 }

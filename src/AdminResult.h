@@ -2,6 +2,7 @@
 #pragma once
 
 #include "attempts/AttemptLog.h"
+#include "ui/ResultReport.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -12,6 +13,7 @@
 class QLabel;
 class QPagedPaintDevice;
 class QPrinter;
+class PrintProgressDialog;
 class QPushButton;
 class QLineEdit;
 class ResultListModel;
@@ -65,12 +67,17 @@ public:
     QCoro::Task<> exportResults();
     // Opens the system's print dialog and prints the report of the shown entries.
     QCoro::Task<> printResults();
-    // The report of the shown entries, painted on `device` (what printResults prints).
-    QCoro::Task<> printTo(QPagedPaintDevice* device);
-    // Prints the report on `printer` as the print dialog set it up. When it prints to a file, a name
+    // The report of the shown entries, painted on `device` (what printResults prints) on a worker,
+    // while a dialog shows its progress; its Cancel (or Escape) stops the painting.
+    QCoro::Task<ResultReport::Printed> printTo(QPagedPaintDevice* device);
+    // Prints the report on `printer` as the print dialog set it up, and says in a transient message
+    // how many pages were printed, or that the print was cancelled. When it prints to a file, a name
     // that is a symbolic link is refused (said in a transient message; the result is the reason),
-    // and the file is made readable to its owner alone.
+    // the file is made readable to its owner alone, and a print cancelled leaves no file behind
+    // (the result is "cancelled"); the result is empty once printed.
     QCoro::Task<QString> printOn(QPrinter* printer);
+    // The print's progress while it is shown.
+    PrintProgressDialog* printDialog() const;
     QPushButton* exportButton() const { return m_exportButton; }
     QPushButton* printButton() const { return m_printButton; }
 
@@ -109,4 +116,5 @@ private:
     QString m_shownSearch;
     // Owned as a child; a QPointer since it deletes itself when it closes.
     QPointer<ScreenDialog> m_reviewDialog;
+    QPointer<PrintProgressDialog> m_printDialog; // the same
 };

@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QTimeZone>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -77,6 +78,21 @@ template <typename T, typename Read> QFuture<std::optional<T>> readOnStore(Prefe
 }
 
 AttemptSource* g_source = nullptr;
+
+// The Dashboard's fields of records read whole, as AttemptTable::readScores gives them from the
+// store: the answers of the scored records on `questionSet` only.
+AttemptScores scoresOf(const QList<AttemptRecord>& records, const QString& questionSet, qsizetype questions)
+{
+    AttemptScores scores{{}, PackedAnswers(questions)};
+    scores.attempts.reserve(records.size());
+    for (const AttemptRecord& record : records) {
+        scores.attempts.append(
+            {record.rollNumber, record.name, record.className, record.subject, record.questionCount, record.score});
+        if (record.score && record.questionSet == questionSet)
+            scores.answers.append(record.answers);
+    }
+    return scores;
+}
 
 } // namespace
 
@@ -177,6 +193,13 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
 
 QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions)
 {
+    if (AttemptSource* const from = g_source) {
+        std::optional<QList<AttemptRecord>> records = co_await from->records(true);
+        if (!records)
+            co_return std::nullopt;
+        QFuture<AttemptScores> packed = QtConcurrent::run(scoresOf, std::move(*records), questionSet, questions);
+        co_return co_await packed;
+    }
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;

@@ -67,7 +67,8 @@ QString sourceError();
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers = false);
 // Every record as the Dashboard counts it, with the answers of the submitted ones taken on
 // `questionSet` packed for its `questions` questions (AttemptTable::readScores), read in the same
-// way; nullopt when there is no store or the records cannot be read.
+// way (from the installed source, when there is one, read whole and packed on a worker); nullopt
+// when there is no store or the records cannot be read.
 QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions);
 // One record with its answers; nullopt when there is none.
 QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);

@@ -134,7 +134,9 @@ void ResultDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     if (!time.isEmpty()) {
         const QFont timeFont = Theme::font(TextStyle::BodyMedium);
         const QFontMetrics timeMetrics(timeFont);
-        const int timeWidth = std::min(timeMetrics.horizontalAdvance(time), std::max(0, (right - left) / 2));
+        // Rounded up: elidedText measures in fractions, and a width rounded down cuts the text.
+        const int fullWidth = int(std::ceil(QFontMetricsF(timeFont).horizontalAdvance(time)));
+        const int timeWidth = std::min(fullWidth, std::max(0, (right - left) / 2));
         p->setFont(timeFont);
         p->setPen(Theme::color(ColorRole::OnSurfaceVariant));
         p->drawText(QRect(right - timeWidth, card.top(), timeWidth, card.height()), Qt::AlignRight | Qt::AlignVCenter,

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -131,6 +132,17 @@ public:
         m_painter.end();
     }
 
+    // Stops the print run: a printer drops what it was given where its engine can.
+    void abort()
+    {
+        closePage();
+        if (auto* printer = dynamic_cast<QPrinter*>(m_device))
+            printer->abort();
+        m_painter.end();
+    }
+
+    int pages() const { return m_page; }
+
 private:
     qreal cellWidth(int column) const { return m_columnLeft[column + 1] - m_columnLeft[column] - 2 * m_padding; }
     qreal tableBottom() const { return m_body.bottom() - m_footer; }
@@ -239,23 +251,23 @@ QStringList ResultReport::rowCells(const AttemptRecord& attempt)
             attempt.id};
 }
 
-bool ResultReport::print(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
-                         QPagedPaintDevice* device, const Progress& progress)
+ResultReport::Printed ResultReport::print(const QList<AttemptRecord>& attempts, const QString& search,
+                                          const QDateTime& when, QPagedPaintDevice* device, const Progress& progress)
 {
     // Nine columns need the paper's long side across.
     device->setPageOrientation(QPageLayout::Landscape);
     ReportPainter report(device);
     report.heading(search, when, attempts.size());
     for (qsizetype i = 0; i < attempts.size(); ++i) {
-        // Asked every so often, not per row: a row costs a few microseconds.
-        if (progress && i % 256 == 0 && !progress(i, attempts.size())) {
-            report.finish();
-            return false;
+        // Asked every few rows, not per row: 32 rows paint in a few milliseconds.
+        if (progress && i % 32 == 0 && !progress(i, attempts.size())) {
+            report.abort();
+            return {report.pages(), true};
         }
         report.row(rowCells(attempts.at(i)));
     }
     report.finish();
     if (progress)
         progress(attempts.size(), attempts.size());
-    return true;
+    return {report.pages(), false};
 }

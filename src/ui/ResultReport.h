@@ -22,14 +22,21 @@ namespace ResultReport {
 // The cells of an attempt's row, as printed.
 QStringList rowCells(const AttemptRecord& attempt);
 
-// Told how many rows are painted so far, of how many; returning false stops the report there.
+// Told how many rows are painted so far, of how many; returning false stops the report there. Asked
+// every few rows (a few milliseconds of painting), so a stop takes effect promptly.
 using Progress = std::function<bool(qsizetype done, qsizetype total)>;
+
+struct Printed {
+    int pages = 0;          // the pages painted
+    bool cancelled = false; // `progress` stopped it
+};
 
 // Paints the report straight onto the device's pages (a QPrinter, or a QPdfWriter), one row after
 // the other: the time it takes grows with the number of entries and nothing else. It paints with
 // QPainter alone, so it may run on a worker thread; nothing else may paint on the device meanwhile.
-// Returns false when `progress` stopped it (the pages painted so far end the document).
-bool print(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
-           QPagedPaintDevice* device, const Progress& progress = {});
+// When `progress` stops it, a QPrinter's print run is aborted where its engine can abort one; Qt's
+// PDF engine cannot, so the pages so far end the document (a caller printing to a file removes it).
+Printed print(const QList<AttemptRecord>& attempts, const QString& search, const QDateTime& when,
+              QPagedPaintDevice* device, const Progress& progress = {});
 
 } // namespace ResultReport

@@ -215,6 +215,9 @@ void ScreenDialog::placeOverWindow()
     if (!m_screen)
         return;
     adjustSize();
+    // adjustSize() caps a window at two thirds of the screen; the minimum width set above keeps the
+    // layout from raising the dialog's minimum to what its content needs, so raise it here.
+    resize(size().expandedTo(minimumSizeHint()));
     const QRect window = m_screen->window()->geometry();
     const QSize size = sizeHint().expandedTo(minimumSizeHint()).expandedTo(this->size());
     QPoint topLeft = window.center() - QPoint(size.width() / 2, size.height() / 2);

@@ -4,6 +4,7 @@
 #include "ui/FileChooser.h"
 
 #include <QList>
+#include <QPrinter>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,8 @@ public:
 
     std::function<QString(Kind kind, const Request& request)> answer;
     bool printAnswer = false;
+    // The file the print dialog's "Print to File" names (as a PDF); empty: the printer.
+    QString printFile;
     std::function<void()> whileOpen;
     QList<Asked> asked;
 
@@ -36,11 +39,15 @@ public:
 protected:
     QString askOpenFile(QWidget*, const Request& request) override { return respond(Kind::Open, request); }
     QString askSaveFile(QWidget*, const Request& request) override { return respond(Kind::Save, request); }
-    bool askPrinter(QWidget*, QPrinter*) override
+    bool askPrinter(QWidget*, QPrinter* printer) override
     {
         asked.append({Kind::Print, {}});
         if (whileOpen)
             whileOpen();
+        if (printAnswer && !printFile.isEmpty()) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(printFile);
+        }
         return printAnswer;
     }
 

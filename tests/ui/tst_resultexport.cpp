@@ -7,6 +7,8 @@
 #include "results/ResultStatistics.h"
 #include "results/ResultXlsx.h"
 #include "store/AttemptRecord.h"
+#include "ui/AccessibleFactory.h"
+#include "ui/PrintProgressDialog.h"
 #include "ui/ResultReport.h"
 #include "ui/Snackbar.h"
 #include "ui/Theme.h"
@@ -17,18 +19,21 @@
 #include "StoreFixture.h"
 #include "UiSupport.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -153,11 +158,37 @@ private:
         }
     }
 
+    // Many attempts at once, as an older store's attempt list leaves them: one write of the list,
+    // then one transaction making their records (none submitted).
+    void storeListedAttempts(int count)
+    {
+        QStringList keys;
+        keys.reserve(count);
+        for (int i = 0; i < count; ++i)
+            keys.append(u"%1-pupil %1-5th-Science"_s.arg(i));
+        QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, keys)));
+        m_store->recordListedAttempts();
+    }
+
+    // Starts the print of the shown entries to `pdf` as a user does: Print, then the print dialog's
+    // "Print to File"; yields the progress dialog once it has counted some entries printed.
+    PrintProgressDialog* startPrintingTo(AdminResults* page, const QString& pdf)
+    {
+        m_chooser->printAnswer = true;
+        m_chooser->printFile = pdf;
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        PrintProgressDialog* dialog = page->printDialog();
+        if (!dialog || !QTest::qWaitFor([&] { return dialog->isVisible() && dialog->progressBar()->value() > 0; }))
+            return nullptr;
+        return dialog;
+    }
+
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
+        installAccessibleFactory(); // as the window does before any page is made
         m_session = std::make_unique<AdminSessionFixture>();
     }
     void init()
@@ -374,6 +405,106 @@ private slots:
 #ifdef Q_OS_UNIX
         QCOMPARE(modeOf(pdf), 0600);
 #endif
+    }
+
+    // A long print to a file cancelled part way, by each of the ways a user has: it stops, says so in
+    // the transient message, and leaves neither the file nor a part of it (an earlier file of that
+    // name stays as it was). While it prints, the window behind the dialog takes no action.
+    void printToFile_cancelledPartWay_leavesNoFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("earlierFile");
+        QTest::newRow("the Cancel button") << u"click"_s << false;
+        QTest::newRow("Escape") << u"escape"_s << false;
+        QTest::newRow("Cancel's accessibility action") << u"accessibility"_s << false;
+        QTest::newRow("over an earlier file") << u"click"_s << true;
+    }
+    void printToFile_cancelledPartWay_leavesNoFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, earlierFile);
+        // Enough that the print is still running when the test presses Cancel (at 60 µs a row in a
+        // release build, several hundred milliseconds); it stops within 32 rows of the press.
+        const int entries = 4000;
+        storeListedAttempts(entries);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(page->shownAttempts().size(), entries);
+        const QString pdf = files().filePath(u"report.pdf"_s);
+        if (earlierFile) {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("last week's report");
+        }
+        PrintProgressDialog* dialog = startPrintingTo(page, pdf);
+        QVERIFY(dialog);
+        QPointer<PrintProgressDialog> guard(dialog);
+
+        // Named for screen readers, the count read as the bar's value and as the sentence.
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(dialog->progressBar());
+        QCOMPARE(bar->text(QAccessible::Name), u"Print progress"_s);
+        QVERIFY(bar->valueInterface());
+        QCOMPARE(bar->valueInterface()->maximumValue().toInt(), entries);
+        QVERIFY(bar->valueInterface()->currentValue().toInt() > 0);
+        QVERIFY2(dialog->statusLabel()->text().endsWith(u" of %1 entries printed"_s.arg(entries)),
+                 qPrintable(dialog->statusLabel()->text()));
+        QCOMPARE(dialog->windowTitle(), u"Printing"_s);
+        // Nothing behind it takes an action.
+        for (QWidget* behind :
+             {static_cast<QWidget*>(page->printButton()), static_cast<QWidget*>(page->exportButton())})
+            QVERIFY(QAccessible::queryAccessibleInterface(behind)->actionInterface()->actionNames().isEmpty());
+        QVERIFY(dialog->cancelButton()->hasFocus());
+
+        const int doneAtCancel = dialog->progressBar()->value();
+        QVERIFY2(doneAtCancel < entries, "the print ended before it could be cancelled");
+        if (how == u"click") {
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        } else if (how == u"escape") {
+            QTest::keyClick(dialog->cancelButton(), Qt::Key_Escape);
+        } else {
+            QAccessibleInterface* cancel = QAccessible::queryAccessibleInterface(dialog->cancelButton());
+            QCOMPARE(cancel->text(QAccessible::Name), u"Cancel"_s);
+            cancel->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+        QTRY_VERIFY(page->printButton()->isEnabled());
+        QVERIFY(Snackbar::current(page));
+        QVERIFY2(Snackbar::current(page)->text().startsWith(u"Print cancelled"_s),
+                 qPrintable(Snackbar::current(page)->text()));
+        UiTest::settle();
+        if (earlierFile) {
+            QCOMPARE(QDir(files().path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"report.pdf"_s});
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("last week's report"));
+        } else {
+            QVERIFY(QDir(files().path()).isEmpty());
+        }
+    }
+
+    // A print to a file that runs to its end says how many pages it printed, the file's own count.
+    void printToFile_finished_reportsItsPages()
+    {
+        storeAttempts(150);
+        AdminResults* page = openLoadedPage();
+        QVERIFY(page);
+        const QString pdf = files().filePath(u"report.pdf"_s);
+        m_chooser->printAnswer = true;
+        m_chooser->printFile = pdf;
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->printButton()->isEnabled());
+        QVERIFY(!page->printDialog());
+        QVERIFY(Snackbar::current(page));
+        const QString message = Snackbar::current(page)->text();
+        static const QRegularExpression printed(u"^Printed (\\d+) pages to .*report\\.pdf"_s);
+        const QRegularExpressionMatch match = printed.match(message);
+        QVERIFY2(match.hasMatch(), qPrintable(message));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        const QStringList pages = pdfPages(pdf);
+        if (pages.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QCOMPARE(match.captured(1).toInt(), pages.size());
+        QVERIFY(pages.size() > 1);
     }
 
     // The page deleted while its save or print dialog is open (another page tab pressed from the

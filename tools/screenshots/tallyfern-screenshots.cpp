@@ -5,15 +5,24 @@
 // platform, where a dialog (a window of its own) is painted over the window where it stands.
 //
 //   tallyfern-screenshots OUTPUT_FOLDER
+#include "AdminHome.h"
 #include "AdminPage.h"
+#include "AdminResult.h"
 #include "MyApp.h"
+#include "QuizPage.h"
+#include "attempts/AttemptLog.h"
+#include "models/ResultListModel.h"
+#include "questions/QuestionSetStore.h"
+#include "questions/utils.h"
 #include "store/PreferenceStore.h"
-#include "text/JsonRows.h"
+#include "ui/PrintProgressDialog.h"
+#include "ui/ResultListView.h"
 #include "ui/ScreenStack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoro/QCoroTask>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -22,7 +31,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -48,21 +61,34 @@ const QList<QStringList> sampleQuestions = {
     {u"Which gas do plants take in from the air?"_s, u"Oxygen"_s, u"Nitrogen"_s, u"Carbon dioxide"_s, u"Helium"_s,
      u"Carbon dioxide"_s},
     {u"What is a quarter of 100?"_s, u"20"_s, u"25"_s, u"40"_s, u"50"_s, u"25"_s},
-    {u"Which is the largest ocean?"_s, u"Atlantic"_s, u"Indian"_s, u"Arctic"_s, u"Pacific"_s, u"Pacific"_s},
-    {u"Who wrote \"Romeo and Juliet\"?"_s, u"Dickens"_s, u"Shakespeare"_s, u"Austen"_s, u"Chaucer"_s, u"Shakespeare"_s},
-    {u"What is the square root of 81?"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"9"_s},
-    {u"Which organ pumps blood through the body?"_s, u"Lungs"_s, u"Liver"_s, u"Heart"_s, u"Kidney"_s, u"Heart"_s},
 };
 
+// A test taken on the set above: the option chosen per question (0-3, -1 none), or none at all for
+// a test started and never submitted; it started `minutes` before it was submitted.
 struct Attempt {
-    QString key, score;
+    QString rollNumber, nameTyped, className;
+    QList<qint8> answers;
+    int minutes = 0;
 };
 
+// Chosen so that the item analysis marks some questions and not others: the first everybody gets
+// right (and so three of its options nobody chose), the fourth almost nobody, the fifth only the
+// weaker students (a negative discrimination). Marco Rossi takes the test twice; Priya Nair never
+// submits hers.
 const QList<Attempt> sampleAttempts = {
-    {u"12-asha verma-5th-Science"_s, u"11 / 12"_s},     {u"7-daniel okafor-5th-Science"_s, u"8 / 12"_s},
-    {u"3-lena fischer-6th-Science"_s, u"12 / 12"_s},    {u"21-marco rossi-6th-Science"_s, u"6 / 12"_s},
-    {u"9-priya nair-5th-Science"_s, u"Not Submited"_s}, {u"15-tom becker-7th-Science"_s, u"9 / 12"_s},
-    {u"4-yuki tanaka-7th-Science"_s, u"10 / 12"_s},     {u"18-sara haddad-6th-Science"_s, u"7 / 12"_s},
+    {u"12"_s, u"Asha Verma"_s, u"5th"_s, {1, 2, 2, 1, 0, 1, 2, 1}, 9},
+    {u"7"_s, u"Daniel Okafor"_s, u"5th"_s, {1, 2, 0, 0, 2, 1, 2, 3}, 12},
+    {u"3"_s, u"Lena Fischer"_s, u"6th"_s, {1, 2, 2, 2, 3, 1, 2, 1}, 7},
+    {u"21"_s, u"Marco Rossi"_s, u"6th"_s, {1, 0, 3, 2, 1, 1, 0, 1}, 14},
+    {u"15"_s, u"Tom Becker"_s, u"7th"_s, {1, 2, 2, 0, 1, 3, 2, 2}, 10},
+    {u"4"_s, u"Yuki Tanaka"_s, u"7th"_s, {1, 2, 2, 2, 0, 1, 2, 1}, 8},
+    {u"18"_s, u"Sara Haddad"_s, u"6th"_s, {1, 3, 0, 2, 1, -1, 0, 1}, 13},
+    {u"5"_s, u"Noah Smith"_s, u"7th"_s, {1, 1, 1, 3, 1, 0, 1, 0}, 6},
+    {u"11"_s, u"Mei Chen"_s, u"5th"_s, {1, 2, 2, 0, 2, 1, 3, 1}, 11},
+    {u"8"_s, u"Omar Farouk"_s, u"7th"_s, {1, 2, 2, 3, 3, 2, 2, 1}, 9},
+    {u"14"_s, u"Ines Costa"_s, u"6th"_s, {1, 2, 1, 2, 1, 1, 2, 1}, 12},
+    {u"21"_s, u"Marco Rossi"_s, u"6th"_s, {1, 2, 3, 0, 1, 1, 2, 1}, 11},
+    {u"9"_s, u"Priya Nair"_s, u"5th"_s, {}, 3},
 };
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000)
@@ -123,20 +149,50 @@ public:
         }
         PreferenceStore::setShared(store.get());
         store->setInteger(u"theme"_s, m_dark ? 1 : 0);
-        store->setText(u"subject"_s, u"Science"_s);
-        store->setText(u"ques"_s, QString::fromUtf8(JsonRows::encodeRowsUtf8(PackedRows::fromRows(sampleQuestions))));
-        QStringList keys;
-        for (const Attempt& a : sampleAttempts) {
-            keys << a.key;
-            store->setText(a.key, a.score);
+        if (!seed()) {
+            std::fprintf(stderr, "cannot store the sample data\n");
+            PreferenceStore::setShared(nullptr);
+            return false;
         }
-        store->setList(u"studentList"_s, keys);
         const bool done = walk();
         PreferenceStore::setShared(nullptr);
         return done;
     }
 
 private:
+    // The question set as an import stores it, then each sample test as the home screen starts it
+    // and the quiz submits it, one after the other.
+    static bool seed()
+    {
+        if (!QCoro::waitFor(QuestionSetStore::store(PackedRows::fromRows(sampleQuestions), [] {
+                 return u"Science"_s;
+             })).ok())
+            return false;
+        const QList<Questions> questions = questionsFromRows(sampleQuestions);
+        for (const Attempt& a : sampleAttempts) {
+            AttemptRecord attempt = AttemptLog::begin(toLowerCase(a.rollNumber), toLowerCase(a.nameTyped.trimmed()),
+                                                      a.nameTyped, a.className, u"Science"_s);
+            // Started some minutes ago, so the results show a duration.
+            attempt.startedAt =
+                QDateTime::currentDateTimeUtc().addSecs(-60 * a.minutes - 17).toString(Qt::ISODateWithMs);
+            if (!QCoro::waitFor(AttemptLog::start(attempt)))
+                return false;
+            if (a.answers.isEmpty())
+                continue;
+            // The options' texts, scored as the quiz scores them.
+            QStringList chosen;
+            for (qsizetype i = 0; i < a.answers.size(); ++i) {
+                const Questions& q = questions.at(i);
+                const std::optional<QString> options[] = {q.a, q.b, q.c, q.d};
+                chosen.append(a.answers.at(i) < 0 ? QString() : options[a.answers.at(i)].value_or(QString()));
+            }
+            const int score = QuizPage::score(questions, chosen);
+            if (!QCoro::waitFor(AttemptLog::submit(attempt, a.answers, score)).record)
+                return false;
+        }
+        return true;
+    }
+
     bool walk()
     {
         MyApp window;
@@ -180,15 +236,9 @@ private:
             // picture is taken during that wait, which is then skipped), then that the next waits longer.
             PreferenceStore::shared()->setInteger(u"wrongPasswords"_s, 5);
             auto* admin = child<AdminPage>(&window, u"adminPage"_s);
-            bool shot = false;
-            admin->setLoginWait([this, &shot](std::chrono::seconds) -> QCoro::Task<> {
-                if (!shot) {
-                    shot = true;
-                    settle();
-                    shoot(u"prompt-waiting"_s);
-                }
-                co_return;
-            });
+            // The wait stays installed for the page's life, past this block: a plain lambda that
+            // hands the work to a coroutine of this Run, which outlives the page.
+            admin->setLoginWait([this](std::chrono::seconds) { return shootWaitingOnce(); });
             child<QLineEdit>(prompt, u"passwordField"_s)->setText(u"school"_s);
             press(prompt, u"submitButton"_s);
             if (!step("wrong password", [&] {
@@ -205,6 +255,17 @@ private:
             return false;
         settle(1500);
         shoot(u"dashboard"_s);
+        if (large) {
+            // Further down the page: the item analysis of the current question set.
+            auto* home = child<AdminHome>(&window, u"adminHome"_s);
+            if (!step("item analysis", [&] { return home->isLoaded() && home->itemTable()->rowCount() > 0; }))
+                return false;
+            auto* scroll = child<QScrollArea>(home, u"dashboardScroll"_s);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            settle();
+            shoot(u"item-analysis"_s);
+            scroll->verticalScrollBar()->setValue(0);
+        }
         if (large) {
             press(&window, u"changePasswordButton"_s);
             QDialog* change = nullptr;
@@ -251,6 +312,32 @@ private:
             return false;
         settle(1500);
         shoot(u"results"_s);
+        if (large) {
+            // The answers of Marco Rossi's second attempt, opened as a click on its entry does.
+            auto* results = child<AdminResults>(&window, u"adminResults"_s);
+            qsizetype retake = results->shownAttempts().size() - 1;
+            while (retake > 0 && results->shownAttempts().at(retake).nameTyped != u"Marco Rossi")
+                --retake;
+            results->listView()->setCurrentIndex(results->model()->index(int(retake), 0));
+            results->reviewAttempt(int(retake));
+            QDialog* review = nullptr;
+            if (!step("review", [&] { return (review = shownDialog(u"reviewDialog"_s)); }))
+                return false;
+            settle();
+            shoot(u"review"_s);
+            press(review, u"closeButton"_s);
+            if (!step("review closed", [] { return !shownDialog(u"reviewDialog"_s); }))
+                return false;
+            // A long report's progress, as Print shows it while a report of 100,000 entries prints.
+            auto* progress = new PrintProgressDialog(results, 100000);
+            progress->setDone(41216);
+            progress->open();
+            progress->cancelButton()->setFocus(Qt::TabFocusReason);
+            settle();
+            shoot(u"print-progress"_s);
+            progress->closeByButton();
+            settle();
+        }
         press(&window, u"logoutButton"_s);
         if (!step("home again", [&] { return window.screens()->screenCount() == 1; }))
             return false;
@@ -275,6 +362,17 @@ private:
         settle();
         shoot(u"quiz"_s);
         return true;
+    }
+
+    // The check's wait: pictured the first time, skipped every time.
+    QCoro::Task<> shootWaitingOnce()
+    {
+        if (!m_waitingShot) {
+            m_waitingShot = true;
+            settle();
+            shoot(u"prompt-waiting"_s);
+        }
+        co_return;
     }
 
     bool step(const char* what, const std::function<bool()>& condition)
@@ -318,6 +416,7 @@ private:
     bool m_dark;
     QSize m_size;
     QWidget* m_window = nullptr;
+    bool m_waitingShot = false;
 };
 
 } // namespace
