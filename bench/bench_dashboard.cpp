@@ -10,10 +10,10 @@
 // Dashboard: 100,000 attempt records of 50 answers each beside 1,000; the time from making the page
 // until its figures are shown, the longest the window's event loop went unserved meanwhile (a 1 ms
 // timer's largest gap), the item analysis alone, and the peak memory beside the records' bytes.
-// Export: the CSV of 100,000 attempts (read from the snapshot, encoded, written through a temporary
-// file, fsync and rename) beside writing the same bytes with one buffered fwrite (and fwrite +
-// fsync), on tmpfs and on the disk of the current folder; then the same clicked on the results
-// page, which made the rows of its list when it read the list. Back-up: a 100 MB store copied with the online
+// Export: the CSV of 100,000 attempt records (encoded, written through a temporary file, fsync and
+// rename) beside writing the same bytes with one buffered fwrite (and fwrite + fsync), on tmpfs
+// and on the disk of the current folder; then the same clicked on the results page, which read
+// the records when it opened. Back-up: a 100 MB store copied with the online
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
 #include "AdminHome.h"
@@ -26,7 +26,6 @@
 #include "admin/StoreMaintenance.h"
 #include "attempts/AttemptLog.h"
 #include "questions/utils.h"
-#include "results/AttemptValues.h"
 #include "results/DashboardData.h"
 #include "results/ItemAnalysis.h"
 #include "results/ResultCsv.h"
@@ -414,13 +413,19 @@ void benchExport(const QString& folder, const char* where, const QByteArray& byt
                 t.cpu[0], t.cpu[1], t.wall[2], t.wall[3]);
 }
 
-// The whole export as the results page runs it on its worker (values read from the snapshot,
-// encoded, written through a temporary file, fsync and rename) beside writing the same bytes with
-// one buffered fwrite, and with fwrite + fsync; on tmpfs and on the disk of the current folder.
-// The ways take turns in each round; median of `rounds`.
-void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int rounds)
+// Every record, as the results page reads them (without answers).
+QList<AttemptRecord> allRecords()
 {
-    const QByteArray bytes = ResultCsv::encode(snapshot, keys);
+    return QCoro::waitFor(AttemptLog::records()).value_or(QList<AttemptRecord>{});
+}
+
+// The whole export as the results page runs it on its worker (the records encoded, written
+// through a temporary file, fsync and rename) beside writing the same bytes with one buffered
+// fwrite, and with fwrite + fsync; on tmpfs and on the disk of the current folder. The ways take
+// turns in each round; median of `rounds`.
+void benchWholeExport(const QList<AttemptRecord>& attempts, int rounds)
+{
+    const QByteArray bytes = ResultCsv::encodeAttempts(attempts);
     QTemporaryDir shm(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     for (const auto& [folder, where] : {std::pair{shm.path(), "/dev/shm"}, std::pair{disk.path(), "disk"}}) {
@@ -430,39 +435,21 @@ void benchWholeExport(const StoreValues& snapshot, const QStringList& keys, int 
         QString error;
         const std::vector<std::function<void()>> ways = {
             [&] {
-                if (!ResultCsv::writeFile(csv, ResultCsv::encode(snapshot, keys), &error))
+                if (!ResultCsv::writeFile(csv, ResultCsv::encodeAttempts(attempts), &error))
                     std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
             },
             [&] { plain(false); },
             [&] { plain(true); },
-            [&] { ResultCsv::encode(snapshot, keys); },
-            [&] {
-                qsizetype sum = 0;
-                for (const QString& key : keys) {
-                    const auto it = snapshot.constFind(key);
-                    if (it != snapshot.cend())
-                        sum += qsizetype(it->index());
-                }
-                if (sum == 42)
-                    std::printf("\n");
-            },
-            [&] {
-                qsizetype sum = 0;
-                for (const QString& key : keys)
-                    sum += studentKeyViews(key).name.size();
-                if (sum == 42)
-                    std::printf("\n");
-            },
+            [&] { ResultCsv::encodeAttempts(attempts); },
         };
         const Timings t = timeInTurns(ways, rounds);
         char what[96];
-        std::snprintf(what, sizeof what, "export: read + encode + write, 100,000 (%s)", where);
+        std::snprintf(what, sizeof what, "export: encode + write, %lld records (%s)", qlonglong(attempts.size()),
+                      where);
         bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
-        std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms; read + encode alone %.2f ms; CPU %.2f ms vs fwrite %.2f "
+        std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms; encode alone %.2f ms; CPU %.2f ms vs fwrite %.2f "
                     "ms (median of %d)\n",
                     "", bytes.size() / 1e6, t.wall[2], t.wall[3], t.cpu[0], t.cpu[1], rounds);
-        std::printf("%-44s every key looked up in the snapshot %.2f ms; every key split, alone %.2f ms\n", "",
-                    t.wall[4], t.wall[5]);
     }
 }
 
@@ -523,14 +510,14 @@ void benchPageExport(int rounds)
             written.open(QIODevice::ReadOnly);
             const QByteArray bytes = written.readAll();
             written.close();
-            if (bytes != ResultCsv::encode(PreferenceStore::shared()->values(), page->shownList()))
+            if (bytes != ResultCsv::encodeAttempts(page->shownAttempts()))
                 std::fprintf(stderr, "the page's export differs from the file of its entries\n");
             const QByteArray plainPath = QFile::encodeName(folder + u"/plain.csv"_s);
             const auto plain = [&](bool sync) { plainWrite(plainPath, bytes, sync); };
             const Timings t = timeInTurns({click, [&] { plain(false); }, [&] { plain(true); }}, rounds);
             char what[96];
             std::snprintf(what, sizeof what, "export clicked, %s, %lld entries (%s)",
-                          search.isEmpty() ? "all" : "a search", qlonglong(page->shownList().size()), where);
+                          search.isEmpty() ? "all" : "a search", qlonglong(page->shownAttempts().size()), where);
             bench::report(what, t.wall[0], "fwrite of the same bytes", t.wall[1]);
             std::printf("%-44s %.1f MB; fwrite + fsync %.2f ms (ratio %.2f); the list read %.0f ms after show() "
                         "(median of %d)\n",
@@ -546,7 +533,7 @@ void benchReport(const QList<AttemptRecord>& all)
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     const QString pdf = dir.filePath(u"report.pdf"_s);
     for (const qsizetype n : {qsizetype(1000), qsizetype(10000), all.size()}) {
-        const QList<AttemptRecord> some = all.first(n);
+        const QList<AttemptRecord> some = all.first(std::min(n, all.size()));
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         const double printMs =
@@ -570,7 +557,7 @@ void benchReport(const QList<AttemptRecord>& all)
     QCoro::waitFor(page.printTo(&writer));
     std::printf("%-44s %10.2f ms   (printing %lld entries took %.0f ms)\n",
                 "  longest gap in the event loop while printing", meter.longestSinceMarkMs(),
-                qlonglong(page.shownList().size()), meter.elapsedMs());
+                qlonglong(page.shownAttempts().size()), meter.elapsedMs());
 }
 
 // What the Dashboard's worker does, alone on this thread: the item analysis (the current question
@@ -654,27 +641,22 @@ void benchDashboard()
 
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
     std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
-    fill(*store, 100000);
+    fillRecords(*store, 100000);
 
-    // Export: on the worker thread, the values are read from a snapshot, encoded and written.
-    const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
-    const StoreValues snapshot = store->values();
-    QList<AttemptValue> attempts;
-    const double readMs = bench::medianMs(5, [&] { attempts = attemptValues(snapshot, keys); });
+    // Export: the records, read on the store's writer thread, encoded and written on a worker.
+    const QList<AttemptRecord> attempts = allRecords();
+    const double readMs = bench::medianMs(5, [] { QCoro::waitFor(AttemptLog::records()); });
     QByteArray bytes;
-    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encode(snapshot, keys); });
-    const double uiMs = bench::medianMs(5, [&] { QCoro::waitFor(storeSnapshot()); });
+    const double encodeMs = bench::medianMs(5, [&] { bytes = ResultCsv::encodeAttempts(attempts); });
     benchExport(dir.path(), "/dev/shm", bytes);
     QTemporaryDir disk(QDir::currentPath() + u"/tallyfern-bench-XXXXXX"_s);
     benchExport(disk.path(), "disk", bytes);
-    benchWholeExport(snapshot, keys, 15);
+    benchWholeExport(attempts, 15);
     benchPageExport(15);
-    std::printf("%-44s encode from the snapshot %.2f ms (worker; the values read into a list alone: %.2f ms); on "
-                "the window's thread: %.3f ms\n",
-                "  export", encodeMs, readMs, uiMs);
+    std::printf("%-44s encode %.2f ms (worker); the records read, without answers: %.2f ms\n", "  export", encodeMs,
+                readMs);
 
-    fillRecords(*store, 100000);
-    benchReport(QCoro::waitFor(AttemptLog::records()).value_or(QList<AttemptRecord>{}));
+    benchReport(attempts);
     PreferenceStore::setShared(nullptr);
 }
 
@@ -869,9 +851,8 @@ int main(int argc, char** argv)
         // The whole export alone (also what a profiler runs): read + encode + write, many rounds.
         QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
         std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
-        fill(*store, 100000);
-        const QStringList keys = store->list(PrefKey::studentList).value_or(QStringList());
-        benchWholeExport(store->values(), keys, args.size() >= 3 ? args.at(2).toInt() : 15);
+        fillRecords(*store, 100000);
+        benchWholeExport(allRecords(), args.size() >= 3 ? args.at(2).toInt() : 15);
         benchPageExport(args.size() >= 3 ? args.at(2).toInt() : 15);
         PreferenceStore::setShared(nullptr);
         return 0;

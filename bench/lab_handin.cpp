@@ -7,7 +7,8 @@
 //       the records per second of them all.
 //   lab-handin backlog CONNINFO ADMIN_CONNINFO COUNT FOLDER
 //       COUNT records waiting in the queue (as after a cut) sent by the sender, beside one COPY of
-//       the same rows into a table of the same columns as the administrator.
+//       the same rows into a table of the same columns as the administrator; five rounds taking
+//       turns, the median of each.
 #include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
 #include "lab/PgConnection.h"
@@ -116,31 +117,13 @@ QByteArray copyRows(const QList<HandInRecord>& records)
     return rows;
 }
 
-int backlog(const QString& conninfo, const QString& adminConninfo, int count, const QString& folder)
+// One COPY of the rows into a fresh table like attempts, on the administrator's connection; its
+// time in ms, or a negative number when it failed.
+double copyOnce(PGconn* admin, const QList<HandInRecord>& records)
 {
-    const QString queuePath = folder + u"/backlog.sqlite"_s;
-    HandInQueue queue;
-    queue.open(queuePath);
-    QList<HandInRecord> records;
-    for (int i = 0; i < count; ++i) {
-        records.append(record(1, i));
-        queue.add(records.last());
-    }
-    QElapsedTimer sent;
-    sent.start();
-    {
-        HandInSender sender(queuePath, conninfo, u"lab-pc-1"_s);
-        sender.start();
-        sender.waitUntilEmpty();
-    }
-    const double senderMs = double(sent.nsecsElapsed()) / 1e6;
-
-    // The peer: one COPY of the same rows into a table like attempts, on one connection.
-    PGconn* admin = PQconnectdb(adminConninfo.toUtf8().constData());
-    PQclear(PQexec(admin, "DROP TABLE IF EXISTS bench_copy; CREATE TABLE bench_copy (LIKE tallyfern.attempts "
-                          "INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES)"));
-    for (HandInRecord& r : records)
-        r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    PQclear(PQexec(admin, "SET client_min_messages = warning; DROP TABLE IF EXISTS bench_copy; "
+                          "CREATE TABLE bench_copy (LIKE tallyfern.attempts INCLUDING DEFAULTS INCLUDING CONSTRAINTS "
+                          "INCLUDING INDEXES)"));
     const QByteArray rows = copyRows(records);
     QElapsedTimer copied;
     copied.start();
@@ -152,11 +135,60 @@ int backlog(const QString& conninfo, const QString& adminConninfo, int count, co
     PGresult* result = PQgetResult(admin);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     PQclear(result);
-    const double copyMs = double(copied.nsecsElapsed()) / 1e6;
+    const double ms = double(copied.nsecsElapsed()) / 1e6;
+    return ok ? ms : -1;
+}
+
+// The sender taking turns with its peer, each on new records every round: the machine is shared,
+// so one run of each says little.
+int backlog(const QString& conninfo, const QString& adminConninfo, int count, const QString& folder)
+{
+    constexpr int rounds = 5;
+    PGconn* admin = PQconnectdb(adminConninfo.toUtf8().constData());
+    std::vector<double> senderMs;
+    std::vector<double> copyMs;
+    for (int round = 0; round < rounds; ++round) {
+        const QString queuePath = folder + u"/backlog%1.sqlite"_s.arg(round);
+        QList<HandInRecord> records;
+        {
+            // Filled without waiting for the disk at each record: the fill is not timed.
+            HandInQueue queue;
+            queue.open(queuePath, HandInQueue::Writes::Removals);
+            for (int i = 0; i < count; ++i) {
+                records.append(record(1, i));
+                queue.add(records.last());
+            }
+        }
+        // Both go into an empty table.
+        PQclear(PQexec(admin, "TRUNCATE tallyfern.attempts"));
+        QElapsedTimer sent;
+        sent.start();
+        {
+            HandInSender sender(queuePath, conninfo, u"lab-pc-1"_s);
+            sender.start();
+            sender.waitUntilEmpty();
+        }
+        senderMs.push_back(double(sent.nsecsElapsed()) / 1e6);
+
+        for (HandInRecord& r : records)
+            r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const double copied = copyOnce(admin, records);
+        if (copied < 0) {
+            std::printf("COPY FAILED: %s\n", PQerrorMessage(admin));
+            PQfinish(admin);
+            return 1;
+        }
+        copyMs.push_back(copied);
+    }
     PQfinish(admin);
-    std::printf("%d waiting records sent: %.1f ms; one COPY of the same rows: %.1f ms%s (%.2fx)\n", count, senderMs,
-                copyMs, ok ? "" : " (COPY FAILED)", senderMs / copyMs);
-    return ok ? 0 : 1;
+    const auto [senderMin, senderMax] = std::minmax_element(senderMs.begin(), senderMs.end());
+    const auto [copyMin, copyMax] = std::minmax_element(copyMs.begin(), copyMs.end());
+    const double sender = percentile(senderMs, 0.5);
+    const double copy = percentile(copyMs, 0.5);
+    std::printf("%d waiting records sent: median %.1f ms (%.0f-%.0f); one COPY of the same rows: median %.1f ms "
+                "(%.0f-%.0f); %d rounds taking turns: %.2fx\n",
+                count, sender, *senderMin, *senderMax, copy, *copyMin, *copyMax, rounds, sender / copy);
+    return 0;
 }
 
 } // namespace

@@ -173,13 +173,21 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
     FROM tallyfern.question_sets q ORDER BY q.id DESC LIMIT 1;
 $$;
 
--- A teacher's import: the set and its subject become the lab's current ones.
+-- A teacher's import: the set and its subject become the lab's current ones. Every listening lab
+-- machine is woken (NOTIFY tallyfern_question_set, the set's id as payload) and fetches it for its
+-- next test.
 CREATE OR REPLACE FUNCTION tallyfern.import_question_set(p_questions text, p_subject text)
 RETURNS bigint
-LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    imported bigint;
+BEGIN
     INSERT INTO tallyfern.question_sets (questions, subject, sha256)
     VALUES (p_questions, p_subject, encode(sha256(convert_to(p_questions, 'UTF8')), 'hex'))
-    RETURNING id;
+    RETURNING id INTO imported;
+    PERFORM pg_notify('tallyfern_question_set', imported::text);
+    RETURN imported;
+END
 $$;
 
 RESET ROLE;

@@ -9,6 +9,7 @@
 #include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "questions/utils.h"
+#include "ui/Announce.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
 #include "ui/DropDown.h"
@@ -123,9 +124,17 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
 
 void HomePage::showWaiting(int count)
 {
-    m_waitingNotice->setText(count == 1 ? u"1 result waits to be sent to the school's server"_s
-                                        : u"%1 results wait to be sent to the school's server"_s.arg(count));
+    const QString text = count == 1 ? u"1 result waits to be sent to the school's server"_s
+                                    : u"%1 results wait to be sent to the school's server"_s.arg(count);
+    const bool appears = count > 0 && m_waitingNotice->isHidden();
+    m_waitingNotice->setText(text);
+    // What a screen reader reads of the line when it walks the screen; setting it tells the
+    // reader of each new count (NameChanged).
+    m_waitingNotice->setAccessibleName(count > 0 ? text : QString());
     m_waitingNotice->setVisible(count > 0);
+    // The line is not in the focus chain: it is said once when it appears, not at every count.
+    if (appears && m_waitingNotice->isVisible())
+        announce(m_waitingNotice, text);
 }
 
 void HomePage::focusInEvent(QFocusEvent* event)
@@ -261,9 +270,13 @@ void HomePage::resizeEvent(QResizeEvent* event)
 void HomePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A lab machine: the next test should use the set the server holds now.
-    if (LabSession* lab = LabSession::current())
+    // A lab machine: the next test should use the set the server holds now, and a student back
+    // from a test hears that results still wait.
+    if (LabSession* lab = LabSession::current()) {
         lab->questionSet()->refresh();
+        if (!m_waitingNotice->isHidden())
+            announce(m_waitingNotice, m_waitingNotice->text());
+    }
     if (!m_shownOnce) {
         m_shownOnce = true;
         checkAdminCreated();

@@ -195,6 +195,13 @@ QCoro::Task<> QuizPage::getQuestion()
     QList<Questions> questions = co_await converToListOfQuestions();
     if (!self)
         co_return;
+    if (self->m_handIn && LabSession::current()) {
+        // The server keeps the set it was taken on as the record here does, for the item analysis.
+        const QString questionSet = co_await AttemptLog::currentQuestionSet();
+        if (!self)
+            co_return;
+        self->m_handIn->questionSet = questionSet;
+    }
     self->m_questions = std::move(questions);
     self->m_answers = QStringList(self->m_questions.size(), QString());
     self->m_numberGrid->setCount(int(self->m_questions.size()));
@@ -315,6 +322,8 @@ void QuizPage::submit()
     const QString text = scoreText(correct, m_questions.size());
     // The record, the score text, then the attempt list; it touches no widget, so it runs to its
     // end even when the screen has closed. Not waited for.
+    // One time for the record here and the one handed in.
+    m_attempt.submittedAt = nowUtc();
     AttemptLog::submit(m_attempt, answerIndexes(m_questions, m_answers), correct);
     handInSubmitted(correct);
     redraw();
@@ -343,7 +352,7 @@ void QuizPage::handInStarted()
     LabSession* lab = LabSession::current();
     if (!lab || !m_handIn || m_questions.isEmpty())
         return;
-    m_handIn->startedAt = nowUtc();
+    m_handIn->startedAt = m_attempt.startedAt.isEmpty() ? nowUtc() : m_attempt.startedAt;
     m_handIn->questionCount = int(m_questions.size());
     m_handIn->answers = QList<std::optional<int>>(m_questions.size());
     lab->handIn(*m_handIn);
@@ -354,7 +363,7 @@ void QuizPage::handInSubmitted(int correct)
     LabSession* lab = LabSession::current();
     if (!lab || !m_handIn || m_handIn->startedAt.isNull())
         return;
-    m_handIn->submittedAt = nowUtc();
+    m_handIn->submittedAt = m_attempt.submittedAt;
     m_handIn->score = correct;
     for (qsizetype i = 0; i < m_questions.size(); ++i)
         m_handIn->answers[i] = optionIndex(m_questions.at(i), m_answers.value(i));

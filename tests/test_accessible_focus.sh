@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The accessibility events a screen reader receives when the keyboard arrives in a field: the
-# accessibility walk's arrivalIsAnnounced, run where Qt's bridge to the accessibility bus (AT-SPI)
+# The accessibility events a screen reader receives when the keyboard arrives in a field, and when a
+# lab machine's notice of waiting results appears: the accessibility walk's arrivalIsAnnounced and
+# labWaitingNotice_isAnnounced, run where Qt's bridge to the accessibility bus (AT-SPI)
 # is active, which the offscreen platform of the other tests never is: on an X display of its own
 # (Xvfb), in a private session bus with the accessibility bus launcher running.
 set -euo pipefail
@@ -23,7 +24,7 @@ status=0
 XDG_RUNTIME_DIR=$work/runtime HOME=$work dbus-run-session -- bash -c '
     "$1" --launch-immediately &
     xvfb-run -a -s "-screen 0 1280x800x24" env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$2" arrivalIsAnnounced
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$2" arrivalIsAnnounced labWaitingNotice_isAnnounced
 ' bash "$launcher" "$walk" >"$work/out" 2>&1 || status=$?
 grep -v "^QStandardPaths\|Failed to set fd limit" "$work/out" || true
 if ((status == 0)) && grep -q "^SKIP" "$work/out"; then

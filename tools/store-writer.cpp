@@ -4,15 +4,16 @@
 // moments and check the file against what it reported.
 //
 // Each round starts an attempt as the home screen does (AttemptLog::start: "Not Submited" under a
-// new student key and the record as started) and submits it as the quiz does (AttemptLog::submit:
-// the record as submitted, the score text under the key, then, once that is stored, the key
-// appended to the attempt list); every 50th round also stores a question set as the import does
-// (QuestionSetStore::store: "ques", then "subject").
+// new student key and the record as started, one transaction) and submits it as the quiz does
+// (AttemptLog::submit: the record as submitted, the score text under the key and the key appended
+// to the attempt list, one transaction); every 50th round also stores a question set as the
+// import does (QuestionSetStore::store: "ques", then "subject").
 // One line per write, printed with one unbuffered write(2) after the write's flag is known:
 //   OK attempt <id> started | FAIL attempt <id> started <reason>       the record, at the start
 //   OK <key> | FAIL <key> <reason>            the score text
 //   OK studentList <length> | FAIL studentList <reason>   (no line when the score failed)
 //   OK attempt <id> submitted <score> | FAIL attempt <id> submitted <reason>
+// (the submit's three lines carry the flag of its one commit, each as its own write would)
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
 //
 // With --server it is a lab machine instead: each round records an attempt (its started version,

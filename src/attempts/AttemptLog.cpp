@@ -9,8 +9,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPromise>
 #include <QSysInfo>
+#include <QTimeZone>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -52,6 +55,13 @@ QString account()
 #else
     return qEnvironmentVariable("USERNAME");
 #endif
+}
+
+// The turn of the submit made last; a submit takes the next.
+QFuture<void>& previousSubmit()
+{
+    static QFuture<void> previous;
+    return previous;
 }
 
 // Runs `read` on the store's writer thread (after every write made so far) and yields its result.
@@ -130,27 +140,44 @@ AttemptRecord beginForKey(const QString& key)
 
 QCoro::Task<bool> start(AttemptRecord attempt)
 {
-    saveSharedPref(attempt.studentKey, u"Not Submited"_s); // not waited for
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return false;
-    co_return co_await store->writeAttempt(attempt);
+    // The future is made in a statement of its own: GCC 12 mishandles an initializer list that is
+    // a temporary of a co_await expression.
+    const QList<PreferenceStore::Write> notSubmitted{{attempt.studentKey, u"Not Submited"_s}};
+    QFuture<bool> written = store->writeAttempt(attempt, notSubmitted);
+    co_return co_await written;
 }
 
 QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score)
 {
-    attempt.submittedAt = AttemptTable::timeNow();
+    if (attempt.submittedAt.isEmpty())
+        attempt.submittedAt = AttemptTable::timeNow();
     attempt.questionCount = int(answers.size());
     attempt.answers = std::move(answers);
     attempt.score = score;
-    const QString text = QString::number(score) + u" / "_s + QString::number(attempt.questionCount);
-    // Both are queued before either is waited for: the store's writer commits them in this order.
-    QCoro::Task<Recorded> values = record(attempt.studentKey, text);
+    // The store's copy takes the attempt list only once it is committed: a submit extends the
+    // list as the one before it left it, so each waits for the one before to be committed.
+    QPromise<void> turn; // finished (or cancelled) when this coroutine ends, whichever way
+    turn.start();
+    const QFuture<void> before = std::exchange(previousSubmit(), turn.future());
+    co_await before;
+
     PreferenceStore* const store = co_await getPreferenceStore();
-    QFuture<bool> written = store ? store->writeAttempt(attempt) : QFuture<bool>();
-    Recorded recorded = co_await std::move(values);
-    recorded.record = store && co_await written;
-    co_return recorded;
+    if (!store)
+        co_return Recorded{};
+    const QString key = attempt.studentKey;
+    const QString scoreText = QString::number(score) + u" / "_s + QString::number(attempt.questionCount);
+    QStringList attempts = store->list(listKey()).value_or(QStringList{});
+    attempts.append(key); // even when the key is listed already: each finished test counts
+    PreferenceStore::Write list{listKey(), attempts};
+    if (store->unreadableKeys().contains(listKey()))
+        list.keepOldAs = keptKey(*store);
+    const QList<PreferenceStore::Write> writes{{key, scoreText}, std::move(list)};
+    QFuture<bool> written = store->writeAttempt(attempt, writes);
+    const bool committed = co_await written;
+    co_return Recorded{committed, committed, committed};
 }
 
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
@@ -261,32 +288,29 @@ QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint)
     co_return co_await read;
 }
 
-QCoro::Task<Recorded> record(QString key, QString scoreText)
-{
-    Recorded recorded;
-    recorded.score = co_await saveSharedPref(key, scoreText);
-    if (!recorded.score)
-        co_return recorded;
-    // Obtained after the wait, as each access routine does: the store of the run is read anew.
-    PreferenceStore* const store = co_await getPreferenceStore();
-    if (!store)
-        co_return recorded;
-    QStringList attempts = co_await getStudentlList();
-    attempts.append(key); // even when the key is listed already: each finished test counts
-    if (store->unreadableKeys().contains(listKey())) {
-        const QString kept = keptKey(*store);
-        recorded.list = co_await store->setListKeepingOld(listKey(), attempts, kept);
-    } else
-        recorded.list = co_await saveStudentlList(attempts);
-    co_return recorded;
-}
-
 QDateTime localTime(const QString& utc)
 {
     if (utc.isEmpty())
         return {};
     const QDateTime when = QDateTime::fromString(utc, Qt::ISODateWithMs);
-    return when.isValid() ? when.toLocalTime() : QDateTime();
+    if (!when.isValid())
+        return {};
+    // Each conversion to local time makes the system look at its zone file again (100,000 times
+    // for an export). Zones change their offset only at whole quarters of an hour, UTC, so the
+    // offset is asked once per quarter and kept, for a second (the system's zone may change).
+    constexpr qint64 quarter = 15 * 60 * 1000;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const qint64 start = (ms >= 0 ? ms / quarter : (ms - quarter + 1) / quarter) * quarter;
+    thread_local QHash<qint64, QTimeZone> zones;
+    thread_local QElapsedTimer kept;
+    if (!kept.isValid() || kept.hasExpired(1000) || zones.size() >= 4096) {
+        zones.clear();
+        kept.start();
+    }
+    auto zone = zones.constFind(start);
+    if (zone == zones.cend())
+        zone = zones.insert(start, QTimeZone(QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc()));
+    return QDateTime::fromMSecsSinceEpoch(ms, *zone);
 }
 
 QString localTimeText(const QString& utc)
@@ -297,8 +321,9 @@ QString localTimeText(const QString& utc)
 
 std::optional<qint64> durationSeconds(const AttemptRecord& attempt)
 {
-    const QDateTime started = localTime(attempt.startedAt);
-    const QDateTime submitted = localTime(attempt.submittedAt);
+    // Both are UTC: their distance needs no conversion to local time (which is slow).
+    const QDateTime started = QDateTime::fromString(attempt.startedAt, Qt::ISODateWithMs);
+    const QDateTime submitted = QDateTime::fromString(attempt.submittedAt, Qt::ISODateWithMs);
     if (!started.isValid() || !submitted.isValid())
         return std::nullopt;
     return std::max<qint64>(0, started.msecsTo(submitted) / 1000);
@@ -341,6 +366,19 @@ QString unreadableMessage(const Unreadable& unreadable)
         keys = quoted.first(quoted.size() - 1).join(u", "_s) + u" and "_s + keys;
     return u"Earlier attempts could not be read and are not listed. They are kept unchanged in %1 under the %2 %3."_s
         .arg(QDir::toNativeSeparators(unreadable.filePath), quoted.size() == 1 ? u"key"_s : u"keys"_s, keys);
+}
+
+QCoro::Task<QString> currentQuestionSet()
+{
+    PreferenceStore* const store = co_await getPreferenceStore();
+    if (!store)
+        co_return QString();
+    const QByteArray questions = store->textUtf8(PrefKey::ques).value_or(QByteArray());
+    if (questions.isEmpty())
+        co_return QString();
+    // A large set takes a moment to hash: not on the window's thread.
+    QFuture<QString> hashed = QtConcurrent::run([questions] { return AttemptTable::fingerprint(questions); });
+    co_return co_await hashed;
 }
 
 } // namespace AttemptLog

@@ -22,17 +22,22 @@
 // submitted test, duplicates kept). The home screen and the quiz are the only writers; the results
 // page, the Dashboard and the export read the records.
 //
+// A start and a submit are each one transaction on the store's writer thread: the record with its
+// key-value entries, all committed or none.
+//
 // An attempt list that cannot be decoded (a cut or damaged value) is never overwritten: the next
-// recorded attempt moves it, exactly as stored, under a key of its own (keptListPrefix and the
+// submitted attempt moves it, exactly as stored, under a key of its own (keptListPrefix and the
 // time, UTC) in the same transaction that starts the new list with that attempt.
 namespace AttemptLog {
 
 inline constexpr auto keptListPrefix = u"studentList.unreadable.";
 
+// What a submit stored. Its writes are one transaction, so the three are that commit's flag: true
+// only once all of them are on disk.
 struct Recorded {
-    bool score = false;  // the flag of the score text's write
-    bool list = false;   // the flag of the attempt list's write; false when it was not made
-    bool record = false; // the flag of the record's write (submit only)
+    bool score = false;  // the score text under the key
+    bool list = false;   // the key appended to the attempt list
+    bool record = false; // the record as submitted
 };
 
 // A test about to start: a record with a new id, the student key made from the parts, the time now
@@ -42,13 +47,19 @@ AttemptRecord begin(const QString& rollNumber, const QString& name, const QStrin
 // The same for a student key alone, split into its parts (a quiz opened with a key).
 AttemptRecord beginForKey(const QString& key);
 
-// Starts storing "Not Submited" under the record's key (not waited for), then writes the record as
-// started and yields that write's flag.
+// In one transaction: "Not Submited" under the record's key and the record as started. Yields
+// the commit's flag.
 QCoro::Task<bool> start(AttemptRecord attempt);
 
-// The test is submitted with these answers (per question the option's index 0-3, or -1) and
-// score: the record is written as submitted, and record(key, score text) stores the key-value
-// entries. Each write is made even when another fails.
+// The fingerprint of the question list stored now, as a record of a test started now holds it;
+// "" when there is none.
+QCoro::Task<QString> currentQuestionSet();
+
+// The test is submitted (at the record's submittedAt when it has one, else now) with these answers
+// (per question the option's index 0-3, or -1) and score. In one transaction: the record as
+// submitted, the score text ("3 / 5") under the key and the key appended to the attempt list (even
+// when it is listed already: each finished test counts). Submits are committed one after another,
+// in the order they were made.
 QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int score);
 
 // Where the three readers below read from: the store of this run, unless a source is installed
@@ -86,11 +97,8 @@ QCoro::Task<std::optional<AttemptRecord>> recordById(QString id);
 // (by the source, nor in the store).
 QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint);
 
-// Stores the score text under the key; once that write has succeeded, appends the key to the
-// attempt list and waits for that write. When the score's write fails the list is left as it is.
-QCoro::Task<Recorded> record(QString key, QString scoreText);
-
-// A record's time (UTC text) as a local date and time; invalid when there is none.
+// A record's time (UTC text) as a local date and time (held with the local offset of that moment);
+// invalid when there is none.
 QDateTime localTime(const QString& utc);
 // "yyyy-MM-dd HH:mm:ss" of localTime; "" when there is no time.
 QString localTimeText(const QString& utc);

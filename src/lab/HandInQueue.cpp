@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/HandInQueue.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,40 +14,82 @@ QString HandInQueue::pathBeside(const QString& storeFilePath)
 
 bool HandInQueue::open(const QString& filePath, Writes writes)
 {
-    const char* synchronous = writes == Writes::Additions ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
-    return m_db.open(filePath) && m_db.exec(synchronous) &&
-           m_db.exec("PRAGMA journal_mode = WAL;"
-                     "CREATE TABLE IF NOT EXISTS waiting ("
-                     "  id TEXT PRIMARY KEY NOT NULL,"
-                     "  submitted INTEGER NOT NULL,"
-                     "  record TEXT NOT NULL,"
-                     "  queued_at TEXT NOT NULL) WITHOUT ROWID;"
-                     "CREATE INDEX IF NOT EXISTS waiting_queued_at ON waiting (queued_at);");
+    // The sender's removals leave the log's pages for checkpoint() to fold back while it waits.
+    const char* synchronous = writes == Writes::Additions
+                                  ? "PRAGMA synchronous = FULL"
+                                  : "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0";
+    // position orders the queue and marks a version: a record that replaces another takes a new
+    // one (AUTOINCREMENT never gives a number twice), so the removal of a batch by position leaves
+    // a newer version alone.
+    if (!m_db.open(filePath) || !m_db.exec(synchronous) ||
+        !m_db.exec("PRAGMA journal_mode = WAL;"
+                   "CREATE TABLE IF NOT EXISTS queue ("
+                   "  position INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   "  id TEXT NOT NULL UNIQUE,"
+                   "  submitted INTEGER NOT NULL,"
+                   "  record TEXT NOT NULL);"))
+        return false;
+    return carryOverEarlierTable();
+}
+
+bool HandInQueue::hasEarlierTable()
+{
+    SqliteStatement table(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'waiting'");
+    return table.step();
+}
+
+bool HandInQueue::carryOverEarlierTable()
+{
+    // An earlier version kept the records in a table keyed by id, which made each removal slow:
+    // they move over in their order, in one transaction. Only then does opening wait for the
+    // file's write lock (the other connection may be adding records all the while), and the
+    // table is looked for again under it, since another connection may have moved it first.
+    if (!hasEarlierTable())
+        return true;
+    if (!m_db.exec("BEGIN IMMEDIATE"))
+        return false;
+    if (!hasEarlierTable() || m_db.exec("INSERT INTO queue (id, submitted, record) "
+                                        "  SELECT id, submitted, record FROM waiting WHERE true ORDER BY queued_at "
+                                        "  ON CONFLICT (id) DO NOTHING;"
+                                        "DROP TABLE waiting;")) {
+        return m_db.exec("COMMIT");
+    }
+    m_db.exec("ROLLBACK");
+    return false;
 }
 
 bool HandInQueue::add(const HandInRecord& record)
 {
-    SqliteStatement insert(m_db, "INSERT INTO waiting (id, submitted, record, queued_at) VALUES (?1, ?2, ?3, ?4) "
-                                 "ON CONFLICT (id) DO UPDATE SET submitted = excluded.submitted, "
-                                 "record = excluded.record WHERE excluded.submitted >= waiting.submitted");
     const QByteArray id = record.id.toUtf8();
     const QByteArray json = toServerJson(record);
-    const QByteArray queuedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+    const qint64 submitted = record.isSubmitted() ? 1 : 0;
+    if (!m_db.exec("BEGIN IMMEDIATE"))
+        return false;
+    // A started version never replaces the submitted one.
+    SqliteStatement older(m_db, "DELETE FROM queue WHERE id = ?1 AND submitted <= ?2");
+    older.bindText(1, id);
+    older.bindInt64(2, submitted);
+    older.step();
+    SqliteStatement insert(m_db, "INSERT INTO queue (id, submitted, record) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT (id) DO NOTHING");
     insert.bindText(1, id);
-    insert.bindInt64(2, record.isSubmitted() ? 1 : 0);
+    insert.bindInt64(2, submitted);
     insert.bindText(3, json);
-    insert.bindText(4, queuedAt);
     insert.step();
-    return insert.isValid() && !insert.failed();
+    if (!older.isValid() || older.failed() || !insert.isValid() || insert.failed()) {
+        m_db.exec("ROLLBACK");
+        return false;
+    }
+    return m_db.exec("COMMIT");
 }
 
 QList<HandInQueue::Waiting> HandInQueue::oldest(int limit)
 {
     QList<Waiting> waiting;
-    SqliteStatement select(m_db, "SELECT id, submitted, record FROM waiting ORDER BY queued_at LIMIT ?1");
+    SqliteStatement select(m_db, "SELECT position, id, submitted, record FROM queue ORDER BY position LIMIT ?1");
     select.bindInt64(1, limit);
     while (select.step())
-        waiting.append({select.columnText(0), select.columnInt64(1) != 0, select.columnUtf8(2)});
+        waiting.append({select.columnInt64(0), select.columnText(1), select.columnInt64(2) != 0, select.columnUtf8(3)});
     return waiting;
 }
 
@@ -56,15 +97,13 @@ bool HandInQueue::remove(const QList<Waiting>& handedIn)
 {
     if (!m_db.exec("BEGIN IMMEDIATE"))
         return false;
-    SqliteStatement remove(m_db, "DELETE FROM waiting WHERE id = ?1 AND submitted = ?2");
+    SqliteStatement remove(m_db, "DELETE FROM queue WHERE position = ?1");
     bool ok = remove.isValid();
     for (const Waiting& record : handedIn) {
         if (!ok)
             break;
-        const QByteArray id = record.id.toUtf8();
         remove.reset();
-        remove.bindText(1, id);
-        remove.bindInt64(2, record.submitted ? 1 : 0);
+        remove.bindInt64(1, record.position);
         remove.step();
         ok = !remove.failed();
     }
@@ -75,8 +114,13 @@ bool HandInQueue::remove(const QList<Waiting>& handedIn)
     return m_db.exec("COMMIT");
 }
 
+void HandInQueue::checkpoint()
+{
+    m_db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
 int HandInQueue::count()
 {
-    SqliteStatement select(m_db, "SELECT count(*) FROM waiting");
+    SqliteStatement select(m_db, "SELECT count(*) FROM queue");
     return select.step() ? int(select.columnInt64(0)) : -1;
 }

@@ -15,6 +15,7 @@
 class HandInQueue final {
 public:
     struct Waiting {
+        qint64 position = 0; // this version's place in the queue
         QString id;
         bool submitted = false;
         QByteArray json; // the record as the server takes it
@@ -39,11 +40,16 @@ public:
     // Drops the versions the server now has; a newer version of the same id that came in since
     // stays waiting.
     bool remove(const QList<Waiting>& handedIn);
+    // Folds the log back into the file as far as no reader needs it.
+    void checkpoint();
     // -1 when the file cannot be read.
     int count();
 
     QString error() const { return m_db.error(); }
 
 private:
+    bool hasEarlierTable();
+    bool carryOverEarlierTable();
+
     SqliteConnection m_db;
 };

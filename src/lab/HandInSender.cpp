@@ -12,12 +12,23 @@ namespace {
 // One statement per batch: the records and the machine's report travel together.
 constexpr char handInSql[] = "SELECT tallyfern.hand_in_attempts($1::jsonb), tallyfern.report_machine($2, $3, true)";
 constexpr int batchSize = 5000; // about 2.5 MB of JSON: few commits when many records wait
+// The removals' log is folded back once the queue is empty again, and only after many of them: a
+// big backlog is not slowed by it, and single hand-ins leave it to the additions' own checkpoints.
+constexpr int checkpointAfter = 1000;
+// While idle, how often the connection is looked at for a notification: an import reaches every
+// machine within this.
+constexpr int listenSliceMs = 250;
 constexpr int firstRetryMs = 200;
 constexpr int longestRetryMs = 5000;
 
 QByteArray jsonArray(const QList<HandInQueue::Waiting>& batch)
 {
-    QByteArray array = "[";
+    qsizetype bytes = 2;
+    for (const HandInQueue::Waiting& record : batch)
+        bytes += record.json.size() + 1;
+    QByteArray array;
+    array.reserve(bytes);
+    array += '[';
     for (const HandInQueue::Waiting& record : batch) {
         if (array.size() > 1)
             array += ',';
@@ -73,14 +84,32 @@ bool HandInSender::waitUntilEmpty(QDeadlineTimer deadline)
                                    drained);
 }
 
-bool HandInSender::idle(int timeoutMs)
+bool HandInSender::idle(int timeoutMs, PgConnection* listening)
 {
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
     std::unique_lock lock(m_mutex);
     const auto woken = [this] { return m_stopping || m_seen != m_requested; };
-    if (timeoutMs < 0)
-        m_wakeUp.wait(lock, woken);
-    else
-        m_wakeUp.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    while (!woken() && !deadline.hasExpired()) {
+        if (!listening) {
+            if (deadline.isForever())
+                m_wakeUp.wait(lock, woken);
+            else
+                m_wakeUp.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), woken);
+            continue;
+        }
+        const qint64 slice =
+            deadline.isForever() ? listenSliceMs : std::min<qint64>(listenSliceMs, deadline.remainingTime());
+        if (m_wakeUp.wait_for(lock, std::chrono::milliseconds(slice), woken))
+            break;
+        lock.unlock();
+        const bool notified = listening->waitForNotification(0).has_value();
+        const bool broken = listening->isBroken();
+        if (notified)
+            Q_EMIT questionSetChanged();
+        lock.lock();
+        if (broken)
+            break;
+    }
     return !m_stopping;
 }
 
@@ -115,6 +144,8 @@ void HandInSender::run()
     }
     std::unique_ptr<PgConnection> server;
     int retryMs = firstRetryMs;
+    int removedSinceCheckpoint = 0;
+    bool connectedBefore = false; // the session fetches the set at its start itself
     for (;;) {
         quint64 requested = 0;
         {
@@ -126,8 +157,12 @@ void HandInSender::run()
         const QList<HandInQueue::Waiting> batch = queue.oldest(batchSize);
         const int waiting = queue.count();
         setWaiting(waiting, requested);
-        if (batch.isEmpty() && server) {
-            if (!idle(-1))
+        if (batch.isEmpty() && server && !server->isBroken()) {
+            if (removedSinceCheckpoint >= checkpointAfter) {
+                queue.checkpoint();
+                removedSinceCheckpoint = 0;
+            }
+            if (!idle(-1, server.get()))
                 return;
             continue;
         }
@@ -146,6 +181,10 @@ void HandInSender::run()
             // The Dashboard learns of the machine at once, even with nothing to hand in.
             server->exec("SELECT tallyfern.report_machine($1, $2, false)",
                          {m_host.toUtf8(), QByteArray::number(waiting)});
+            server->exec("LISTEN tallyfern_question_set");
+            if (connectedBefore)
+                Q_EMIT questionSetChanged();
+            connectedBefore = true;
             if (batch.isEmpty())
                 continue;
         }
@@ -153,7 +192,8 @@ void HandInSender::run()
             server->exec(handInSql, {jsonArray(batch), m_host.toUtf8(), QByteArray::number(waiting - batch.size())});
         if (handedIn.ok()) {
             // Should this fail, the batch goes once more: the server keeps one row per id.
-            queue.remove(batch);
+            if (queue.remove(batch))
+                removedSinceCheckpoint += int(batch.size());
             continue;
         }
         if (server->isBroken()) {

@@ -9,11 +9,14 @@
 #include <mutex>
 #include <thread>
 
+class PgConnection;
+
 // Hands the queue's waiting records to the lab server on a thread of its own, so the window never
 // waits for the network. While the server cannot be reached the records wait and it tries again,
 // more slowly the longer it fails (up to every few seconds); it sends whatever waits as soon as
 // the server answers, and at the next start. A hand-in repeated after a fault (an answer lost
-// with the connection) is harmless: the server keeps one row per record id.
+// with the connection) is harmless: the server keeps one row per record id. Its connection also
+// listens for a teacher's import of a new question set.
 class HandInSender final : public QObject {
     Q_OBJECT
 
@@ -33,11 +36,15 @@ Q_SIGNALS:
     // Emitted from the sender's thread; a connection to a window's object is queued.
     void waitingChanged(int count);
     void reachableChanged(bool reachable, const QString& reason);
+    // The server's current question set may have changed: a teacher imported one, or the
+    // connection came back after a break (an import may have been missed meanwhile).
+    void questionSetChanged();
 
 private:
     void run();
-    // Waits for wake() or stop, at most timeoutMs (-1: no limit); false once stopping.
-    bool idle(int timeoutMs);
+    // Waits for wake() or stop, at most timeoutMs (-1: no limit); false once stopping. Meanwhile
+    // the listening connection's notifications are passed on, and a break of it ends the wait.
+    bool idle(int timeoutMs, PgConnection* listening = nullptr);
     void setWaiting(int count, quint64 seen);
     void setReachable(bool reachable, const QString& reason);
 

@@ -37,8 +37,10 @@ std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, const Q
     session->m_sender = new HandInSender(queuePath, setting.connection, hostName(), session.get());
     // Emitted on the sender's thread, delivered on this one.
     connect(session->m_sender, &HandInSender::waitingChanged, session.get(), &LabSession::setWaiting);
-    session->m_sender->start();
     session->m_questionSet = new LabQuestionSet(setting.connection, session.get());
+    // A teacher's import reaches the next test at once, not at the next check.
+    connect(session->m_sender, &HandInSender::questionSetChanged, session->m_questionSet, &LabQuestionSet::refresh);
+    session->m_sender->start();
     session->m_questionSet->refresh();
     return session;
 }

@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultCsv.h"
 
+#include "attempts/AttemptLog.h"
 #include "platform/PrivateFiles.h"
-#include "questions/utils.h"
-#include "results/AttemptValues.h"
+#include "results/ResultStatistics.h"
 
-#include <QCoro/QCoroFuture>
-
-#include <QByteArrayView>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSaveFile>
-#include <QVarLengthArray>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -79,7 +72,6 @@ public:
         std::memcpy(p, text, size_t(size));
         m_size += size;
     }
-    void raw(const QByteArray& bytes) { raw(bytes.constData(), bytes.size()); }
     void raw(char c)
     {
         *room(1) = c;
@@ -145,8 +137,6 @@ public:
         m_size += p - begin;
     }
 
-    qsizetype size() const { return m_size; }
-
     QByteArray take()
     {
         m_out.truncate(m_size);
@@ -166,82 +156,12 @@ private:
     qsizetype m_size = 0;
 };
 
-// The name as the results page shows it: upper-cased by the full Unicode rules ("ß" becomes "SS").
-void appendUpper(Writer& out, QStringView name)
-{
-    bool ascii = true;
-    for (const QChar c : name)
-        ascii = ascii && c.unicode() < 0x80;
-    if (!ascii) {
-        out.cell(name.toString().toUpper());
-        return;
-    }
-    QVarLengthArray<char16_t, 64> upper(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t u = name[i].unicode();
-        upper[i] = u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u;
-    }
-    out.cell(QStringView(upper.constData(), upper.size()));
-}
-
 } // namespace
 
 QString ResultCsv::defaultFileName(QDate date)
 {
     return u"tallyfern-results-"_s + date.toString(u"yyyy-MM-dd"_s) + u".csv"_s;
 }
-
-namespace {
-
-constexpr char header[] = "\xEF\xBB\xBF"
-                          "Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n";
-
-// A row is about 50 bytes for the usual keys; the buffer grows if the rows are longer.
-constexpr qsizetype expectedRowSize = 56;
-
-// Writes the rows of one file; the last four cells of a scored row are made once for each score
-// text (a class has a few).
-constexpr QByteArrayView headerBytes(header, qsizetype(sizeof header) - 1);
-
-class RowWriter {
-public:
-    explicit RowWriter(qsizetype rows) : m_out(qsizetype(sizeof header) + rows * expectedRowSize)
-    {
-        m_out.raw(headerBytes.data(), headerBytes.size());
-    }
-
-    void row(QStringView key, QStringView value)
-    {
-        const StudentKeyViews parts = studentKeyViews(key);
-        m_out.cell(parts.rollNumber);
-        m_out.raw(',');
-        appendUpper(m_out, parts.name);
-        m_out.raw(',');
-        m_out.cell(parts.className);
-        m_out.raw(',');
-        m_out.cell(parts.subject);
-        m_out.raw(',');
-        if (const std::optional<Score> score = parseScore(value)) {
-            QByteArray& cells = m_scoreCells[(quint64(quint32(score->correct)) << 32) | quint32(score->outOf)];
-            if (cells.isEmpty())
-                cells = QByteArray::number(score->correct) + ',' + QByteArray::number(score->outOf) + ',' +
-                        percentText(score->percent()).toLatin1() + ",Submitted";
-            m_out.raw(cells);
-        } else {
-            m_out.raw(",,,", 3);
-            m_out.cell(value);
-        }
-        m_out.raw("\r\n", 2);
-    }
-
-    QByteArray take() { return m_out.take(); }
-
-private:
-    Writer m_out;
-    QHash<quint64, QByteArray> m_scoreCells;
-};
-
-} // namespace
 
 QStringList ResultCsv::attemptCells(const AttemptRecord& attempt)
 {
@@ -263,7 +183,9 @@ QByteArray ResultCsv::encodeAttempts(const QList<AttemptRecord>& attempts)
     static constexpr char attemptHeader[] =
         "\xEF\xBB\xBF"
         "Roll number,Name,Class,Subject,Score,Out of,Percent,Status,Started,Submitted,Duration,Attempt id\r\n";
-    Writer out(qsizetype(sizeof attemptHeader) + attempts.size() * 2 * expectedRowSize);
+    // A row is about 110 bytes for the usual fields; the buffer grows if the rows are longer.
+    constexpr qsizetype expectedRowSize = 112;
+    Writer out(qsizetype(sizeof attemptHeader) + attempts.size() * expectedRowSize);
     out.raw(attemptHeader, qsizetype(sizeof attemptHeader) - 1);
     for (const AttemptRecord& attempt : attempts) {
         const QStringList cells = attemptCells(attempt);
@@ -274,49 +196,6 @@ QByteArray ResultCsv::encodeAttempts(const QList<AttemptRecord>& attempts)
         }
         out.raw("\r\n", 2);
     }
-    return out.take();
-}
-
-namespace {
-
-// Each key's row, from the snapshot, written by `out`.
-void writeRows(RowWriter& out, const StoreValues& values, const QStringList& keys)
-{
-    // The lookups are cache misses in a large hash (its node, the value's text). Made in a loop of
-    // their own, a block of keys at a time, with no reference count touched, the processor runs
-    // several at once, which it cannot while each is followed by a row's writing; the block's
-    // keys and values are still in the cache when its rows are written.
-    constexpr qsizetype block = 256;
-    std::array<QStringView, block> found;
-    QStringList decoded; // values stored as UTF-8 bytes, as QString::fromUtf8 reads them
-    for (qsizetype first = 0; first < keys.size(); first += block) {
-        const qsizetype count = std::min(block, keys.size() - first);
-        for (qsizetype i = 0; i < count; ++i) {
-            // The value as attemptValues() reads it: a text, UTF-8 bytes decoded, else nothing.
-            QStringView view;
-            if (const auto it = values.constFind(keys[first + i]); it != values.cend()) {
-                QString converted;
-                if (const QString* text = PreferenceStore::textOf(*it, converted))
-                    view = text == &converted ? decoded.emplace_back(std::move(converted)) : *text;
-            }
-#if defined(__GNUC__) || defined(__clang__)
-            __builtin_prefetch(view.data());
-#endif
-            found[size_t(i)] = view;
-        }
-        for (qsizetype i = 0; i < count; ++i) {
-            out.row(keys[first + i], found[size_t(i)]);
-        }
-        decoded.clear();
-    }
-}
-
-} // namespace
-
-QByteArray ResultCsv::encode(const StoreValues& values, const QStringList& keys)
-{
-    RowWriter out(keys.size());
-    writeRows(out, values, keys);
     return out.take();
 }
 
@@ -349,16 +228,4 @@ bool ResultCsv::writeFile(const QString& path, const QByteArray& bytes, QString*
     if (!file.commit())
         return fail(u"%1 cannot be written: %2"_s.arg(shown, file.errorString()));
     return true;
-}
-
-QCoro::Task<QString> ResultCsv::exportFile(QStringList keys, QString path)
-{
-    StoreValues values = co_await storeSnapshot();
-    co_return co_await QtConcurrent::run(
-        [](const StoreValues& values, const QStringList& keys, const QString& path) {
-            QString error;
-            writeFile(path, encode(values, keys), &error);
-            return error;
-        },
-        std::move(values), std::move(keys), std::move(path));
 }

@@ -257,8 +257,12 @@ bool Writer::write(const AttemptRecord& record, const QByteArray& questions)
     QString questionSet = record.questionSet;
     const bool keepSet = questionSet.isEmpty() && !record.carriedOver;
     if (keepSet) {
-        // The same stored list (its bytes shared with the store's copy) is hashed once.
-        if (questions.constData() != m_lastQuestions.constData() || questions != m_lastQuestions) {
+        // The same stored list is hashed and counted once: its bytes shared with the store's copy
+        // (a large set), else compared (a small one, converted from UTF-16 for each write).
+        const bool sameAsLast =
+            (questions.constData() == m_lastQuestions.constData() && questions.size() == m_lastQuestions.size()) ||
+            questions == m_lastQuestions;
+        if (!sameAsLast) {
             m_lastQuestions = questions;
             m_lastFingerprint = fingerprint(questions);
             const std::optional<QuestionRows> rows = JsonRows::decodeRows(QByteArrayView(questions));
@@ -274,8 +278,6 @@ bool Writer::write(const AttemptRecord& record, const QByteArray& questions)
         counted.questionCount = m_lastCount;
         toWrite = &counted;
     }
-    if (!m_db.exec("BEGIN IMMEDIATE"))
-        return false;
     bool ok = true;
     if (keepSet) {
         // Looked up each time rather than remembered: a restore may have replaced the file.
@@ -288,11 +290,7 @@ bool Writer::write(const AttemptRecord& record, const QByteArray& questions)
         m_keepSet->bindText(2, questions);
         ok = run(*m_keepSet);
     }
-    ok = ok && insert(*toWrite, questionSet, record.isSubmitted());
-    if (ok && m_db.exec("COMMIT"))
-        return true;
-    m_db.exec("ROLLBACK"); // leaves the reason of the failure as the connection's error
-    return false;
+    return ok && insert(*toWrite, questionSet, record.isSubmitted());
 }
 
 bool Writer::insert(const AttemptRecord& record, const QString& questionSet, bool submitted)

@@ -43,8 +43,9 @@ std::optional<std::pair<int, int>> scoreOfText(QStringView text);
 // Writes records on one connection, its statements prepared once. `questions` is the stored
 // question list the test was taken on: its fingerprint fills a record that has none, and the list
 // is kept in question_sets the first time it is seen. A started record is only ever inserted; a
-// submitted one replaces a started one of the same id and nothing else. Each write is one
-// transaction. On failure returns false and the connection's error says why.
+// submitted one replaces a started one of the same id and nothing else. A write runs inside the
+// caller's transaction (the store commits it with the key-value rows written beside it). On
+// failure returns false and the connection's error says why; the caller then rolls back.
 class Writer final {
 public:
     explicit Writer(SqliteConnection& db);

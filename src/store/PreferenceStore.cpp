@@ -8,6 +8,7 @@
 #include "text/JsonRows.h"
 #include "text/Utf8.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -114,70 +115,37 @@ public:
           m_checkpointer(checkpointer)
     {}
 
+    // A single write, committed on its own.
     bool write(const QString& key, const PreferenceStore::Value& value)
     {
         if (!ensureOpen())
             return false;
-        SqliteStatement& upsert =
-            prepared(m_upsert, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
-                               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
-        const QByteArray keyUtf8 = keyBytes(key);
-        QByteArray valueBytes;
-        upsert.bindText(1, keyUtf8);
-        if (const auto* text = std::get_if<QString>(&value)) {
-            valueBytes = text->toUtf8();
-            upsert.bindText(2, QByteArrayLiteral("text"));
-            upsert.bindText(3, valueBytes);
-        } else if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
-            upsert.bindText(2, QByteArrayLiteral("text"));
-            upsert.bindText(3, *utf8);
-        } else if (const auto* number = std::get_if<qint64>(&value)) {
-            upsert.bindText(2, QByteArrayLiteral("int"));
-            upsert.bindInt64(3, *number);
-        } else if (const auto* list = std::get_if<QStringList>(&value)) {
-            valueBytes = JsonRows::encodeListUtf8(*list);
-            upsert.bindText(2, QByteArrayLiteral("list"));
-            upsert.bindText(3, valueBytes);
-        } else {
-            return false; // an unreadable value is only ever loaded, never written
-        }
-        return finish(upsert);
+        return upsert(key, value) || failed();
     }
 
-    // One transaction: the row of `from` goes, as it is, to `to`; then `value` goes under `from`.
-    bool moveAndWrite(const QString& from, const QString& to, const PreferenceStore::Value& value)
+    // One transaction: each write in order (its old row first moved aside when it asks for that),
+    // then the record. Nothing of it is in the file unless all of it is.
+    bool writeTogether(const QList<PreferenceStore::Write>& writes, const AttemptRecord& record,
+                       const QByteArray& questions)
     {
         if (!ensureOpen())
             return false;
-        if (!m_db.exec("BEGIN IMMEDIATE")) {
-            remember(m_db.error());
-            return false;
+        if (!m_db.exec("BEGIN IMMEDIATE"))
+            return failed();
+        bool ok = true;
+        for (const PreferenceStore::Write& write : writes)
+            ok = ok && (write.keepOldAs.isEmpty() || moveRow(write.key, write.keepOldAs)) &&
+                 upsert(write.key, write.value);
+        if (ok) {
+            if (!m_attempts)
+                m_attempts = std::make_unique<AttemptTable::Writer>(m_db);
+            ok = m_attempts->write(record, questions);
         }
-        SqliteStatement move(m_db, "UPDATE preferences SET key = ? WHERE key = ?");
-        const QByteArray toBytes = keyBytes(to);
-        const QByteArray fromBytes = keyBytes(from);
-        move.bindText(1, toBytes);
-        move.bindText(2, fromBytes);
-        move.step();
-        const bool moved = !move.failed();
-        move.reset();
-        if (moved && write(from, value) && m_db.exec("COMMIT"))
+        if (ok && m_db.exec("COMMIT"))
             return true;
         remember(m_db.error());
         m_db.exec("ROLLBACK");
-        return false;
-    }
-
-    bool writeAttempt(const AttemptRecord& record, const QByteArray& questions)
-    {
-        if (!ensureOpen())
-            return false;
-        if (!m_attempts)
-            m_attempts = std::make_unique<AttemptTable::Writer>(m_db);
-        if (m_attempts->write(record, questions))
-            return true;
-        remember(m_db.error());
-        m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)"); // as finish() does, for a full disk
+        giveLogSpaceBack();
         return false;
     }
 
@@ -191,7 +159,7 @@ public:
         SqliteStatement& removal = prepared(m_remove, "DELETE FROM preferences WHERE key = ?");
         const QByteArray keyUtf8 = keyBytes(key);
         removal.bindText(1, keyUtf8);
-        return finish(removal);
+        return run(removal) || failed();
     }
 
     QString lastError() const
@@ -239,20 +207,67 @@ private:
         return *slot;
     }
 
-    // A single statement outside a transaction is committed on its own.
-    bool finish(SqliteStatement& statement)
+    // Binds the row of `key` and runs the statement (outside a transaction it commits on its own).
+    bool upsert(const QString& key, const PreferenceStore::Value& value)
+    {
+        SqliteStatement& upsert =
+            prepared(m_upsert, "INSERT INTO preferences (key, type, value) VALUES (?, ?, ?) "
+                               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        const QByteArray keyUtf8 = keyBytes(key);
+        QByteArray valueBytes;
+        upsert.bindText(1, keyUtf8);
+        if (const auto* text = std::get_if<QString>(&value)) {
+            valueBytes = text->toUtf8();
+            upsert.bindText(2, QByteArrayLiteral("text"));
+            upsert.bindText(3, valueBytes);
+        } else if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
+            upsert.bindText(2, QByteArrayLiteral("text"));
+            upsert.bindText(3, *utf8);
+        } else if (const auto* number = std::get_if<qint64>(&value)) {
+            upsert.bindText(2, QByteArrayLiteral("int"));
+            upsert.bindInt64(3, *number);
+        } else if (const auto* list = std::get_if<QStringList>(&value)) {
+            valueBytes = JsonRows::encodeListUtf8(*list);
+            upsert.bindText(2, QByteArrayLiteral("list"));
+            upsert.bindText(3, valueBytes);
+        } else {
+            upsert.reset();
+            return false; // an unreadable value is only ever loaded, never written
+        }
+        return run(upsert);
+    }
+
+    // The row of `from`, exactly as it is, goes under `to`.
+    bool moveRow(const QString& from, const QString& to)
+    {
+        SqliteStatement move(m_db, "UPDATE preferences SET key = ? WHERE key = ?");
+        const QByteArray toBytes = keyBytes(to);
+        const QByteArray fromBytes = keyBytes(from);
+        move.bindText(1, toBytes);
+        move.bindText(2, fromBytes);
+        return run(move);
+    }
+
+    static bool run(SqliteStatement& statement)
     {
         statement.step();
-        const bool failed = statement.failed();
+        const bool ok = !statement.failed();
         statement.reset(); // lets go of the bound bytes and of the statement's read of the file
-        if (!failed)
-            return true;
+        return ok;
+    }
+
+    // After a failed write: remembers why and yields false.
+    bool failed()
+    {
         remember(m_db.error());
-        // On a full disk the write-ahead log cannot grow and is not folded back until a checkpoint;
-        // one now gives its space back, so that later writes can succeed once there is room.
-        m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        giveLogSpaceBack();
         return false;
     }
+
+    // On a full disk the write-ahead log cannot grow and is not folded back until a checkpoint;
+    // one after a failed write gives its space back, so that later writes can succeed once there
+    // is room.
+    void giveLogSpaceBack() { m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
     void remember(const QString& error)
     {
@@ -420,6 +435,8 @@ PreferenceStore::~PreferenceStore()
         m_writer, [writer = m_writer] { delete writer; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
+    // What those writes left for this thread (writeAttempt's copy and flag) is delivered now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     QMetaObject::invokeMethod(
         m_checkpointer, [checkpointer = m_checkpointer] { delete checkpointer; }, Qt::BlockingQueuedConnection);
     m_checkpointThread->quit();
@@ -506,35 +523,17 @@ void PreferenceStore::noteDuringRestore(const QString& key, std::optional<Value>
         m_changesDuringRestore->append({key, std::move(value)});
 }
 
-QFuture<bool> PreferenceStore::setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey)
+void PreferenceStore::markOverwritten(const QString& key)
 {
-    const Value old = m_values.value(key);
-    m_values.insert(key, value);
-    noteDuringRestore(key, value);
-    ++m_revision;
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QMetaObject::invokeMethod(m_writer, [this, writer = m_writer, promise, key, keptKey, value, old] {
-        const bool moved = writer->moveAndWrite(key, keptKey, value);
-        // Until the move is committed the old row is still under `key`, and a plain write would
-        // replace it: the key stays marked. Queued before the flag, so it is seen first.
-        if (moved)
-            QMetaObject::invokeMethod(this, [this, key, keptKey, old] {
-                m_unreadable.remove(key);
-                m_unreadable.insert(keptKey);
-                m_values.insert(keptKey, old);
-                noteDuringRestore(keptKey, old);
-                ++m_revision;
-            });
-        promise->addResult(moved);
-        promise->finish();
-    });
-    return future;
+    for (const std::shared_ptr<PendingWrites>& pending : std::as_const(m_pendingWrites))
+        for (const Write& write : std::as_const(pending->writes))
+            if (write.key == key)
+                pending->overwritten.insert(key);
 }
 
 QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 {
+    markOverwritten(key);
     m_unreadable.remove(key);
     m_values.insert(key, value);
     noteDuringRestore(key, value);
@@ -552,6 +551,7 @@ QFuture<bool> PreferenceStore::write(const QString& key, const Value& value)
 
 QFuture<bool> PreferenceStore::remove(const QString& key)
 {
+    markOverwritten(key);
     m_unreadable.remove(key);
     m_values.remove(key);
     noteDuringRestore(key, std::nullopt);
@@ -567,18 +567,50 @@ QFuture<bool> PreferenceStore::remove(const QString& key)
     return future;
 }
 
-QFuture<bool> PreferenceStore::writeAttempt(const AttemptRecord& record)
+QFuture<bool> PreferenceStore::writeAttempt(const AttemptRecord& record, QList<Write> alongside)
 {
     const QByteArray questions = textUtf8(u"ques"_s).value_or(QByteArray());
+    auto pending = std::make_shared<PendingWrites>();
+    for (const Write& write : std::as_const(alongside)) {
+        const auto it = write.keepOldAs.isEmpty() ? m_values.cend() : m_values.constFind(write.key);
+        pending->keptValues.append(it == m_values.cend() ? std::nullopt : std::optional<Value>(*it));
+    }
+    pending->writes = std::move(alongside);
+    m_pendingWrites.append(pending);
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, promise, record, questions] {
-        promise->addResult(writer->writeAttempt(record, questions));
-        promise->finish();
+    QMetaObject::invokeMethod(m_writer, [this, writer = m_writer, promise, record, questions, pending] {
+        const bool committed = writer->writeTogether(pending->writes, record, questions);
+        // The copy changes and then the flag is given, both on the store's thread: whoever awaits
+        // the flag reads the copy as the file now holds it.
+        QMetaObject::invokeMethod(this, [this, promise, pending, committed] {
+            m_pendingWrites.removeOne(pending);
+            if (committed)
+                takeCommitted(*pending);
+            promise->addResult(committed);
+            promise->finish();
+        });
         writer->keepLogSmall();
     });
     return future;
+}
+
+void PreferenceStore::takeCommitted(const PendingWrites& pending)
+{
+    for (qsizetype i = 0; i < pending.writes.size(); ++i) {
+        const Write& write = pending.writes.at(i);
+        if (const std::optional<Value>& kept = pending.keptValues.at(i)) {
+            m_values.insert(write.keepOldAs, *kept);
+            if (std::holds_alternative<Unreadable>(*kept))
+                m_unreadable.insert(write.keepOldAs);
+        }
+        if (pending.overwritten.contains(write.key))
+            continue; // the later write is the copy's value, and the file's once committed
+        m_values.insert(write.key, write.value);
+        m_unreadable.remove(write.key);
+    }
+    ++m_revision;
 }
 
 void PreferenceStore::onWriterConnection(std::function<void(SqliteConnection*)> job)

@@ -94,16 +94,26 @@ public:
     // Their readers see them as absent; their rows stay in the file as they are until a write or
     // removal of the key replaces them.
     const QSet<QString>& unreadableKeys() const { return m_unreadable; }
-    // In one transaction: the row of `key` moves, exactly as the file holds it, to `keptKey` (which
-    // must be free), and `value` is written under `key`. Nothing is lost if it fails: `key` then
-    // stays among the unreadable keys, and its new value is in memory only.
-    QFuture<bool> setListKeepingOld(const QString& key, const QStringList& value, const QString& keptKey);
+
+    // A key-value write committed together with a record (writeAttempt).
+    struct Write {
+        QString key;
+        Value value;
+        // When not empty: first the row under `key` moves, exactly as the file holds it, to this
+        // key (which must be free), so that an unreadable value is kept rather than written over.
+        QString keepOldAs = {};
+    };
 
     // The attempt records (AttemptRecord.h) live in the same file, apart from the key-value entries
-    // and not in the in-memory copy. A record is written on the writer thread after every write
-    // made before it, with the question list stored now ("ques"), whose fingerprint it carries;
-    // the future yields true when it was committed.
-    QFuture<bool> writeAttempt(const AttemptRecord& record);
+    // and not in the in-memory copy. The record and the `alongside` writes, in their order, are one
+    // transaction on the writer thread, after every write made before it; the record is written
+    // with the question list stored now ("ques"), whose fingerprint it carries.
+    // Unlike a single write, the in-memory copy takes the `alongside` writes only once they are
+    // committed, and never when the transaction fails: it holds nothing the file did not take. (A
+    // single write or removal of one of the keys, made after this call, stays in the copy: it is
+    // committed after it.) The future yields true when it was committed; it finishes on this
+    // store's thread once the copy has changed, so await it with QCoro, never block on it there.
+    QFuture<bool> writeAttempt(const AttemptRecord& record, QList<Write> alongside = {});
     // Runs `job` on the writer thread with its connection (nullptr when the file cannot be opened),
     // after every write made so far: reads there see each of them. For reads of the records.
     void onWriterConnection(std::function<void(SqliteConnection*)> job);
@@ -150,6 +160,15 @@ private:
     QFuture<bool> write(const QString& key, const Value& value);
     // Notes a change made while a restore runs, to be made again on the restored entries.
     void noteDuringRestore(const QString& key, std::optional<Value> value);
+    // writeAttempt's writes on their way to the file; a single write or removal of one of their
+    // keys made meanwhile is marked, so that the commit leaves its value in the copy.
+    struct PendingWrites {
+        QList<Write> writes;
+        QList<std::optional<Value>> keptValues; // per write: what its keepOldAs row takes
+        QSet<QString> overwritten;
+    };
+    void markOverwritten(const QString& key);
+    void takeCommitted(const PendingWrites& pending);
 
     struct Change {
         QString key;
@@ -161,6 +180,7 @@ private:
     QSet<QString> m_unreadable;
     quint64 m_revision = 0;
     std::optional<QList<Change>> m_changesDuringRestore; // set while a restore runs
+    QList<std::shared_ptr<PendingWrites>> m_pendingWrites;
     QThread* m_thread = nullptr;
     QThread* m_checkpointThread = nullptr;
     StoreCheckpointer* m_checkpointer = nullptr;

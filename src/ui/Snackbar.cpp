@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Snackbar.h"
+#include "ui/Announce.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,13 +49,7 @@ Snackbar* Snackbar::show(QWidget* anyWidgetInWindow, const QString& text, TextSt
     bar->QWidget::show();
     bar->raise();
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(bar->m_label, text);
-    QAccessible::updateAccessibility(&announcement);
-#else
-    QAccessibleEvent alert(bar->m_label, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
-#endif
+    announce(bar->m_label, text);
     return bar;
 }
 

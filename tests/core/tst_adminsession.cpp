@@ -6,7 +6,6 @@
 #include "access/shared_pref_work.h"
 #include "admin/PasswordChange.h"
 #include "admin/StoreMaintenance.h"
-#include "results/AttemptValues.h"
 #include "results/DashboardData.h"
 
 #include "AdminSessionFixture.h"
@@ -51,8 +50,6 @@ private:
         }
         if (routine == u"loadDashboardData")
             return QString::number(QCoro::waitFor(loadDashboardData()).figures.submitted);
-        if (routine == u"storeSnapshot")
-            return QString::number(QCoro::waitFor(storeSnapshot()).size());
         if (routine == u"changeAdminPassword") {
             const PasswordChangeResult result = QCoro::waitFor(changeAdminPassword(u"old secret"_s, u"new secret"_s));
             return result == PasswordChangeResult::Locked ? u"refused"_s : u"checked"_s;
@@ -82,7 +79,6 @@ private slots:
         QTest::newRow("restore's check") << u"checkRestoreFile"_s << u"candidate"_s << locked;
         QTest::newRow("restore") << u"restoreStore"_s << u"restored"_s << locked;
         QTest::newRow("Dashboard's figures") << u"loadDashboardData"_s << u"1"_s << u"0"_s;
-        QTest::newRow("snapshot for export and print") << u"storeSnapshot"_s << u"3"_s << u"0"_s;
         QTest::newRow("password change") << u"changeAdminPassword"_s << u"checked"_s << u"refused"_s;
     }
     void adminRoutine_isRefusedWithoutASession()

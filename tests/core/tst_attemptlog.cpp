@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +45,43 @@ class TestAttemptLog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // A zone whose summer time is half an hour, before any time is read in this process.
+        qputenv("TZ", "Australia/Lord_Howe");
+#ifdef Q_OS_UNIX
+        tzset();
+#endif
+    }
+
+    // A record's time in local time is what the system makes of it, at and around the changes
+    // of its zone's offset.
+    void localTime_isTheSystemsLocalTime_data()
+    {
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("before summer time ends") << u"2026-04-04T14:59:59.999Z"_s;
+        QTest::newRow("summer time ends") << u"2026-04-04T15:00:00.000Z"_s;
+        QTest::newRow("a minute after") << u"2026-04-04T15:01:00.000Z"_s;
+        QTest::newRow("before summer time starts") << u"2026-10-03T15:29:59.999Z"_s;
+        QTest::newRow("summer time starts") << u"2026-10-03T15:30:00.000Z"_s;
+        QTest::newRow("mid-quarter") << u"2026-07-01T09:07:31.250Z"_s;
+        QTest::newRow("before 1970") << u"1969-12-31T23:59:59.999Z"_s;
+    }
+    void localTime_isTheSystemsLocalTime()
+    {
+        QFETCH(QString, utc);
+        const QDateTime system = QDateTime::fromString(utc, Qt::ISODateWithMs).toLocalTime();
+        for (int i = 0; i < 2; ++i) { // asked, then kept
+            const QDateTime local = AttemptLog::localTime(utc);
+            QCOMPARE(local, system);
+            QCOMPARE(local.date(), system.date());
+            QCOMPARE(local.time(), system.time());
+            QCOMPARE(AttemptLog::localTimeText(utc), system.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        }
+        QVERIFY(!AttemptLog::localTime(QString()).isValid());
+        QVERIFY(!AttemptLog::localTime(u"not a time"_s).isValid());
+    }
 
     // A retake is a record of its own: the first score stays in the first record, while the key's
     // value and the attempt list follow the key-value rules (the later score, the key twice).
@@ -201,40 +238,107 @@ private Q_SLOTS:
         const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::submit(attempt, {0}, 1));
         QVERIFY(!recorded.record);
         QVERIFY(!recorded.score);
+        QVERIFY(!recorded.list);
         fixture.reopen();
         QCOMPARE(QCoro::waitFor(AttemptLog::records())->size(), 0);
     }
 
-    void record_storesTheScoreThenAppendsTheKeyDuplicatesKept()
+    void submit_storesTheScoreAndAppendsTheKeyDuplicatesKept()
     {
         StoreFixture fixture;
-        const QString key = u"12a-anne-7th-science"_s;
-        const AttemptLog::Recorded first = QCoro::waitFor(AttemptLog::record(key, u"3 / 5"_s));
-        QVERIFY(first.score && first.list);
-        QVERIFY(QCoro::waitFor(AttemptLog::record(u"1-bo-5th-maths"_s, u"0 / 2"_s)).list);
-        QVERIFY(QCoro::waitFor(AttemptLog::record(key, u"5 / 5"_s)).list);
+        const AttemptRecord anne = AttemptLog::begin(u"12a"_s, u"anne"_s, u"Anne"_s, u"7th"_s, u"science"_s);
+        const AttemptRecord bo = AttemptLog::begin(u"1"_s, u"bo"_s, u"Bo"_s, u"5th"_s, u"maths"_s);
+        const AttemptLog::Recorded first = QCoro::waitFor(AttemptLog::submit(anne, {0, 1, 2, 3, -1}, 3));
+        QVERIFY(first.score && first.list && first.record);
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(bo, {-1, -1}, 0)).list);
+        QVERIFY(
+            QCoro::waitFor(AttemptLog::submit(AttemptLog::beginForKey(anne.studentKey), QList<qint8>(5, 0), 5)).list);
 
         fixture.reopen();
-        QCOMPARE(QCoro::waitFor(getStudentlList()), (QStringList{key, u"1-bo-5th-maths"_s, key}));
-        QCOMPARE(QCoro::waitFor(getStudentMarks(key)), std::optional<QString>(u"5 / 5"_s));
+        QCOMPARE(QCoro::waitFor(getStudentlList()), (QStringList{anne.studentKey, bo.studentKey, anne.studentKey}));
+        QCOMPARE(QCoro::waitFor(getStudentMarks(anne.studentKey)), std::optional<QString>(u"5 / 5"_s));
+        QCOMPARE(QCoro::waitFor(getStudentMarks(bo.studentKey)), std::optional<QString>(u"0 / 2"_s));
         QCOMPARE(QCoro::waitFor(getStudentMarks(u"9-x-5th-y"_s)), std::optional<QString>(QString()));
         QVERIFY(QCoro::waitFor(AttemptLog::unreadable()).keys.isEmpty());
     }
 
-    void record_failedScoreLeavesTheListAsItIs()
+    // Submits made before the one before them is committed extend the list it leaves, in order.
+    void submitsMadeTogether_eachExtendTheList()
     {
         StoreFixture fixture;
-        QVERIFY(QCoro::waitFor(AttemptLog::record(u"1-a-5th-x"_s, u"1 / 1"_s)).list);
-        PreferenceStore* store = fixture.makeCommitsFail();
-        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(u"2-b-5th-x"_s, u"0 / 1"_s));
-        QVERIFY(!recorded.score);
-        QVERIFY(!recorded.list);
-        QCOMPARE(store->list(list), QStringList{u"1-a-5th-x"_s});
+        QStringList keys;
+        std::vector<QCoro::Task<AttemptLog::Recorded>> submits;
+        for (int i = 0; i < 4; ++i) {
+            const AttemptRecord attempt = AttemptLog::begin(QString::number(i), u"s"_s, u"S"_s, u"5th"_s, u"x"_s);
+            keys.append(attempt.studentKey);
+            submits.push_back(AttemptLog::submit(attempt, {0}, 1));
+        }
+        for (QCoro::Task<AttemptLog::Recorded>& submit : submits)
+            QVERIFY(QCoro::waitFor(std::move(submit)).list);
+        QCOMPARE(fixture.store()->list(list), keys);
+        QCOMPARE(fixture.reopen()->list(list), keys);
+    }
+
+    // Whichever of its writes fails, a start or a submit leaves the store's copy and its file as
+    // they were: no "Not Submited" without its record, no score or list entry without its record,
+    // no record without them.
+    void failedTransaction_changesNeitherTheCopyNorTheFile_data()
+    {
+        QTest::addColumn<bool>("submitting");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("start, the record") << false << u"BEFORE INSERT ON attempts"_s;
+        QTest::newRow("start, Not Submited")
+            << false << u"BEFORE UPDATE ON preferences WHEN NEW.value = 'Not Submited'"_s;
+        QTest::newRow("submit, the record") << true << u"BEFORE UPDATE ON attempts"_s;
+        QTest::newRow("submit, the score") << true << u"BEFORE UPDATE ON preferences WHEN NEW.value = '2 / 2'"_s;
+        QTest::newRow("submit, the list") << true << u"BEFORE UPDATE ON preferences WHEN NEW.key = 'studentList'"_s;
+    }
+    void failedTransaction_changesNeitherTheCopyNorTheFile()
+    {
+        QFETCH(bool, submitting);
+        QFETCH(QString, trigger);
+        StoreFixture fixture;
+        const AttemptRecord earlier = AttemptLog::begin(u"3"_s, u"mia"_s, u"Mia"_s, u"9th"_s, u"art"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(earlier)));
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(earlier, {1}, 1)).record);
+        const AttemptRecord attempt = AttemptLog::beginForKey(earlier.studentKey);
+        if (submitting)
+            QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
+        fixture.store()->flush();
+        QVERIFY(
+            StoreFixture::execOnFile(fixture.filePath(), u"CREATE TRIGGER fail %1 "
+                                                         "BEGIN SELECT RAISE(FAIL, 'simulated'); END"_s.arg(trigger)));
+        PreferenceStore* store = fixture.reopen();
+        const QList<QStringList> rowsBefore = fileRows(fixture.filePath());
+        const std::optional<QString> valueBefore = store->text(attempt.studentKey);
+        const std::optional<QStringList> listBefore = store->list(list);
+        const quint64 revisionBefore = store->revision();
+        const auto recordsBefore = QCoro::waitFor(AttemptLog::records(true));
+        QVERIFY(recordsBefore);
+
+        if (submitting) {
+            const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::submit(attempt, {0, 1}, 2));
+            QVERIFY(!recorded.score && !recorded.list && !recorded.record);
+        } else {
+            QVERIFY(!QCoro::waitFor(AttemptLog::start(attempt)));
+        }
+        QCOMPARE(store->revision(), revisionBefore);
+        QCOMPARE(store->text(attempt.studentKey), valueBefore);
+        QCOMPARE(store->list(list), listBefore);
+        QCOMPARE(fileRows(fixture.filePath()), rowsBefore);
+        const auto recordsAfter = QCoro::waitFor(AttemptLog::records(true));
+        QVERIFY(recordsAfter);
+        QCOMPARE(recordsAfter->size(), recordsBefore->size());
+        for (qsizetype i = 0; i < recordsAfter->size(); ++i) {
+            QCOMPARE(recordsAfter->at(i).id, recordsBefore->at(i).id);
+            QCOMPARE(recordsAfter->at(i).submittedAt, recordsBefore->at(i).submittedAt);
+            QCOMPARE(recordsAfter->at(i).answers, recordsBefore->at(i).answers);
+        }
     }
 
     // A cut list (the end of the file lost, say) reads as no attempts; the next recorded attempt
     // must not write over it.
-    void record_keepsAnUnreadableListUnderAKeyOfItsOwn_data()
+    void submit_keepsAnUnreadableListUnderAKeyOfItsOwn_data()
     {
         QTest::addColumn<QString>("damaged");
         QTest::newRow("cut off") << u"[\"1-a-5th-x\",\"2-b-5"_s;
@@ -242,7 +346,7 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << u"\u00E9t\u00E9"_s;
     }
 
-    void record_keepsAnUnreadableListUnderAKeyOfItsOwn()
+    void submit_keepsAnUnreadableListUnderAKeyOfItsOwn()
     {
         QFETCH(QString, damaged);
         StoreFixture fixture;
@@ -259,7 +363,7 @@ private Q_SLOTS:
                  "key \"studentList\"."_s.arg(QDir::toNativeSeparators(fixture.filePath())));
 
         const QString key = u"3-c-5th-x"_s;
-        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(key, u"1 / 1"_s));
+        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::submit(AttemptLog::beginForKey(key), {0}, 1));
         QVERIFY(recorded.score && recorded.list);
 
         fixture.reopen();
@@ -276,12 +380,14 @@ private Q_SLOTS:
         QVERIFY(AttemptLog::unreadableMessage(unreadable).contains(u"under the key \""_s + kept + u"\"."_s));
 
         // Later attempts extend the new list as usual; the kept one stays.
-        QVERIFY(QCoro::waitFor(AttemptLog::record(key, u"0 / 1"_s)).list);
+        QVERIFY(QCoro::waitFor(AttemptLog::submit(AttemptLog::beginForKey(key), {-1}, 0)).list);
         QCOMPARE(QCoro::waitFor(getStudentlList()), (QStringList{key, key}));
         QVERIFY(!rowOf(fileRows(fixture.filePath()), kept).isEmpty());
     }
 
-    void record_failedMoveLosesNothing()
+    // The move, the new list, the score and the record fail together; the unreadable list stays
+    // where it is, marked, and the next submit tries the move again.
+    void submit_failedMoveLosesNothing()
     {
         StoreFixture fixture;
         fixture.store()->flush();
@@ -289,24 +395,28 @@ private Q_SLOTS:
                                          u"INSERT INTO preferences VALUES ('studentList', 'list', '[\"cut')"_s));
         fixture.reopen();
         const QStringList before = rowOf(fileRows(fixture.filePath()), list);
-        // The score may be stored, but the move and the new list fail together.
         QVERIFY(StoreFixture::execOnFile(fixture.filePath(), u"CREATE TRIGGER fail_move BEFORE UPDATE ON preferences "
+                                                             "WHEN NEW.key <> OLD.key "
                                                              "BEGIN SELECT RAISE(FAIL, 'simulated'); END"_s));
-        fixture.reopen();
-        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::record(u"3-c-5th-x"_s, u"1 / 1"_s));
-        QVERIFY(recorded.score);
-        QVERIFY(!recorded.list);
-        fixture.store()->flush();
-        const QList<QStringList> rows = fileRows(fixture.filePath());
+        PreferenceStore* store = fixture.reopen();
+        const AttemptRecord attempt = AttemptLog::beginForKey(u"3-c-5th-x"_s);
+        const AttemptLog::Recorded recorded = QCoro::waitFor(AttemptLog::submit(attempt, {0}, 1));
+        QVERIFY(!recorded.score && !recorded.list && !recorded.record);
+        QVERIFY(!store->contains(attempt.studentKey));
+        QCOMPARE(store->list(list), std::nullopt);
+        QVERIFY(store->unreadableKeys().contains(list));
+        store->flush();
+        QList<QStringList> rows = fileRows(fixture.filePath());
         QCOMPARE(rowOf(rows, list), before);
+        QVERIFY(rowOf(rows, attempt.studentKey).isEmpty());
         for (const QStringList& row : rows)
             QVERIFY2(!row.constFirst().startsWith(u"studentList."_s), qPrintable(row.constFirst()));
+        QCOMPARE(QCoro::waitFor(AttemptLog::records())->size(), 0);
 
-        // The next attempt of the run tries the move again, with both keys; still nothing lost.
-        QVERIFY(fixture.store()->unreadableKeys().contains(list));
-        QVERIFY(!QCoro::waitFor(AttemptLog::record(u"4-d-5th-x"_s, u"0 / 1"_s)).list);
-        QCOMPARE(fixture.store()->list(list), (QStringList{u"3-c-5th-x"_s, u"4-d-5th-x"_s}));
-        fixture.store()->flush();
+        // The next attempt of the run tries the move again; still nothing lost.
+        QVERIFY(!QCoro::waitFor(AttemptLog::submit(AttemptLog::beginForKey(u"4-d-5th-x"_s), {0}, 0)).list);
+        QCOMPARE(store->list(list), std::nullopt);
+        store->flush();
         QCOMPARE(rowOf(fileRows(fixture.filePath()), list), before);
     }
 };

@@ -2,6 +2,7 @@
 #include "FileModes.h"
 #include "StoreFixture.h"
 #include "platform/PrivateFiles.h"
+#include "store/AttemptRecord.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUuid>
+
+#include <QCoro/QCoroFuture>
 
 #include <sqlite3.h>
 
@@ -61,6 +65,27 @@ bool execLeavingLog(const QString& filePath, const QString& sql)
         return false;
     sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return db.exec(sql.toUtf8().constData());
+}
+
+QCoro::Task<bool> flagOf(QFuture<bool> future)
+{
+    co_return co_await future;
+}
+
+// The flag of writeAttempt, which finishes on the store's thread: awaited in an event loop.
+bool committed(QFuture<bool> future)
+{
+    return QCoro::waitFor(flagOf(std::move(future)));
+}
+
+// A started attempt under `key`, as the home screen makes one.
+AttemptRecord attempt(const QString& key)
+{
+    AttemptRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.studentKey = key;
+    record.startedAt = AttemptTable::timeNow();
+    return record;
 }
 
 qint64 fileSize(const QString& path)
@@ -226,7 +251,6 @@ private Q_SLOTS:
         QTest::newRow("integer") << 2;
         QTest::newRow("list") << 3;
         QTest::newRow("removal") << 4;
-        QTest::newRow("list keeping the old row") << 5;
     }
     void revision_movesWithEveryChangeOfTheCopy()
     {
@@ -253,11 +277,8 @@ private Q_SLOTS:
         case 3:
             change = store->setList(u"k"_s, {u"a"_s});
             break;
-        case 4:
-            change = store->remove(u"k"_s);
-            break;
         default:
-            change = store->setListKeepingOld(u"k"_s, {u"a"_s}, u"k-kept"_s);
+            change = store->remove(u"k"_s);
             break;
         }
         QVERIFY(store->revision() != before);
@@ -310,6 +331,88 @@ private Q_SLOTS:
         PreferenceStore* reopened = fixture.reopen();
         QCOMPARE(reopened->text(u"kept"_s), std::optional<QString>(u"old"_s));
         QVERIFY(!reopened->contains(u"fresh"_s));
+    }
+
+    // A record and its key-value rows are one transaction; the copy takes the rows once they are
+    // committed, so that it never shows what the file may not hold.
+    void writeAttempt_changesTheCopyOnceCommitted()
+    {
+        StoreFixture fixture;
+        PreferenceStore* store = fixture.store();
+        QVERIFY(await(store->setText(u"k"_s, u"old"_s)));
+        const quint64 before = store->revision();
+        const AttemptRecord record = attempt(u"1-a-5th-x"_s);
+        QFuture<bool> together =
+            store->writeAttempt(record, {{u"k"_s, u"new"_s}, {u"list"_s, QStringList{u"1-a-5th-x"_s}}});
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"old"_s));
+        QCOMPARE(store->revision(), before);
+        QVERIFY(committed(together));
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"new"_s));
+        QCOMPARE(store->list(u"list"_s), std::optional<QStringList>(QStringList{u"1-a-5th-x"_s}));
+        QVERIFY(store->revision() != before);
+
+        store = fixture.reopen();
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"new"_s));
+        QCOMPARE(store->list(u"list"_s), std::optional<QStringList>(QStringList{u"1-a-5th-x"_s}));
+        QCOMPARE(query(fixture.filePath(), "SELECT student_key FROM attempts"), u"1-a-5th-x"_s);
+    }
+
+    // Whichever statement of the transaction fails, nothing of it is in the file or the copy.
+    void writeAttempt_failedLeavesTheFileAndTheCopyAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the first row") << u"BEFORE INSERT ON preferences WHEN NEW.key = 'k'"_s;
+        QTest::newRow("the last row") << u"BEFORE INSERT ON preferences WHEN NEW.key = 'list'"_s;
+        QTest::newRow("the record") << u"BEFORE INSERT ON attempts"_s;
+    }
+    void writeAttempt_failedLeavesTheFileAndTheCopyAsTheyWere()
+    {
+        QFETCH(QString, trigger);
+        StoreFixture fixture;
+        QVERIFY(await(fixture.store()->setText(u"k"_s, u"old"_s)));
+        fixture.store()->flush();
+        QVERIFY(
+            StoreFixture::execOnFile(fixture.filePath(), u"CREATE TRIGGER fail %1 "
+                                                         "BEGIN SELECT RAISE(FAIL, 'simulated'); END"_s.arg(trigger)));
+        PreferenceStore* store = fixture.reopen();
+        const QString rowsBefore =
+            query(fixture.filePath(), "SELECT group_concat(key || type || value) FROM preferences");
+        const quint64 before = store->revision();
+
+        QFuture<bool> together =
+            store->writeAttempt(attempt(u"1-a-5th-x"_s), {{u"k"_s, u"new"_s}, {u"list"_s, QStringList{u"x"_s}}});
+        QVERIFY(!committed(together));
+        QVERIFY(!store->lastError().isEmpty());
+        QCOMPARE(store->revision(), before);
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"old"_s));
+        QVERIFY(!store->contains(u"list"_s));
+        QCOMPARE(query(fixture.filePath(), "SELECT group_concat(key || type || value) FROM preferences"), rowsBefore);
+        QCOMPARE(query(fixture.filePath(), "SELECT count(*) FROM attempts"), u"0"_s);
+    }
+
+    // A single write of the same key made while the transaction waits is committed after it: the
+    // copy keeps that later value, as the file does.
+    void writeAttempt_leavesALaterWriteOfTheKeyInTheCopy()
+    {
+        StoreFixture fixture;
+        PreferenceStore* store = fixture.store();
+        QFuture<bool> together = store->writeAttempt(attempt(u"1-a-5th-x"_s), {{u"k"_s, u"together"_s}});
+        QFuture<bool> later = store->setText(u"k"_s, u"later"_s);
+        QVERIFY(committed(together));
+        QVERIFY(await(later));
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"later"_s));
+        QCOMPARE(fixture.reopen()->text(u"k"_s), std::optional<QString>(u"later"_s));
+    }
+
+    // A store closed while the transaction waits still gives its flag.
+    void writeAttempt_givesItsFlagWhenTheStoreCloses()
+    {
+        StoreFixture fixture;
+        QFuture<bool> together = fixture.store()->writeAttempt(attempt(u"1-a-5th-x"_s), {{u"k"_s, u"v"_s}});
+        PreferenceStore* store = fixture.reopen();
+        QVERIFY(together.isFinished());
+        QVERIFY(together.result());
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"v"_s));
     }
 
     // Results and the password hash are for this account alone, whatever the umask: the folder

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "questions/utils.h"
 #include "result_csv_reference.h"
-#include "results/AttemptValues.h"
 #include "results/ResultCsv.h"
 
 #include "FileModes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +16,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(AttemptRecord)
 
 namespace {
 
@@ -48,12 +49,27 @@ QList<QStringList> readWithPython(const QString& path, QString* failure)
     return rows;
 }
 
-// The file of the attempts, made by the encoder from a snapshot that holds them.
-QByteArray encodeAttempts(const QList<AttemptValue>& attempts)
+// A record as the results page lists it: the name as typed and the other fields of its row; a
+// score makes it submitted. No times unless given.
+AttemptRecord record(const QString& rollNumber, const QString& nameTyped, const QString& className,
+                     const QString& subject, std::optional<int> score = std::nullopt, int questionCount = 0)
 {
-    QStringList keys;
-    const StoreValues values = ResultCsvReference::snapshot(attempts, &keys);
-    return ResultCsv::encode(values, keys);
+    AttemptRecord attempt;
+    attempt.id = u"0f2c9a4e-5b1d-4c3a-9e8f-7a6b5c4d3e2f"_s;
+    attempt.rollNumber = rollNumber;
+    attempt.nameTyped = nameTyped;
+    attempt.name = nameTyped.trimmed().toLower();
+    attempt.className = className;
+    attempt.subject = subject;
+    attempt.score = score;
+    attempt.questionCount = questionCount;
+    return attempt;
+}
+
+// A UTC time of the record's form, `seconds` after 08:00 on 4 March 2026.
+QString utc(int seconds)
+{
+    return QDateTime(QDate(2026, 3, 4), QTime(8, 0), Qt::UTC).addSecs(seconds).toString(Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -61,37 +77,50 @@ QByteArray encodeAttempts(const QList<AttemptValue>& attempts)
 class TestResultCsv : public QObject {
     Q_OBJECT
 
-    // Every kind of stored value, keys listed twice and keys with nothing stored under them.
-    static void mixedSnapshot(int rows, StoreValues& values, QStringList& keys)
+    // Every kind of record: submitted, started only, carried over (no times), texts to quote or
+    // to guard, names beyond ASCII.
+    static QList<AttemptRecord> mixedRecords(int rows)
     {
+        QList<AttemptRecord> records;
         for (int i = 0; i < rows; ++i) {
-            const QString key = u"%1-name %2-%3th-Géographie"_s.arg(i).arg(i % 13).arg(5 + i % 5);
-            switch (i % 7) {
+            AttemptRecord attempt =
+                record(QString::number(i), u"Name %1"_s.arg(i % 13), u"%1th"_s.arg(5 + i % 5), u"Géographie"_s);
+            attempt.id = u"id-%1"_s.arg(i);
+            attempt.startedAt = utc(i * 61);
+            switch (i % 6) {
             case 0:
-                values.insert(key, u"%1 / 9"_s.arg(i % 10));
+                attempt.score = i % 10;
+                attempt.questionCount = 9;
+                attempt.submittedAt = utc(i * 61 + 305);
                 break;
             case 1:
-                values.insert(key, u"Not Submited"_s);
-                break;
+                break; // started, never submitted
             case 2:
-                values.insert(key, QByteArray("7 / 8"));
+                attempt.nameTyped = u"café, \"x\""_s;
+                attempt.score = 7;
+                attempt.questionCount = 8;
+                attempt.submittedAt = utc(i * 61 + 3725);
                 break;
             case 3:
-                values.insert(key, QByteArray("caf\xC3\xA9, \"x\""));
+                attempt.carriedOver = true;
+                attempt.startedAt.clear();
+                attempt.score = 3;
+                attempt.questionCount = 4;
                 break;
             case 4:
-                values.insert(key, qint64(i));
-                break;
-            case 5:
-                values.insert(key, QStringList{u"3 / 4"_s});
+                attempt.nameTyped = u"=cmd|' /C calc'!A0"_s;
                 break;
             default:
-                break; // nothing stored under it
+                attempt.nameTyped = u"line\nbreak"_s;
+                attempt.subject = u"-social studies"_s;
+                attempt.score = 0;
+                attempt.questionCount = 3;
+                attempt.submittedAt = utc(i * 61 + 59);
+                break;
             }
-            keys.append(key);
-            if (i % 11 == 3)
-                keys.append(key); // listed twice
+            records.append(attempt);
         }
+        return records;
     }
 
 private slots:
@@ -126,132 +155,155 @@ private slots:
         QTest::newRow("blanks before a word are harmless") << u"  anne"_s << u"  anne"_s;
         QTest::newRow("blanks alone are harmless") << u"   "_s << u"   "_s;
     }
-    // The text as the status of an attempt without a score: the row's last cell.
+    // The text as the name the student typed.
     void cell_guardsFormulasAndQuotes()
     {
         QFETCH(QString, text);
         QFETCH(QString, written);
-        const QByteArray bytes = encodeAttempts({{u"1-a-5th-s"_s, text}});
-        QVERIFY2(bytes.endsWith((u"1,A,5th,s,,,,"_s + written + u"\r\n"_s).toUtf8()), bytes.constData());
+        const AttemptRecord attempt = record(u"1"_s, text, u"5th"_s, u"s"_s);
+        const QByteArray bytes = ResultCsv::encodeAttempts({attempt});
+        QCOMPARE(bytes, ResultCsvReference::header +
+                            (u"1,"_s + written + u",5th,s,,,,Not Submited,,,,"_s + attempt.id + u"\r\n"_s).toUtf8());
         QCOMPARE(ResultCsvReference::cell(text), written);
     }
 
     void encode_startsWithBomAndEndsRowsWithCrLf()
     {
-        const QByteArray bytes = encodeAttempts({{u"12a-anne marie-7th-Science"_s, u"3 / 5"_s}});
+        AttemptRecord attempt = record(u"12a"_s, u"Anne Marie"_s, u"7th"_s, u"Science"_s, 3, 5);
+        attempt.startedAt = utc(0);
+        attempt.submittedAt = utc(754);
+        const QByteArray bytes = ResultCsv::encodeAttempts({attempt});
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        QCOMPARE(bytes.mid(3), QByteArray("Roll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n"
-                                          "12a,ANNE MARIE,7th,Science,3,5,60,Submitted\r\n"));
+        const auto local = [](const QString& time) {
+            return QDateTime::fromString(time, Qt::ISODateWithMs).toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        };
+        QCOMPARE(
+            bytes.mid(3),
+            "Roll number,Name,Class,Subject,Score,Out of,Percent,Status,Started,Submitted,Duration,Attempt id\r\n"
+            "12a,Anne Marie,7th,Science,3,5,60,Submitted," +
+                (local(attempt.startedAt) + u',' + local(attempt.submittedAt) + u",0:12:34,"_s + attempt.id).toUtf8() +
+                "\r\n");
     }
 
     // The encoder writes UTF-8 itself, cell by cell; each row must be the cells, joined by
-    // commas, as QString::toUtf8 would give them, whatever the key and the value hold.
+    // commas, as QString::toUtf8 would give them, whatever the fields hold.
     void encode_matchesTheCellsOfEachRow_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value");
+        QTest::addColumn<AttemptRecord>("attempt");
         QTest::addColumn<QStringList>("cells"); // Score, Out of, Percent, Status
-        const QStringList notScored = {QString(), QString(), QString()};
-        QTest::newRow("scored") << u"12a-anne marie-7th-Science"_s << u"2 / 3"_s
+        const QStringList notScored = {QString(), QString(), QString(), u"Not Submited"_s};
+        QTest::newRow("scored") << record(u"12a"_s, u"anne marie"_s, u"7th"_s, u"Science"_s, 2, 3)
                                 << QStringList{u"2"_s, u"3"_s, u"66.7"_s, u"Submitted"_s};
-        QTest::newRow("full marks") << u"1-b-5th-s"_s << u"7 / 7"_s
+        QTest::newRow("full marks") << record(u"1"_s, u"b"_s, u"5th"_s, u"s"_s, 7, 7)
                                     << QStringList{u"7"_s, u"7"_s, u"100"_s, u"Submitted"_s};
-        QTest::newRow("upper-casing that grows")
-            << u"1-straße-5th-Kunst"_s << u"Not Submited"_s << notScored + QStringList{u"Not Submited"_s};
+        QTest::newRow("none right") << record(u"1"_s, u"b"_s, u"5th"_s, u"s"_s, 0, 4)
+                                    << QStringList{u"0"_s, u"4"_s, u"0"_s, u"Submitted"_s};
+        QTest::newRow("beyond ASCII, as typed") << record(u"1"_s, u" Straße"_s, u"5th"_s, u"Kunst"_s) << notScored;
         QTest::newRow("quote in a non-ASCII name")
-            << u"2-zoë \"z\"-6th-Géographie"_s << u"a,\"b\""_s << notScored + QStringList{u"a,\"b\""_s};
-        QTest::newRow("formula roll number") << u"=1+1-x-8th-y"_s << u"@x"_s << notScored + QStringList{u"@x"_s};
-        QTest::newRow("lone surrogate") << QString::fromUtf16(u"3-a\xd800"
-                                                              u"b-9th-s")
-                                        << u"\xdc00"_s << notScored + QStringList{u"\xdc00"_s};
-        QTest::newRow("pair of surrogates")
-            << u"4-\U0001F600-10th-s"_s << QString() << notScored + QStringList{QString()};
-        QTest::newRow("few pieces") << u"lonely"_s << u"1 / 2"_s
-                                    << QStringList{u"1"_s, u"2"_s, u"50"_s, u"Submitted"_s};
-        QTest::newRow("line breaks") << u"5-a\r\nb-11th-s\tt"_s << u"\rx"_s << notScored + QStringList{u"\rx"_s};
+            << record(u"2"_s, u"zoë \"z\""_s, u"6th"_s, u"Géographie"_s) << notScored;
+        QTest::newRow("formula roll number") << record(u"=1+1"_s, u"x"_s, u"8th"_s, u"y"_s) << notScored;
+        QTest::newRow("hyphens stay in their cells") << record(u"12-B"_s, u"anne-marie"_s, u"7th"_s, u"sci-fi"_s, 1, 2)
+                                                     << QStringList{u"1"_s, u"2"_s, u"50"_s, u"Submitted"_s};
+        QTest::newRow("lone surrogate") << record(u"3"_s,
+                                                  QString::fromUtf16(u"a\xd800"
+                                                                     u"b"),
+                                                  u"9th"_s, u"\xdc00"_s)
+                                        << notScored;
+        QTest::newRow("pair of surrogates") << record(u"4"_s, u"\U0001F600"_s, u"10th"_s, u"s"_s) << notScored;
+        QTest::newRow("line breaks") << record(u"5"_s, u"a\r\nb"_s, u"11th"_s, u"s\tt"_s) << notScored;
+        QTest::newRow("empty fields") << record(QString(), QString(), QString(), QString()) << notScored;
         // Far longer than the room made for a row: the buffer grows in the middle of a cell.
-        QTest::newRow("long cells") << u"6-"_s + u"ab\"c,"_s.repeated(200) + u"é-7th-"_s + u"x"_s.repeated(300)
-                                    << u"ü\""_s.repeated(150) << notScored + QStringList{u"ü\""_s.repeated(150)};
+        QTest::newRow("long cells") << record(u"6"_s, u"ab\"c,"_s.repeated(200) + u"é"_s, u"7th"_s,
+                                              u"x"_s.repeated(300) + u"ü\""_s.repeated(150))
+                                    << notScored;
     }
     void encode_matchesTheCellsOfEachRow()
     {
-        QFETCH(QString, key);
-        QFETCH(QString, value);
+        QFETCH(AttemptRecord, attempt);
         QFETCH(QStringList, cells);
-        const StudentKeyParts parts = studentKeyParts(key);
-        QStringList row = {parts.rollNumber, parts.name.toUpper(), parts.className, parts.subject};
+        QStringList row = {attempt.rollNumber, attempt.nameTyped, attempt.className, attempt.subject};
         row += cells;
+        row << QString() << QString() << QString() << attempt.id;
         QStringList written;
         for (const QString& cell : std::as_const(row))
             written.append(ResultCsvReference::cell(cell));
-        const QString expected = written.join(u',');
-        const QByteArray header = "\xEF\xBB\xBFRoll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n";
-        QCOMPARE(encodeAttempts({{key, value}}), header + (expected + u"\r\n"_s).toUtf8());
+        QCOMPARE(ResultCsv::encodeAttempts({attempt}),
+                 ResultCsvReference::header + (written.join(u',') + u"\r\n"_s).toUtf8());
+        QCOMPARE(ResultCsv::attemptCells(attempt), row);
     }
 
-    // The worker encodes straight from a snapshot of the store, a block of keys at a time: the same
-    // bytes as the plain file of the values read first, for every kind of stored value, duplicates,
-    // missing keys, and lists shorter than a block or running over several.
-    void encode_fromSnapshotMatchesTheValuesRead_data()
+    // Times are shown in local time, to the second; the duration runs from start to submit.
+    void encode_showsTimesInLocalTimeAndTheDuration_data()
+    {
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<QString>("submitted");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("started only") << utc(0) << QString() << QString();
+        QTest::newRow("carried over: no times") << QString() << QString() << QString();
+        QTest::newRow("under a minute") << utc(0) << utc(59) << u"0:00:59"_s;
+        QTest::newRow("over an hour") << utc(10) << utc(10 + 3 * 3600 + 62) << u"3:01:02"_s;
+        QTest::newRow("part of a second is dropped")
+            << u"2026-03-04T08:00:00.900Z"_s << u"2026-03-04T08:00:02.100Z"_s << u"0:00:01"_s;
+    }
+    void encode_showsTimesInLocalTimeAndTheDuration()
+    {
+        QFETCH(QString, started);
+        QFETCH(QString, submitted);
+        QFETCH(QString, duration);
+        AttemptRecord attempt = record(u"1"_s, u"a"_s, u"5th"_s, u"s"_s);
+        attempt.startedAt = started;
+        attempt.submittedAt = submitted;
+        const QStringList cells = ResultCsv::attemptCells(attempt);
+        QCOMPARE(cells.at(8), ResultCsvReference::localTime(started));
+        QCOMPARE(cells.at(9), ResultCsvReference::localTime(submitted));
+        QCOMPARE(cells.at(10), duration);
+        QCOMPARE(ResultCsv::encodeAttempts({attempt}), ResultCsvReference::file({attempt}));
+        if (!started.isEmpty())
+            QVERIFY(QDateTime::fromString(cells.at(8), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+    }
+
+    // Many rows of every kind: the same bytes as the plain file.
+    void encode_matchesThePlainFile_data()
     {
         QTest::addColumn<int>("rows");
         QTest::newRow("none") << 0;
         QTest::newRow("a few") << 7;
-        QTest::newRow("about a block") << 240;
-        QTest::newRow("several blocks") << 700;
+        QTest::newRow("a few hundred") << 240;
+        QTest::newRow("several hundred") << 700;
     }
-    void encode_fromSnapshotMatchesTheValuesRead()
+    void encode_matchesThePlainFile()
     {
         QFETCH(int, rows);
-        StoreValues values;
-        QStringList keys;
-        mixedSnapshot(rows, values, keys);
-        QCOMPARE(ResultCsv::encode(values, keys), ResultCsvReference::file(attemptValues(values, keys)));
+        const QList<AttemptRecord> records = mixedRecords(rows);
+        QCOMPARE(ResultCsv::encodeAttempts(records), ResultCsvReference::file(records));
     }
 
-    // A search exports the keys it found, in any order and with repeats, and the file written is
-    // exactly the encoded bytes. Files larger than the encoder's first guess, and a row far larger
-    // than that (a pasted name), make its buffer grow.
-    void encode_ofChosenKeysIsWrittenWhole_data()
+    // The file written is exactly the encoded bytes. Files larger than the encoder's first guess,
+    // and a row far larger than that (a pasted name), make its buffer grow.
+    void encode_isWrittenWhole_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("longNameAt"); // where a 70,000-letter name is listed; -1: nowhere
         QTest::newRow("none") << 0 << -1;
         QTest::newRow("a few") << 7 << -1;
-        QTest::newRow("several blocks") << 700 << -1;
         QTest::newRow("many rows") << 4000 << -1;
         QTest::newRow("many rows, one very long") << 4000 << 1500;
         QTest::newRow("a very long row first") << 40 << 0;
     }
-    void encode_ofChosenKeysIsWrittenWhole()
+    void encode_isWrittenWhole()
     {
         QFETCH(int, rows);
         QFETCH(int, longNameAt);
-        StoreValues values;
-        QStringList keys;
-        mixedSnapshot(rows, values, keys);
-        if (longNameAt >= 0) {
-            const QString key = u"1-"_s + QString(70000, u'n') + u"-5th-Maths"_s;
-            values.insert(key, u"2 / 4"_s);
-            keys.insert(longNameAt, key);
-        }
-        // Every third key (and the long one), then the last ones backwards with one repeated, as a
-        // search never orders them but nothing here may rely on.
-        QStringList chosen;
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (i % 3 == 0 || i == longNameAt)
-                chosen.append(keys.at(i));
-        for (qsizetype i = keys.size() - 1; i >= 0 && i >= keys.size() - 4; --i)
-            chosen.append(keys.at(i));
-        if (!keys.isEmpty())
-            chosen.append(keys.last());
-        const QByteArray expected = ResultCsvReference::file(attemptValues(values, chosen));
-        QCOMPARE(ResultCsv::encode(values, chosen), expected);
+        QList<AttemptRecord> records = mixedRecords(rows);
+        if (longNameAt >= 0)
+            records.insert(longNameAt, record(u"1"_s, QString(70000, u'n'), u"5th"_s, u"Maths"_s, 2, 4));
+        const QByteArray expected = ResultCsvReference::file(records);
+        QCOMPARE(ResultCsv::encodeAttempts(records), expected);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"results.csv"_s);
         QString error;
-        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encode(values, chosen), &error), qPrintable(error));
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encodeAttempts(records), &error), qPrintable(error));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
@@ -260,32 +312,41 @@ private slots:
     // The file as a spreadsheet program reads it: Python's csv module stands in for one.
     void writtenFile_readsBackWithPythonsCsvModule()
     {
-        const QList<AttemptValue> attempts = {
-            {u"12a-anne marie-7th-Science"_s, u"2 / 3"_s},
-            {u"=cmd|' /C calc'!A0-zoë, \"the\" best-5th-Géographie"_s, u"Not Submited"_s},
-            {u"-5-bob-12th-Maths"_s, u"=1+2"_s},
-            {u"7-line\nbreak-6th-Science"_s, QString()},
-            {u"8-émile-8th-social-studies"_s, u"10 / 10"_s},
+        AttemptRecord scored = record(u"12a"_s, u"Anne Marie"_s, u"7th"_s, u"Science"_s, 2, 3);
+        scored.startedAt = utc(0);
+        scored.submittedAt = utc(3599);
+        const QList<AttemptRecord> attempts = {
+            scored,
+            record(u"=cmd|' /C calc'!A0"_s, u"zoë, \"the\" best"_s, u"5th"_s, u"Géographie"_s),
+            record(u"-5"_s, u"@bob"_s, u"12th"_s, u"+Maths"_s),
+            record(u"7"_s, u"line\nbreak"_s, u"6th"_s, u"Science"_s),
+            record(u"8"_s, u"émile"_s, u"8th"_s, u"social-studies"_s, 10, 10),
         };
         QTemporaryDir dir;
         const QString path = dir.filePath(u"results.csv"_s);
         QString error;
-        QVERIFY2(ResultCsv::writeFile(path, encodeAttempts(attempts), &error), qPrintable(error));
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encodeAttempts(attempts), &error), qPrintable(error));
 
         QString failure;
         const QList<QStringList> rows = readWithPython(path, &failure);
         if (failure == u"python3 is not installed")
             QSKIP("python3 is not installed");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString id = scored.id;
+        const QString none;
         const QList<QStringList> expected = {
-            {u"Roll number"_s, u"Name"_s, u"Class"_s, u"Subject"_s, u"Score"_s, u"Out of"_s, u"Percent"_s, u"Status"_s},
-            {u"12a"_s, u"ANNE MARIE"_s, u"7th"_s, u"Science"_s, u"2"_s, u"3"_s, u"66.7"_s, u"Submitted"_s},
-            {u"'=cmd|' /C calc'!A0"_s, u"ZOË, \"THE\" BEST"_s, u"5th"_s, u"Géographie"_s, QString(), QString(),
-             QString(), u"Not Submited"_s},
-            // An empty roll number (the key starts with "-"): the "5" becomes part of the name.
-            {QString(), u"5-BOB"_s, u"12th"_s, u"Maths"_s, QString(), QString(), QString(), u"'=1+2"_s},
-            {u"7"_s, u"LINE\nBREAK"_s, u"6th"_s, u"Science"_s, QString(), QString(), QString(), QString()},
-            {u"8"_s, u"ÉMILE"_s, u"8th"_s, u"social-studies"_s, u"10"_s, u"10"_s, u"100"_s, u"Submitted"_s},
+            {u"Roll number"_s, u"Name"_s, u"Class"_s, u"Subject"_s, u"Score"_s, u"Out of"_s, u"Percent"_s, u"Status"_s,
+             u"Started"_s, u"Submitted"_s, u"Duration"_s, u"Attempt id"_s},
+            {u"12a"_s, u"Anne Marie"_s, u"7th"_s, u"Science"_s, u"2"_s, u"3"_s, u"66.7"_s, u"Submitted"_s,
+             ResultCsvReference::localTime(scored.startedAt), ResultCsvReference::localTime(scored.submittedAt),
+             u"0:59:59"_s, id},
+            {u"'=cmd|' /C calc'!A0"_s, u"zoë, \"the\" best"_s, u"5th"_s, u"Géographie"_s, none, none, none,
+             u"Not Submited"_s, none, none, none, id},
+            {u"'-5"_s, u"'@bob"_s, u"12th"_s, u"'+Maths"_s, none, none, none, u"Not Submited"_s, none, none, none, id},
+            {u"7"_s, u"line\nbreak"_s, u"6th"_s, u"Science"_s, none, none, none, u"Not Submited"_s, none, none, none,
+             id},
+            {u"8"_s, u"émile"_s, u"8th"_s, u"social-studies"_s, u"10"_s, u"10"_s, u"100"_s, u"Submitted"_s, none, none,
+             none, id},
         };
         QCOMPARE(rows, expected);
     }
@@ -310,7 +371,7 @@ private slots:
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
         QString error;
-        QVERIFY(!ResultCsv::writeFile(dir.filePath(relativePath), encodeAttempts({}), &error));
+        QVERIFY(!ResultCsv::writeFile(dir.filePath(relativePath), ResultCsv::encodeAttempts({}), &error));
         QVERIFY2(error.contains(reasonPart), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
@@ -323,7 +384,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(100000, 'x'));
         old.close();
-        const QByteArray bytes = encodeAttempts({{u"1-a-5th-s"_s, u"1 / 1"_s}});
+        const QByteArray bytes = ResultCsv::encodeAttempts({record(u"1"_s, u"a"_s, u"5th"_s, u"s"_s, 1, 1)});
         QString error;
         QVERIFY2(ResultCsv::writeFile(path, bytes, &error), qPrintable(error));
         QFile file(path);
@@ -341,7 +402,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"results.csv"_s);
         QString error;
-        QVERIFY2(ResultCsv::writeFile(path, encodeAttempts({}), &error), qPrintable(error));
+        QVERIFY2(ResultCsv::writeFile(path, ResultCsv::encodeAttempts({}), &error), qPrintable(error));
         QCOMPARE(modeOf(path), 0600);
     }
 
@@ -360,7 +421,8 @@ private slots:
         const QString link = dir.filePath(ResultCsv::defaultFileName(QDate(2026, 3, 4)));
         QVERIFY(QFile::link(victim, link));
         QString error;
-        QVERIFY(!ResultCsv::writeFile(link, encodeAttempts({{u"1-a-5th-s"_s, u"1 / 1"_s}}), &error));
+        QVERIFY(!ResultCsv::writeFile(link, ResultCsv::encodeAttempts({record(u"1"_s, u"a"_s, u"5th"_s, u"s"_s, 1, 1)}),
+                                      &error));
         QVERIFY2(error.contains(u"is a symbolic link"_s), qPrintable(error));
         QVERIFY(QFileInfo(link).isSymLink());
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "access/shared_pref_work.h"
-#include "results/AttemptValues.h"
 #include "results/ResultStatistics.h"
+#include "results/StoreSnapshot.h"
 
 #include "StoreFixture.h"
 
@@ -115,16 +115,6 @@ private slots:
         // The program's own keys are no attempts, whatever they hold.
         store->setText(PrefKey::subject, u"Not Submited"_s);
         QVERIFY(StoreFixture::flag(store->setText(u"studentList.unreadable.20260101T000000Z"_s, u"Not Submited"_s)));
-
-        // The worker's read of a snapshot: every listed key in order, its text or the empty one.
-        const QList<AttemptValue> attempts = attemptValues(store->values(), list);
-        QCOMPARE(attempts.size(), list.size());
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            QCOMPARE(attempts.at(i).key, list.at(i));
-            QCOMPARE(attempts.at(i).value, store->text(list.at(i)).value_or(QString()));
-        }
-        QCOMPARE(attempts.at(7).value, u"1 / 5"_s);
-        QCOMPARE(attempts.at(8).value, QString());
 
         const ResultFigures f = computeResultFigures(store->values());
         QCOMPARE(f.submitted, 6);

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The lab tests' shared server, a ctest fixture:
 #   test-server.sh start STATE_DIR SETUP_SQL   a fresh cluster in STATE_DIR with the setup run and
-#                                              login roles lab1, lab2, lab3, teacher
+#                                              login roles lab1 … lab4, teacher
 #   test-server.sh stop STATE_DIR              stops it and removes STATE_DIR
-# Tests find the server through STATE_DIR/pg_service.conf (services lab1, lab2, lab3, teacher,
+# Tests find the server through STATE_DIR/pg_service.conf (services lab1 … lab4, teacher,
 # admin) and STATE_DIR/pgpass.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +26,7 @@ start)
     pg_cluster_start
     pg_cluster_setup "$3"
     pg_cluster_setup "$3" # a second run must change nothing and fail nowhere
-    for role in lab1 lab2 lab3; do
+    for role in lab1 lab2 lab3 lab4; do
         pg_cluster_login "$role" tallyfern_lab "pw-$role-$RANDOM$RANDOM"
         pg_cluster_service "$role" "$role"
     done

@@ -108,14 +108,22 @@ private Q_SLOTS:
         QVERIFY(reopened.oldest(10).constFirst().json.contains("\"score\":1"));
     }
 
+    void queue_removesOnlyTheVersionHandedIn_data()
+    {
+        QTest::addColumn<bool>("newest");
+        QTest::newRow("the oldest of the batch submitted meanwhile") << false;
+        QTest::newRow("the newest of the batch submitted meanwhile") << true; // its place is not reused
+    }
+
     void queue_removesOnlyTheVersionHandedIn()
     {
+        QFETCH(bool, newest);
         HandInQueue queue;
         QVERIFY(queue.open(m_queuePath));
-        const HandInRecord started = record();
         const HandInRecord other = record(2);
-        QVERIFY(queue.add(started));
-        QVERIFY(queue.add(other));
+        const HandInRecord started = record();
+        QVERIFY(queue.add(newest ? other : started));
+        QVERIFY(queue.add(newest ? started : other));
         const QList<HandInQueue::Waiting> sent = queue.oldest(10);
         QCOMPARE(sent.size(), 2);
 
@@ -127,6 +135,41 @@ private Q_SLOTS:
         QVERIFY(queue.remove(sent));
         QCOMPARE(ids(queue.oldest(10)), QStringList{started.id + u" submitted"_s});
         QCOMPARE(queue.count(), 1);
+    }
+
+    void queue_carriesOverTheRecordsOfTheEarlierTable()
+    {
+        const HandInRecord first = record(1);
+        const HandInRecord second = record();
+        {
+            // The file as the earlier version left it: records keyed by id, ordered by queued_at.
+            SqliteConnection earlier;
+            QVERIFY(earlier.open(m_queuePath));
+            QVERIFY(earlier.exec("CREATE TABLE waiting (id TEXT PRIMARY KEY NOT NULL, submitted INTEGER NOT NULL,"
+                                 " record TEXT NOT NULL, queued_at TEXT NOT NULL) WITHOUT ROWID"));
+            SqliteStatement insert(earlier, "INSERT INTO waiting VALUES (?1, ?2, ?3, ?4)");
+            for (const auto& [queued, waiting] :
+                 {std::pair{"2026-03-02T09:05:00.000Z", &second}, std::pair{"2026-03-02T09:00:00.000Z", &first}}) {
+                const QByteArray id = waiting->id.toUtf8();
+                const QByteArray json = toServerJson(*waiting);
+                const QByteArray queuedAt(queued);
+                insert.reset();
+                insert.bindText(1, id);
+                insert.bindInt64(2, waiting->isSubmitted() ? 1 : 0);
+                insert.bindText(3, json);
+                insert.bindText(4, queuedAt);
+                insert.step();
+                QVERIFY(!insert.failed());
+            }
+        }
+        HandInQueue queue;
+        QVERIFY2(queue.open(m_queuePath), qPrintable(queue.error()));
+        QCOMPARE(ids(queue.oldest(10)), (QStringList{first.id + u" submitted"_s, second.id + u" started"_s}));
+        QCOMPARE(queue.oldest(10).constFirst().json, toServerJson(first));
+
+        HandInQueue again; // a second opening finds nothing more to carry over
+        QVERIFY2(again.open(m_queuePath), qPrintable(again.error()));
+        QCOMPARE(again.count(), 2);
     }
 
     void sender_handsInEveryRecordOnce()

@@ -10,6 +10,7 @@
 #include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "attempts/AttemptLog.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "lab/PgConnection.h"
@@ -21,6 +22,7 @@
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,23 @@ QString serverRecord(const QString& studentKey)
         return error;
     const PgResult row = teacher->exec("SELECT score, answers, submitted_at IS NOT NULL, host FROM tallyfern.attempts "
                                        "WHERE student_key = $1",
+                                       {studentKey.toUtf8()});
+    if (!row.ok() || row.rowCount() == 0)
+        return row.ok() ? u"missing"_s : row.error();
+    return u"%1 %2 %3"_s.arg(row.text(0, 0), row.text(0, 1), row.text(0, 2));
+}
+
+// The server's question set and times of the record under the key, as the record here holds them.
+QString serverSetAndTimes(const QString& studentKey)
+{
+    QString error;
+    const auto teacher = PgConnection::open(u"service=teacher"_s, &error);
+    if (!teacher)
+        return error;
+    const PgResult row = teacher->exec("SELECT question_set, "
+                                       "to_char(started_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+                                       "to_char(submitted_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
+                                       "FROM tallyfern.attempts WHERE student_key = $1",
                                        {studentKey.toUtf8()});
     if (!row.ok() || row.rowCount() == 0)
         return row.ok() ? u"missing"_s : row.error();
@@ -119,6 +138,19 @@ QString serverCurrentSet()
         return error;
     const PgResult set = admin->exec("SELECT subject, questions FROM tallyfern.question_sets ORDER BY id DESC LIMIT 1");
     return set.ok() && set.rowCount() == 1 ? set.text(0, 0) + u'\n' + set.text(0, 1) : set.error();
+}
+
+// The statement a login role's connection ran last (what it waits in when idle), or empty.
+QString lastQueryOf(const QString& role)
+{
+    QString error;
+    const auto admin = PgConnection::open(u"service=admin"_s, &error);
+    if (!admin)
+        return error;
+    const PgResult last = admin->exec("SELECT query FROM pg_stat_activity WHERE usename = $1 AND state = 'idle' "
+                                      "ORDER BY backend_start DESC LIMIT 1",
+                                      {role.toUtf8()});
+    return last.ok() && last.rowCount() == 1 ? last.text(0, 0) : QString();
 }
 
 QStringList questionTexts(QuizPage* quiz)
@@ -216,6 +248,13 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(serverRecord(key), u"1 [0, null] t"_s, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(m_lab->waiting(), 0, 60000);
+        // The server's record is the one here: taken on the same set, at the same times.
+        const std::optional<QList<AttemptRecord>> local = QCoro::waitFor(AttemptLog::records());
+        QVERIFY(local && local->size() == 1);
+        QVERIFY(!local->constFirst().questionSet.isEmpty());
+        QCOMPARE(serverSetAndTimes(key),
+                 u"%1 %2 %3"_s.arg(local->constFirst().questionSet, local->constFirst().startedAt,
+                                   local->constFirst().submittedAt));
         QVERIFY(!app.homePage()->findChild<QLabel*>(u"waitingNotice"_s)->isVisible());
         // No admin password was asked for or stored: the teacher logs in with the server's.
         QVERIFY(!app.homePage()->passwordDialog());
@@ -237,6 +276,12 @@ private Q_SLOTS:
         app.screens()->pop();
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
+        // What a screen reader finds there (tst_accessibility hears it said).
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(notice);
+        QVERIFY(line);
+        QCOMPARE(line->role(), QAccessible::StaticText);
+        QCOMPARE(line->text(QAccessible::Name), notice->text());
+        QVERIFY(!line->state().invisible);
     }
 
     void teacherImport_reachesTheServerAndAnotherMachinesNextQuiz()
@@ -285,6 +330,18 @@ private Q_SLOTS:
         QTRY_COMPARE(questionTexts(quizOf(app)),
                      (QStringList{u"What is 2 + 2?"_s, u"Which city, of these, is a capital?"_s, u"  Spaces kept "_s}));
         QVERIFY(quizOf(app)->studentKey().contains(subject));
+    }
+
+    void teacherImport_reachesAListeningMachineBeforeItsNextCheck()
+    {
+        startLab(u"service=lab4"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(lastQueryOf(u"lab4"_s), u"LISTEN tallyfern_question_set"_s, 30000);
+        const QuestionRows rows{{u"Four?"_s, u"A4"_s, u"B4"_s, u"C4"_s, u"D4"_s, u"D4"_s}};
+        const QString subject = uniqueSubject();
+        QCOMPARE(importOnServer(questionsJson(rows), subject), QString());
+        // Well before the machine's own next check (LabQuestionSet::checkIntervalMs) would find it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->store()->text(u"subject"_s), subject, LabQuestionSet::checkIntervalMs / 3);
+        QCOMPARE(m_store->store()->textUtf8(u"ques"_s), questionsJson(rows));
     }
 
     void unreachableServer_startsOnTheLastFetchedSet()

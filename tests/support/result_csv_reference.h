@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The results file made the plain way, one QString per cell and the whole text converted to UTF-8
-// at the end: what the tests hold ResultCsv's byte writer against.
+// The results file made the plain way, one QString per cell and the rows converted to UTF-8 at the
+// end: what the tests hold ResultCsv's byte writer against.
 
-#include "questions/utils.h"
-#include "results/StoreSnapshot.h"
+#include "record/AttemptRecord.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,37 +40,54 @@ inline QString cell(const QString& text)
     return value;
 }
 
-inline QByteArray file(const QList<AttemptValue>& attempts)
+inline const QByteArray header =
+    "\xEF\xBB\xBFRoll number,Name,Class,Subject,Score,Out of,Percent,Status,Started,Submitted,Duration,Attempt id\r\n";
+
+// A record's UTC time as the file shows it: local time, to the second; "" when there is none.
+inline QString localTime(const QString& utc)
 {
-    QString out = QStringLiteral("\uFEFFRoll number,Name,Class,Subject,Score,Out of,Percent,Status\r\n");
-    for (const AttemptValue& attempt : attempts) {
-        const StudentKeyParts parts = studentKeyParts(attempt.key);
-        QStringList row = {cell(parts.rollNumber), cell(parts.name.toUpper()), cell(parts.className),
-                           cell(parts.subject)};
-        if (const std::optional<Score> score = parseScore(attempt.value)) {
-            QString percent = QString::number(score->percent(), 'f', 1);
-            if (percent.endsWith(QStringLiteral(".0")))
-                percent.chop(2);
-            row << QString::number(score->correct) << QString::number(score->outOf) << percent
-                << QStringLiteral("Submitted");
-        } else {
-            row << QString() << QString() << QString() << cell(attempt.value);
-        }
-        out += row.join(u',') + QStringLiteral("\r\n");
-    }
-    return out.toUtf8();
+    if (utc.isEmpty())
+        return {};
+    return QDateTime::fromString(utc, Qt::ISODateWithMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// A snapshot with each attempt's text under its key, and the keys in order (a key listed twice
-// holds its last text).
-inline StoreValues snapshot(const QList<AttemptValue>& attempts, QStringList* keys)
+// The cells of a record's row, unquoted.
+inline QStringList cells(const AttemptRecord& attempt)
 {
-    StoreValues values;
-    for (const AttemptValue& attempt : attempts) {
-        values.insert(attempt.key, attempt.value);
-        keys->append(attempt.key);
+    QStringList row = {attempt.rollNumber, attempt.nameTyped, attempt.className, attempt.subject};
+    if (attempt.score && attempt.questionCount > 0) {
+        QString percent = QString::number(100.0 * *attempt.score / attempt.questionCount, 'f', 1);
+        if (percent.endsWith(QStringLiteral(".0")))
+            percent.chop(2);
+        row << QString::number(*attempt.score) << QString::number(attempt.questionCount) << percent
+            << QStringLiteral("Submitted");
+    } else {
+        row << QString() << QString() << QString() << QStringLiteral("Not Submited");
     }
-    return values;
+    QString duration;
+    if (!attempt.startedAt.isEmpty() && !attempt.submittedAt.isEmpty()) {
+        const qint64 seconds =
+            std::max<qint64>(0, QDateTime::fromString(attempt.startedAt, Qt::ISODateWithMs)
+                                    .secsTo(QDateTime::fromString(attempt.submittedAt, Qt::ISODateWithMs)));
+        duration = QStringLiteral("%1:%2:%3")
+                       .arg(seconds / 3600)
+                       .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                       .arg(seconds % 60, 2, 10, QChar(u'0'));
+    }
+    row << localTime(attempt.startedAt) << localTime(attempt.submittedAt) << duration << attempt.id;
+    return row;
+}
+
+inline QByteArray file(const QList<AttemptRecord>& attempts)
+{
+    QString rows;
+    for (const AttemptRecord& attempt : attempts) {
+        QStringList row;
+        for (const QString& text : cells(attempt))
+            row.append(cell(text));
+        rows += row.join(u',') + QStringLiteral("\r\n");
+    }
+    return header + rows.toUtf8();
 }
 
 } // namespace ResultCsvReference

@@ -10,6 +10,7 @@
 #include "UiSupport.h"
 #include "access/PasswordHash.h"
 #include "attempts/AttemptLog.h"
+#include "lab/LabSession.h"
 #include "rows_reference.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
@@ -30,10 +31,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -432,11 +437,48 @@ struct SentEvent {
 };
 QList<SentEvent> g_sentEvents;
 
+// And what makes a reader speak of an object that has no focus: its announcement (an alert before
+// Qt 6.8) and a change of its name.
+QList<SentEvent> g_spokenEvents;
+
+constexpr QAccessible::Event announcementEvent =
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessible::Announcement;
+#else
+    QAccessible::Alert;
+#endif
+
 void recordEvent(QAccessibleEvent* event)
 {
     const QAccessible::Event type = event->type();
     if (type == QAccessible::Focus || type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
         g_sentEvents.append({type, event->object()});
+    if (type == announcementEvent || type == QAccessible::NameChanged)
+        g_spokenEvents.append({type, event->object()});
+}
+
+qsizetype spokenCount(QAccessible::Event type, QObject* object)
+{
+    return std::count_if(g_spokenEvents.cbegin(), g_spokenEvents.cend(),
+                         [&](const SentEvent& sent) { return sent.type == type && sent.object == object; });
+}
+
+// A record of this machine's, as a test's start hands it in.
+HandInRecord startedRecord()
+{
+    HandInRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.rollNumber = u"8"_s;
+    record.name = record.nameTyped = u"Hal"_s;
+    record.className = u"5th"_s;
+    record.subject = u"Science"_s;
+    record.studentKey = u"8-Hal-5th-Science"_s;
+    record.startedAt = u"2026-03-02T09:00:00.000Z"_s;
+    record.questionCount = 1;
+    record.answers = {std::nullopt};
+    record.host = LabSession::hostName();
+    record.account = LabSession::accountName();
+    return record;
 }
 
 // What a screen reader makes of the events since `from`: it announces the object of the last focus
@@ -705,6 +747,52 @@ private Q_SLOTS:
         window.screens()->popToFirst();
         QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
         QVERIFY2(announcementProblem(from).isEmpty(), qPrintable(u"home screen again: "_s + announcementProblem(from)));
+    }
+
+    // A lab machine's line under the bar while results wait for the school's server (here one that
+    // never answers): not in the focus chain, so it is said when it appears, and a reader that
+    // reads it is told each new count.
+    void labWaitingNotice_isAnnounced()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the accessibility bus (AT-SPI) is Linux's; Windows' UI Automation has no reader to hear it under Wine");
+#endif
+        StoreFixture fixture;
+        fixture.store()->setText(u"subject"_s, u"Science"_s);
+        if (QGuiApplication::platformName() != u"offscreen"_s)
+            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+        if (!QAccessible::isActive())
+            QSKIP("no accessibility bus: tests/test_accessible_focus.sh runs this with one");
+        QTemporaryDir nowhere;
+        QString error;
+        const std::unique_ptr<LabSession> lab = LabSession::start(
+            {u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), u"teacher"_s}, fixture.filePath(), &error);
+        QVERIFY2(lab, qPrintable(error));
+        LabSession::setCurrent(lab.get());
+        const auto noLab = qScopeGuard([] { LabSession::setCurrent(nullptr); });
+        MyApp window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* notice = child<QLabel>(&window, "waitingNotice");
+        QVERIFY(notice && !notice->isVisible());
+        QCOMPARE(spokenCount(announcementEvent, notice), 0);
+
+        QVERIFY(lab->handIn(startedRecord()));
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(spokenCount(announcementEvent, notice), 1);
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(line->text(QAccessible::Name), u"1 result waits to be sent to the school's server"_s);
+
+        const qsizetype nameChanges = spokenCount(QAccessible::NameChanged, notice);
+        QVERIFY(lab->handIn(startedRecord()));
+        QCOMPARE(line->text(QAccessible::Name), u"2 results wait to be sent to the school's server"_s);
+        QVERIFY(spokenCount(QAccessible::NameChanged, notice) > nameChanges);
+        QCOMPARE(spokenCount(announcementEvent, notice), 1); // not said again at every count
+
+        // Back on the home screen from another, the line is said again.
+        window.screens()->push(new QWidget);
+        window.screens()->popToFirst();
+        QTRY_COMPARE(spokenCount(announcementEvent, notice), 2);
     }
 
     // At the usual size, and on a 1366 × 768 laptop screen scaled to 150 % (a logical 910 × 512):

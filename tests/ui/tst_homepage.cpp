@@ -178,8 +178,9 @@ void TestHomePage::submit_makesTheKeyStoresNotSubmitedAndOpensTheQuiz()
     QTRY_VERIFY(h.quiz());
     QCOMPARE(h.quiz()->studentKey(), key);
     QCOMPARE(h.app.screens()->count(), 2);
-    // Read back at once from the store's copy; then durably.
-    QCOMPARE(m_store->store()->text(key), std::optional<QString>(u"Not Submited"_s));
+    // In the store's copy once the start (the key's value and the record, one transaction) is
+    // committed; then durably.
+    QTRY_COMPARE(m_store->store()->text(key), std::optional<QString>(u"Not Submited"_s));
     m_store->store()->flush();
     QCOMPARE(m_store->reopen()->text(key), std::optional<QString>(u"Not Submited"_s));
 }

@@ -4,6 +4,7 @@
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "results/ResultCsv.h"
+#include "results/ResultStatistics.h"
 #include "results/ResultXlsx.h"
 #include "store/AttemptRecord.h"
 #include "ui/AccessibleFactory.h"
