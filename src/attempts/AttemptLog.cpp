@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QPromise>
 #include <QSysInfo>
 #include <QTimeZone>
@@ -183,7 +184,7 @@ QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int sc
 QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
 {
     if (AttemptSource* const from = g_source)
-        co_return co_await from->records(withAnswers);
+        co_return co_await from->records(withAnswers, 0);
     PreferenceStore* const store = co_await getPreferenceStore();
     if (!store)
         co_return std::nullopt;
@@ -192,9 +193,38 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers)
     co_return co_await read;
 }
 
+namespace {
+
+using Piece = std::optional<QList<AttemptRecord>>;
+
+void answerPiece(QPromise<Piece>& promise, Piece piece)
+{
+    promise.addResult(std::move(piece));
+    promise.finish();
+}
+
+// The first entries first, as from the store: a page shows them while the rest come.
+QCoro::Task<> readFromSource(QPointer<AttemptSource> from, std::shared_ptr<QPromise<Piece>> first,
+                             std::shared_ptr<QPromise<Piece>> all, std::shared_ptr<std::atomic<bool>> stopped)
+{
+    Piece head = co_await from->records(false, firstPieceSize);
+    answerPiece(*first, head);
+    if (!head || head->size() < firstPieceSize) {
+        answerPiece(*all, std::move(head));
+        co_return;
+    }
+    if (!from || *stopped) {
+        answerPiece(*all, Piece());
+        co_return;
+    }
+    Piece every = co_await from->records(false, 0);
+    answerPiece(*all, std::move(every));
+}
+
+} // namespace
+
 QCoro::Task<RecordPieces> recordPieces()
 {
-    using Piece = std::optional<QList<AttemptRecord>>;
     auto first = std::make_shared<QPromise<Piece>>();
     auto all = std::make_shared<QPromise<Piece>>();
     RecordPieces pieces{first->future(), all->future()};
@@ -205,10 +235,7 @@ QCoro::Task<RecordPieces> recordPieces()
         promise.finish();
     };
     if (AttemptSource* const from = g_source) {
-        // A source answers with every record at once.
-        Piece read = co_await from->records(false);
-        answer(*first, read);
-        answer(*all, std::move(read));
+        readFromSource(from, first, all, pieces.stopped); // not waited for
         co_return pieces;
     }
     PreferenceStore* const store = co_await getPreferenceStore();
@@ -244,7 +271,7 @@ QCoro::Task<RecordPieces> recordPieces()
 QCoro::Task<std::optional<AttemptScores>> scores(QString questionSet, qsizetype questions)
 {
     if (AttemptSource* const from = g_source) {
-        std::optional<QList<AttemptRecord>> records = co_await from->records(true);
+        std::optional<QList<AttemptRecord>> records = co_await from->records(true, 0);
         if (!records)
             co_return std::nullopt;
         QFuture<AttemptScores> packed = QtConcurrent::run(scoresOf, std::move(*records), questionSet, questions);

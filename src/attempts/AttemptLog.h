@@ -77,7 +77,7 @@ QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers = fals
 // at once: `first` yields the first firstPieceSize records (read without a sort, more than a
 // screen shows), `all` every record, the first ones included; nullopt when they cannot be read.
 // stop() ends the reading early (the list is no longer wanted): `all` then yields nullopt. From an
-// installed source both come at once, whole.
+// installed source the same: the first records in one read, then every one in another.
 inline constexpr qsizetype firstPieceSize = 100;
 struct RecordPieces {
     QFuture<std::optional<QList<AttemptRecord>>> first;

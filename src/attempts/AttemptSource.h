@@ -23,8 +23,9 @@ public:
     using QObject::QObject;
 
     // As AttemptLog's readers of the same names; nullopt when the records cannot be read (error()
-    // says why) or, for the last two, when there is no such record or set.
-    virtual QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers) = 0;
+    // says why) or, for the last two, when there is no such record or set. `limit` > 0 reads only
+    // the first that many records in the results' order (what a page shows first), 0 every one.
+    virtual QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers, qsizetype limit) = 0;
     virtual QCoro::Task<std::optional<AttemptRecord>> recordById(QString id) = 0;
     virtual QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint) = 0;
 

@@ -101,11 +101,13 @@ template <typename T> struct Read {
     QString error; // empty when the server answered
 };
 
-Read<QList<AttemptRecord>> readAll(const std::shared_ptr<TeacherConnection>& teacher, bool withAnswers)
+Read<QList<AttemptRecord>> readAll(const std::shared_ptr<TeacherConnection>& teacher, bool withAnswers, qsizetype limit)
 {
     Read<QList<AttemptRecord>> read;
-    const QByteArray sql =
+    QByteArray sql =
         QByteArray(recordColumns) + "ORDER BY carried_over DESC, coalesce(submitted_at, started_at, received_at), a.id";
+    if (limit > 0)
+        sql += " LIMIT " + QByteArray::number(limit); // a number of ours, not outside text
     teacher->run(
         [&](PgConnection& connection) {
             QList<AttemptRecord> records;
@@ -210,10 +212,10 @@ ServerAttempts::~ServerAttempts()
     delete m_listener; // its thread stops before the connection it shares goes
 }
 
-QCoro::Task<std::optional<QList<AttemptRecord>>> ServerAttempts::records(bool withAnswers)
+QCoro::Task<std::optional<QList<AttemptRecord>>> ServerAttempts::records(bool withAnswers, qsizetype limit)
 {
     QPointer<ServerAttempts> self(this);
-    Read<QList<AttemptRecord>> read = co_await QtConcurrent::run(readAll, m_teacher, withAnswers);
+    Read<QList<AttemptRecord>> read = co_await QtConcurrent::run(readAll, m_teacher, withAnswers, limit);
     if (self)
         self->setError(read.error.simplified());
     co_return std::move(read.value);

@@ -40,7 +40,7 @@ public:
     // in at the same moment cost the pages one reading, not forty.
     static constexpr int burstMs = 500;
 
-    QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers) override;
+    QCoro::Task<std::optional<QList<AttemptRecord>>> records(bool withAnswers, qsizetype limit) override;
     QCoro::Task<std::optional<AttemptRecord>> recordById(QString id) override;
     QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint) override;
 

@@ -245,6 +245,22 @@ private Q_SLOTS:
         QCOMPARE(shown.submittedAt, fromAnother.submittedAt);
         QCOMPARE(shown.host, u"lab-pc-2"_s);
 
+        // The page's first entries come from a read of their own: the head of every record, in order.
+        QList<HandInRecord> many;
+        for (int i = 0; i < int(AttemptLog::firstPieceSize) + 20; ++i)
+            many.append(recordOf(u"pupil %1"_s.arg(i), subject));
+        QCOMPARE(handIn(u"lab2"_s, many), QString());
+        const AttemptLog::RecordPieces pieces = QCoro::waitFor(AttemptLog::recordPieces());
+        QTRY_VERIFY_WITH_TIMEOUT(pieces.all.isFinished(), 60000);
+        QVERIFY(pieces.first.isFinished());
+        const std::optional<QList<AttemptRecord>> head = pieces.first.result();
+        const std::optional<QList<AttemptRecord>> every = pieces.all.result();
+        QVERIFY(head && every);
+        QCOMPARE(head->size(), AttemptLog::firstPieceSize);
+        QVERIFY(every->size() >= AttemptLog::firstPieceSize + 20);
+        for (qsizetype i = 0; i < head->size(); ++i)
+            QCOMPARE(head->at(i).id, every->at(i).id);
+
         // Its answers come from the server as well.
         const std::optional<AttemptRecord> full = QCoro::waitFor(AttemptLog::recordById(fromAnother.id));
         QVERIFY(full);
