@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QPromise>
 #include <QSysInfo>
@@ -56,6 +57,37 @@ QString account()
 #else
     return qEnvironmentVariable("USERNAME");
 #endif
+}
+
+// The local zone's offsets, per quarter of an hour, shared by every thread. (Not thread_local:
+// with MinGW a thread_local object's destructor runs after its storage is freed, at the exit of
+// every thread that used it, and writes into the freed heap.)
+class ZoneOffsets {
+public:
+    QTimeZone offsetAt(qint64 quarterStart)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_kept.isValid() || m_kept.hasExpired(1000) || m_zones.size() >= 4096) {
+            m_zones.clear();
+            m_kept.start();
+        }
+        auto zone = m_zones.constFind(quarterStart);
+        if (zone == m_zones.cend())
+            zone =
+                m_zones.insert(quarterStart, QTimeZone(QDateTime::fromMSecsSinceEpoch(quarterStart).offsetFromUtc()));
+        return *zone;
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<qint64, QTimeZone> m_zones;
+    QElapsedTimer m_kept;
+};
+
+ZoneOffsets& zoneOffsets()
+{
+    static ZoneOffsets offsets;
+    return offsets;
 }
 
 // The turn of the submit made last; a submit takes the next.
@@ -328,16 +360,7 @@ QDateTime localTime(const QString& utc)
     constexpr qint64 quarter = 15 * 60 * 1000;
     const qint64 ms = when.toMSecsSinceEpoch();
     const qint64 start = (ms >= 0 ? ms / quarter : (ms - quarter + 1) / quarter) * quarter;
-    thread_local QHash<qint64, QTimeZone> zones;
-    thread_local QElapsedTimer kept;
-    if (!kept.isValid() || kept.hasExpired(1000) || zones.size() >= 4096) {
-        zones.clear();
-        kept.start();
-    }
-    auto zone = zones.constFind(start);
-    if (zone == zones.cend())
-        zone = zones.insert(start, QTimeZone(QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc()));
-    return QDateTime::fromMSecsSinceEpoch(ms, *zone);
+    return QDateTime::fromMSecsSinceEpoch(ms, zoneOffsets().offsetAt(start));
 }
 
 QString localTimeText(const QString& utc)
