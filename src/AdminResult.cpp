@@ -54,6 +54,7 @@ QString sourceErrorMessage(const QString& reason)
 
 AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
 {
+    m_listed.start();
     setObjectName(u"adminResults"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
@@ -208,6 +209,8 @@ QCoro::Task<> AdminResults::getStudents()
     self->m_searchTexts = std::move(searchTexts);
     const bool again = self->m_loaded;
     self->m_loaded = true;
+    if (!again)
+        self->m_listed.finish();
     if (!again) {
         if (attempts && self->m_model->rowCount() > 0 && !self->m_searchWaits) {
             self->m_shownAttempts = self->m_attempts;
@@ -323,6 +326,14 @@ QString writeExport(const QList<AttemptRecord>& attempts, const QString& path)
 
 } // namespace
 
+QCoro::Task<> AdminResults::whenListed()
+{
+    if (m_loaded || !m_reading)
+        co_return;
+    QFuture<void> listed = m_listed.future();
+    co_await listed;
+}
+
 QCoro::Task<> AdminResults::exportResults()
 {
     // Taken before the file dialog: its event loop may see this page deleted.
@@ -335,6 +346,9 @@ QCoro::Task<> AdminResults::exportResults()
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
+    co_await self->whenListed();
+    if (!self)
+        co_return;
     const qsizetype rows = self->m_shownAttempts.size();
     QFuture<QString> work = QtConcurrent::run(writeExport, self->m_shownAttempts, path);
     const QString error = co_await work;
@@ -371,6 +385,9 @@ QString pagesText(int pages)
 QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 {
     QPointer<AdminResults> self(this);
+    co_await whenListed();
+    if (!self)
+        co_return QString();
     const QString file = printer->outputFileName();
     if (file.isEmpty()) {
         const ResultReport::Printed printed = co_await printTo(printer);

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QStringList>
 #include <QWidget>
 
@@ -66,7 +67,8 @@ public:
     ResultListModel* model() const { return m_model; }
 
     // Export and Print: the entries shown (all, or those of the current search). The file and the
-    // printer are asked for through FileChooser.
+    // printer are asked for through FileChooser. Clicked while the attempts are still being read,
+    // each waits for every one of them, so that no file or report holds only the first entries.
     // Writes the shown entries as CSV to the file chosen; says in a transient message where, or why not.
     QCoro::Task<> exportResults();
     // Opens the system's print dialog and prints the report of the shown entries.
@@ -94,6 +96,9 @@ protected:
 
 private:
     void showList(QList<AttemptRecord> attempts);
+    // Done at once unless the first reading of the attempts runs: then when every one is listed
+    // (or the page goes; the caller checks its pointer).
+    QCoro::Task<> whenListed();
 
     QLabel* m_title = nullptr;
     SearchField* m_search = nullptr;
@@ -108,6 +113,7 @@ private:
     // What the search looks in, made on a worker once every attempt is read.
     ResultSearch m_searchTexts;
     bool m_loaded = false;
+    QPromise<void> m_listed;    // finished when m_loaded is first set, cancelled with the page
     bool m_searchWaits = false; // Enter was pressed before the search was ready
     // The reading of the records, stopped when the page goes before it is done.
     std::shared_ptr<std::atomic<bool>> m_readingStopped;

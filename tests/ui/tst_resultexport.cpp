@@ -289,6 +289,52 @@ private slots:
         QCOMPARE(bytes.count('\n'), rows + 1);
     }
 
+    // Export and Print clicked before the attempts are read wait for every one of them.
+    void exportAndPrint_beforeTheListIsRead_takeEveryAttempt_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("export") << false;
+        QTest::newRow("print") << true;
+    }
+    void exportAndPrint_beforeTheListIsRead_takeEveryAttempt()
+    {
+        QFETCH(bool, print);
+        storeListedAttempts(600); // more than the first entries shown while the rest are read
+        auto* page = new AdminResults;
+        m_window->setCentralWidget(page);
+        m_window->show(); // starts the reading
+        QVERIFY(!page->isLoaded());
+        const QString target = files().filePath(print ? u"out.pdf"_s : u"out.csv"_s);
+        QSignalSpy finished(page, &AdminResults::exportFinished);
+        if (print) {
+            m_chooser->printAnswer = true;
+            m_chooser->printFile = target;
+            QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        } else {
+            m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
+            QTest::mouseClick(page->exportButton(), Qt::LeftButton);
+        }
+        if (!print) {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+            QCOMPARE(finished.at(0).at(1).toString(), QString());
+            QCOMPARE(page->shownAttempts().size(), 600);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll().count('\n'), 600 + 1);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::current(page) && !page->printDialog(), 60000);
+        static const QRegularExpression printed(u"^Printed (\\d+) pages"_s);
+        const QRegularExpressionMatch match = printed.match(Snackbar::current(page)->text());
+        QVERIFY2(match.hasMatch(), qPrintable(Snackbar::current(page)->text()));
+        // As many pages as the report of every entry has.
+        QCOMPARE(page->shownAttempts().size(), 600);
+        QPdfWriter every(files().filePath(u"every.pdf"_s));
+        const ResultReport::Printed all = QCoro::waitFor(page->printTo(&every));
+        QVERIFY(all.pages > 1);
+        QCOMPARE(match.captured(1).toInt(), all.pages);
+    }
+
     // A name ending in .xlsx makes an Excel workbook of the same rows.
     void export_toXlsx_writesAWorkbookOfTheShownAttempts()
     {
