@@ -4,10 +4,9 @@
 // how soon Cancel stops a long print.
 //
 //   bench_print [ENTRIES [PAGE_ENTRIES]]   (default 100,000 painted alone, a tenth of it from the page)
+#include "AdminBench.h"
 #include "AdminResult.h"
 #include "BenchUtil.h"
-#include "access/AdminLogin.h"
-#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "store/PreferenceStore.h"
@@ -186,19 +185,6 @@ void printFromPage(qsizetype count, const QString& folder)
     PreferenceStore::setShared(nullptr);
 }
 
-std::unique_ptr<AdminSession> openAdminSession(const QString& folder)
-{
-    QString error;
-    std::unique_ptr<PreferenceStore> store = PreferenceStore::open(folder + u"/login.sqlite"_s, &error);
-    PreferenceStore::setShared(store.get());
-    const QString stored = PasswordHash::hash(u"teacher"_s);
-    store->setText(PrefKey::admin, stored);
-    std::unique_ptr<AdminSession> session = QCoro::waitFor(AdminLogin::check(stored, u"teacher"_s)).session;
-    store->flush();
-    PreferenceStore::setShared(nullptr);
-    return session;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,7 +195,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     const qsizetype entries = args.size() >= 2 ? args.at(1).toLongLong() : 100000;
     QTemporaryDir dir(benchFolder() + u"/tallyfern-bench-XXXXXX"_s);
-    const std::unique_ptr<AdminSession> session = openAdminSession(dir.path());
+    const std::unique_ptr<AdminSession> session = bench::openAdminSession(dir.filePath(u"login.sqlite"_s));
     paintAlone(makeAttempts(entries), dir.filePath(u"report.pdf"_s));
     printFromPage(args.size() >= 3 ? args.at(2).toLongLong() : entries / 10, dir.path());
     return 0;

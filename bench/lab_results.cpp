@@ -6,11 +6,10 @@
 // Reported: from making the page until its first entries are drawn (median of 7 each), the
 // reading alone (AttemptLog::records from the server and from the store), and from a hand-in by
 // another machine until the open page lists it (NOTIFY, the burst's wait, the new reading).
+#include "AdminBench.h"
 #include "AdminResult.h"
 #include "BenchUtil.h"
-#include "access/AdminLogin.h"
 #include "access/AdminSession.h"
-#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "lab/HandInRecord.h"
@@ -136,22 +135,6 @@ double median(std::vector<double> times)
 }
 
 // The administrator's session, as the prompt opens one, over a throw-away store.
-std::unique_ptr<AdminSession> openAdminSession()
-{
-    QTemporaryDir dir(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
-    QString error;
-    std::unique_ptr<PreferenceStore> store = PreferenceStore::open(dir.filePath(u"preferences.sqlite"_s), &error);
-    if (!store)
-        fail(error);
-    PreferenceStore::setShared(store.get());
-    const QString stored = PasswordHash::hash(u"teacher"_s);
-    store->setText(PrefKey::admin, stored);
-    std::unique_ptr<AdminSession> session = QCoro::waitFor(AdminLogin::check(stored, u"teacher"_s)).session;
-    store->flush();
-    PreferenceStore::setShared(nullptr);
-    return session;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -164,7 +147,8 @@ int main(int argc, char** argv)
     if (args.size() != 5)
         fail(u"usage: lab-results ADMIN_CONNINFO TEACHER_CONNINFO LAB_CONNINFO COUNT"_s);
     const int count = args.at(4).toInt();
-    const std::unique_ptr<AdminSession> session = openAdminSession();
+    const QTemporaryDir login(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
+    const std::unique_ptr<AdminSession> session = bench::openAdminSession(login.filePath(u"preferences.sqlite"_s));
 
     QString error;
     const std::unique_ptr<PgConnection> admin = PgConnection::open(args.at(1), &error);
