@@ -200,6 +200,24 @@ private:
                                serverWaitMs);
     }
 
+    // The window with the teacher logged in and the results page open, read and listening; its
+    // results page is null when any step failed.
+    struct LiveResults {
+        std::unique_ptr<MyApp> app;
+        AdminPage* page = nullptr;
+        AdminResults* results = nullptr;
+    };
+    LiveResults openLiveResults()
+    {
+        LiveResults live{std::make_unique<MyApp>()};
+        live.app->show();
+        live.page = logIn(*live.app);
+        AdminResults* results = live.page ? openResults(live.page) : nullptr;
+        if (results && listening())
+            live.results = results;
+        return live;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -273,13 +291,9 @@ private Q_SLOTS:
     void resultsPage_showsNewAttemptsAsTheyArrive()
     {
         const QString subject = uniqueText(u"Live "_s);
-        MyApp app;
-        app.show();
-        AdminPage* page = logIn(app);
-        QVERIFY(page);
-        AdminResults* results = openResults(page);
-        QVERIFY(results);
-        QVERIFY(listening());
+        const LiveResults live = openLiveResults();
+        QVERIFY(live.results);
+        AdminResults* const results = live.results;
         // A search shown stays shown over the new list, and the keyboard's current entry current.
         const HandInRecord first = recordOf(u"cy"_s, subject);
         QCOMPARE(handIn(u"lab3"_s, {first}), QString());
@@ -297,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(results->shownAttempts().size(), 2, serverWaitMs);
         QCOMPARE(results->shownAttempts().at(0).id, arriving.id);
         QCOMPARE(results->listView()->currentIndex().row(), 1);
-        QCOMPARE(qobject_cast<AdminResults*>(page->currentPage()), results); // the same page, not reopened
+        QCOMPARE(qobject_cast<AdminResults*>(live.page->currentPage()), results); // the same page, not reopened
     }
 
     void dashboard_showsNewAttemptsAsTheyArrive()
@@ -321,13 +335,9 @@ private Q_SLOTS:
     void burstOfHandIns_isReadOnce()
     {
         const QString subject = uniqueText(u"Burst "_s);
-        MyApp app;
-        app.show();
-        AdminPage* page = logIn(app);
-        QVERIFY(page);
-        AdminResults* results = openResults(page);
-        QVERIFY(results);
-        QVERIFY(listening());
+        const LiveResults live = openLiveResults();
+        QVERIFY(live.results);
+        AdminResults* const results = live.results;
         QSignalSpy changes(m_lab->serverAttempts(), &AttemptSource::recordsChanged);
         QList<HandInRecord> burst;
         for (int i = 0; i < 40; ++i)
@@ -417,13 +427,9 @@ private Q_SLOTS:
         QCOMPARE(admin()->exec(zone.constData()).error(), QString());
         const HandInRecord record = recordOf(u"eve"_s, uniqueText(u"Again "_s));
         QCOMPARE(handIn(u"lab2"_s, {record}), QString());
-        MyApp app;
-        app.show();
-        AdminPage* page = logIn(app);
-        QVERIFY(page);
-        AdminResults* results = openResults(page);
-        QVERIFY(results);
-        QVERIFY(listening());
+        const LiveResults live = openLiveResults();
+        QVERIFY(live.results);
+        AdminResults* const results = live.results;
 
         // The server ends the teacher's sessions (a restart, a dropped network); the role may log in again.
         QCOMPARE(admin()
