@@ -355,9 +355,12 @@ Figures measure(int count)
 
     // Each opening starts when what the one before left (the rest of its reading, stopped; its
     // records, freed by a worker) is done.
+    // A watcher of a future awaited in QCoro::waitFor's own loop is deleted later, in the next
+    // loop: the list of the records read by the step before would be freed in the next opening.
     const auto quiet = [&store] {
         store->flush();
         QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     f.firstDrawMs = bench::medianMs(
         5,
