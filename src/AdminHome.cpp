@@ -13,6 +13,7 @@
 #include "ui/FormField.h"
 #include "ui/Icons.h"
 #include "ui/ProgressSpinner.h"
+#include "ui/ReachableSelectionModel.h"
 #include "ui/ScoreChart.h"
 #include "ui/ScreenDialog.h"
 #include "ui/Snackbar.h"
@@ -91,6 +92,7 @@ QTableWidgetItem* storeTextCell(const QString& prefix, const QString& text)
 // measured from its contents (which took longer than the window may wait, for many rows).
 void setUpRows(QTableWidget* table)
 {
+    ReachableSelectionModel::installOn(table);
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 14);

@@ -3,6 +3,7 @@
 
 #include "attempts/AttemptLog.h"
 #include "lab/ServerAttempts.h"
+#include "ui/ReachableSelectionModel.h"
 #include "ui/Theme.h"
 
 #include <QHeaderView>
@@ -29,6 +30,7 @@ LabMachinesPanel::LabMachinesPanel(ServerAttempts* server, QWidget* parent) : QW
     m_table->setAccessibleName(u"Lab machines"_s);
     m_table->setHorizontalHeaderLabels(
         {u"Machine"_s, u"Computer"_s, u"State"_s, u"Last hand-in"_s, u"Waiting"_s, u"Last report"_s});
+    ReachableSelectionModel::installOn(m_table);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);

@@ -214,7 +214,8 @@ void collectInterfaces(QAccessibleInterface* iface, QList<QAccessibleInterface*>
 // interface of the window's tree that offers an action, or takes an edit of its text, a move of its
 // caret or a new value when sent one. Two kinds are Qt's and offer their actions whatever covers
 // them: a drop-down's (DropDown refuses to open its list there) and a list item's, which only
-// selects (the number grid, which turns that into an activation, refuses it there).
+// selects (the number grid, which turns that into an activation, and the Dashboard's tables
+// refuse it there).
 QStringList workableBehind(QWidget* window)
 {
     QList<QAccessibleInterface*> interfaces;
@@ -383,14 +384,23 @@ bool changeActs(Change change, QWidget* control)
         text->setSelection(0, 0, 1);
         return edit->hasSelectedText();
     case Change::ChooseItem: {
-        auto* grid = qobject_cast<NumberGrid*>(control);
         QAccessibleInterface* item = firstItemOf(control);
-        if (!grid || !item || !item->actionInterface())
+        if (!item || !item->actionInterface())
             return false;
-        QSignalSpy activated(grid, &NumberGrid::numberActivated);
+        if (auto* grid = qobject_cast<NumberGrid*>(control)) {
+            QSignalSpy activated(grid, &NumberGrid::numberActivated);
+            item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            UiTest::settle();
+            return activated.count() > 0;
+        }
+        // A table: the item's Toggle selects its row (or lets it go).
+        auto* view = qobject_cast<QAbstractItemView*>(control);
+        if (!view)
+            return false;
+        const QModelIndexList selectedBefore = view->selectionModel()->selectedIndexes();
         item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         UiTest::settle();
-        return activated.count() > 0;
+        return view->selectionModel()->selectedIndexes() != selectedBefore;
     }
     }
     return false;
@@ -1025,6 +1035,10 @@ private Q_SLOTS:
             << Cover::ImportFileDialog << u"subjectField"_s << Change::ReplaceText;
         QTest::newRow("result dialog, a question's number")
             << Cover::ResultDialog << u"numberGrid"_s << Change::ChooseItem;
+        QTest::newRow("Change Password, a row of the Dashboard's table")
+            << Cover::ChangePassword << u"groupTable"_s << Change::ChooseItem;
+        QTest::newRow("restore confirmation, a row of the item analysis")
+            << Cover::RestoreConfirmation << u"itemTable"_s << Change::ChooseItem;
         QTest::newRow("review, typing a search") << Cover::ReviewDialog << u"searchField"_s << Change::InsertText;
         QTest::newRow("review, focusing the search") << Cover::ReviewDialog << u"searchField"_s << Change::SetFocus;
         QTest::newRow("print dialog, the search's value") << Cover::PrintDialog << u"searchField"_s << Change::SetValue;
@@ -1045,8 +1059,9 @@ private Q_SLOTS:
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         fixture.store()->setText(
             u"ques"_s, QString::fromUtf8(questionsJson({{u"2 + 2?"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"4"_s}})));
-        if (cover == Cover::ReviewDialog) {
-            // An attempt with its answers, which the results page opens for review.
+        if (cover == Cover::ReviewDialog || change == Change::ChooseItem) {
+            // An attempt with its answers, which the results page opens for review and the
+            // Dashboard's tables count.
             const AttemptRecord attempt = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Science"_s);
             QVERIFY(QCoro::waitFor(AttemptLog::start(attempt)));
             QVERIFY(QCoro::waitFor(AttemptLog::submit(attempt, {1}, 1)).record);
