@@ -16,11 +16,11 @@
 // the records when it opened. Back-up: a 100 MB store copied with the online
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
+#include "AdminBench.h"
 #include "AdminHome.h"
 #include "AdminPage.h"
 #include "AdminResult.h"
 #include "BenchUtil.h"
-#include "access/AdminLogin.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
@@ -821,25 +821,13 @@ int shots(const QString& folder)
 
 } // namespace
 
-// The pages measured here read the administrator's data: a session opened as the prompt opens one,
-// over a throw-away store.
-std::unique_ptr<AdminSession> openAdminSession()
-{
-    QTemporaryDir dir(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
-    std::unique_ptr<PreferenceStore> store = openStore(dir.filePath(u"preferences.sqlite"_s));
-    const QString stored = PasswordHash::hash(u"teacher"_s);
-    store->setText(PrefKey::admin, stored);
-    std::unique_ptr<AdminSession> session = QCoro::waitFor(AdminLogin::check(stored, u"teacher"_s)).session;
-    store->flush();
-    PreferenceStore::setShared(nullptr);
-    return session;
-}
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const std::unique_ptr<AdminSession> session = openAdminSession();
+    // The pages read the administrator's data: a session over a throw-away store.
+    const QTemporaryDir login(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
+    const std::unique_ptr<AdminSession> session = bench::openAdminSession(login.filePath(u"preferences.sqlite"_s));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == u"--shots")
         return shots(args.at(2));

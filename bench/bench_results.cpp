@@ -12,10 +12,9 @@
 //   - the longest the window's thread went unserved while the page opened, and while it closed
 //     (a 1 ms timer's largest gap; worst and median of 5).
 
+#include "AdminBench.h"
 #include "AdminResult.h"
 #include "BenchUtil.h"
-#include "access/AdminLogin.h"
-#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
@@ -430,24 +429,6 @@ Figures measure(int count)
     return f;
 }
 
-// The page reads the administrator's data: a session opened as the prompt opens one, over a
-// throw-away store.
-std::unique_ptr<AdminSession> openAdminSession()
-{
-    QTemporaryDir dir(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
-    QString error;
-    std::unique_ptr<PreferenceStore> store = PreferenceStore::open(dir.filePath(u"preferences.sqlite"_s), &error);
-    if (!store)
-        fail("cannot open the store", error);
-    PreferenceStore::setShared(store.get());
-    const QString stored = PasswordHash::hash(u"teacher"_s);
-    store->setText(PrefKey::admin, stored);
-    std::unique_ptr<AdminSession> session = QCoro::waitFor(AdminLogin::check(stored, u"teacher"_s)).session;
-    store->flush();
-    PreferenceStore::setShared(nullptr);
-    return session;
-}
-
 double mib(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
@@ -468,7 +449,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     Theme::apply(false);
-    const std::unique_ptr<AdminSession> session = openAdminSession();
+    // The pages read the administrator's data: a session over a throw-away store.
+    const QTemporaryDir login(benchFolder() + u"/tallyfern-login-XXXXXX"_s);
+    const std::unique_ptr<AdminSession> session = bench::openAdminSession(login.filePath(u"preferences.sqlite"_s));
 
     if (memory) {
         const Memory none = measureMemory(0);
