@@ -200,22 +200,23 @@ private:
                                serverWaitMs);
     }
 
-    // The window with the teacher logged in and the results page open, read and listening; its
-    // results page is null when any step failed.
-    struct LiveResults {
+    // The window with the teacher logged in and the results page open and read, and with
+    // `listen` the server's listener ready; its results page is null when any step failed.
+    struct TeacherWindow {
         std::unique_ptr<MyApp> app;
         AdminPage* page = nullptr;
         AdminResults* results = nullptr;
     };
-    LiveResults openLiveResults()
+    enum class Listen { No, Yes };
+    TeacherWindow openTeacherResults(Listen listen)
     {
-        LiveResults live{std::make_unique<MyApp>()};
-        live.app->show();
-        live.page = logIn(*live.app);
-        AdminResults* results = live.page ? openResults(live.page) : nullptr;
-        if (results && listening())
-            live.results = results;
-        return live;
+        TeacherWindow window{std::make_unique<MyApp>()};
+        window.app->show();
+        window.page = logIn(*window.app);
+        AdminResults* results = window.page ? openResults(window.page) : nullptr;
+        if (results && (listen == Listen::No || listening()))
+            window.results = results;
+        return window;
     }
 
 private Q_SLOTS:
@@ -246,12 +247,9 @@ private Q_SLOTS:
         const AttemptRecord localOnly = AttemptLog::begin(u"13"_s, u"bo"_s, u"Bo"_s, u"7th"_s, subject);
         QVERIFY(QCoro::waitFor(AttemptLog::start(localOnly)));
 
-        MyApp app;
-        app.show();
-        AdminPage* page = logIn(app);
-        QVERIFY(page);
-        AdminResults* results = openResults(page);
-        QVERIFY(results);
+        const TeacherWindow window = openTeacherResults(Listen::No);
+        QVERIFY(window.results);
+        AdminResults* const results = window.results;
         QVERIFY(results->fullList().contains(fromAnother.studentKey));
         QVERIFY(!results->fullList().contains(localOnly.studentKey));
         QVERIFY(!results->findChild<QLabel*>(u"sourceErrorNote"_s)->isVisible());
@@ -291,7 +289,7 @@ private Q_SLOTS:
     void resultsPage_showsNewAttemptsAsTheyArrive()
     {
         const QString subject = uniqueText(u"Live "_s);
-        const LiveResults live = openLiveResults();
+        const TeacherWindow live = openTeacherResults(Listen::Yes);
         QVERIFY(live.results);
         AdminResults* const results = live.results;
         // A search shown stays shown over the new list, and the keyboard's current entry current.
@@ -335,7 +333,7 @@ private Q_SLOTS:
     void burstOfHandIns_isReadOnce()
     {
         const QString subject = uniqueText(u"Burst "_s);
-        const LiveResults live = openLiveResults();
+        const TeacherWindow live = openTeacherResults(Listen::Yes);
         QVERIFY(live.results);
         AdminResults* const results = live.results;
         QSignalSpy changes(m_lab->serverAttempts(), &AttemptSource::recordsChanged);
@@ -427,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(admin()->exec(zone.constData()).error(), QString());
         const HandInRecord record = recordOf(u"eve"_s, uniqueText(u"Again "_s));
         QCOMPARE(handIn(u"lab2"_s, {record}), QString());
-        const LiveResults live = openLiveResults();
+        const TeacherWindow live = openTeacherResults(Listen::Yes);
         QVERIFY(live.results);
         AdminResults* const results = live.results;
 
@@ -452,12 +450,10 @@ private Q_SLOTS:
         const QString subject = uniqueText(u"Gone "_s);
         const HandInRecord before = recordOf(u"di"_s, subject);
         QCOMPARE(handIn(u"lab2"_s, {before}), QString());
-        MyApp app;
-        app.show();
-        AdminPage* page = logIn(app);
-        QVERIFY(page);
-        AdminResults* results = openResults(page);
-        QVERIFY(results);
+        const TeacherWindow window = openTeacherResults(Listen::No);
+        QVERIFY(window.results);
+        AdminPage* const page = window.page;
+        AdminResults* const results = window.results;
         QVERIFY(results->fullList().contains(before.studentKey));
         auto* note = results->findChild<QLabel*>(u"sourceErrorNote"_s);
         QVERIFY(!note->isVisible());
