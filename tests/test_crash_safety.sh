@@ -14,7 +14,19 @@ echo "seed $seed (TALLYFERN_CRASH_SEED=$seed repeats these kills)"
 RANDOM=$seed
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A run that fails keeps its folder: the store as the check left it, as-killed/ (the store's files
+# as the failing kill left them, copied before the check opened them), state.json (what the checks
+# before had verified), and the failing round's writer output (out.N) and check (check.N).
+finish() {
+    local status=$?
+    if [[ $status -eq 0 ]]; then
+        rm -rf "$work"
+    else
+        echo "the failed run's store, writer output and check are kept in $work"
+    fi
+    return $status
+}
+trap finish EXIT
 store=$work/preferences.sqlite
 state=$work/state.json
 
@@ -26,6 +38,11 @@ for ((i = 1; i <= kills; i++)); do
     sleep "$(printf '0.%03d' $((20 + RANDOM % 580)))"
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    rm -rf "$work/as-killed"
+    mkdir "$work/as-killed"
+    for file in "$store" "$store-wal" "$store-shm"; do
+        if [[ -e $file ]]; then cp "$file" "$work/as-killed/"; fi
+    done
     if ! python3 "$here/store_check.py" "$store" "$state" "$out" >"$work/check.$i"; then
         cat "$work/check.$i"
         echo "kill $i of $kills: the store lost or damaged data (seed $seed)"
