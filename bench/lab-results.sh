@@ -10,8 +10,7 @@ count=${2:-100000}
 source "$here/../tests/lab/pg-cluster.sh"
 
 work=$(mktemp -d)
-chmod 755 "$work"
-trap 'pg_cluster_stop immediate 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'pg_cluster_remove; rm -rf "$work"' EXIT
 pg_cluster_create "$work/cluster"
 pg_cluster_start
 pg_cluster_setup "$here/../server/setup.sql"

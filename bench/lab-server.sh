@@ -13,8 +13,7 @@ clients=40
 rounds=200
 
 work=$(mktemp -d)
-chmod 755 "$work"
-trap 'pg_cluster_stop immediate 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'pg_cluster_remove; rm -rf "$work"' EXIT
 pg_cluster_create "$work/cluster"
 pg_cluster_start
 pg_cluster_setup "$here/../server/setup.sql"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The lab tests' shared server, a ctest fixture:
-#   test-server.sh start STATE_DIR SETUP_SQL   a fresh cluster in STATE_DIR with the setup run and
-#                                              login roles lab1 … lab4, teacher
-#   test-server.sh stop STATE_DIR              stops it and removes STATE_DIR
+#   test-server.sh start STATE_DIR SETUP_SQL   a fresh cluster with the setup run and login roles
+#                                              lab1 … lab4, teacher
+#   test-server.sh stop STATE_DIR              stops it, removes its folder and STATE_DIR
 # Tests find the server through STATE_DIR/pg_service.conf (services lab1 … lab4, teacher,
-# admin) and STATE_DIR/pgpass.
+# admin) and STATE_DIR/pgpass. The cluster itself lies in a folder of its own under
+# ${TMPDIR:-/tmp}, which STATE_DIR/cluster-folder names (tests/lab/pg-cluster.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/pg-cluster.sh"
@@ -13,8 +14,11 @@ command=$1
 state=$2
 
 stop_old() {
-    if [[ -f $state/data/postmaster.pid ]]; then
-        PG_BIN=$(pg_find_bin) && PG_DIR=$state && pg_cluster_stop immediate || true
+    if pg_cluster_find "$state"; then
+        pg_cluster_remove
+    elif [[ -f $state/data/postmaster.pid ]]; then
+        # A cluster an earlier version of this script started inside STATE_DIR.
+        PG_BIN=$(pg_find_bin) && PG_DATA=$state/data && pg_cluster_stop immediate || true
     fi
     rm -rf "$state"
 }
@@ -22,6 +26,8 @@ stop_old() {
 case "$command" in
 start)
     stop_old
+    # A start that fails leaves nothing running and no folder behind.
+    trap '[[ $? -eq 0 ]] || pg_cluster_remove' EXIT
     pg_cluster_create "$state"
     pg_cluster_start
     pg_cluster_setup "$3"

@@ -20,9 +20,8 @@ server_ns=tf-server-$$
 client_ns=tf-client-$$
 net=10.254.$((RANDOM % 250))
 work=$(mktemp -d)
-chmod 755 "$work" # the cluster runs as the postgres user
 cleanup() {
-    pg_cluster_stop immediate 2>/dev/null || true
+    pg_cluster_remove
     ip netns del "$client_ns" 2>/dev/null || true
     ip netns del "$server_ns" 2>/dev/null || true
     rm -rf "$work"

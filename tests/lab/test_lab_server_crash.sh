@@ -12,8 +12,7 @@ machines=10
 rounds=300
 
 work=$(mktemp -d)
-chmod 755 "$work" # the cluster runs as the postgres user when the tests run as root
-trap 'pg_cluster_stop immediate 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'pg_cluster_remove; rm -rf "$work"' EXIT
 pg_cluster_create "$work/cluster"
 pg_cluster_start
 pg_cluster_setup "$setup_sql"

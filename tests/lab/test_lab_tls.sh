@@ -10,8 +10,7 @@ program=$3
 source "$here/pg-cluster.sh"
 
 work=$(mktemp -d)
-chmod 755 "$work" # the cluster runs as the postgres user when the tests run as root
-trap 'pg_cluster_stop immediate 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'pg_cluster_remove; rm -rf "$work"' EXIT
 pg_cluster_create "$work/cluster"
 
 # The test CA, another CA, and the server's certificate for the name localhost alone.
@@ -26,9 +25,9 @@ printf 'subjectAltName = DNS:localhost\n' >"$ca/server.ext"
 openssl x509 -req -in "$ca/server.csr" -CA "$ca/school.crt" -CAkey "$ca/school.key" -CAcreateserial -days 2 \
     -extfile "$ca/server.ext" -out "$ca/server.crt" 2>/dev/null
 for file in server.crt server.key; do
-    pg_as_owner tee "$PG_DIR/data/$file" <"$ca/$file" >/dev/null
+    pg_as_owner tee "$PG_DATA/$file" <"$ca/$file" >/dev/null
 done
-pg_as_owner chmod 600 "$PG_DIR/data/server.key"
+pg_as_owner chmod 600 "$PG_DATA/server.key"
 
 pg_cluster_conf "ssl = on" "ssl_cert_file = 'server.crt'" "ssl_key_file = 'server.key'" \
     "listen_addresses = '127.0.0.1'"
