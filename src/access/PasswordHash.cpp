@@ -8,6 +8,10 @@
 
 #include <sodium.h>
 
+#ifdef TALLYFERN_TEST_HOOKS
+#include <atomic>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,9 +39,29 @@ private:
     QByteArray m_bytes;
 };
 
+#ifdef TALLYFERN_TEST_HOOKS
+std::atomic<bool> g_lowestCosts{false};
+#endif
+
 } // namespace
 
 namespace PasswordHash {
+
+Costs newHashCosts()
+{
+#ifdef TALLYFERN_TEST_HOOKS
+    if (g_lowestCosts.load(std::memory_order_relaxed))
+        return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+#endif
+    return {};
+}
+
+#ifdef TALLYFERN_TEST_HOOKS
+void useLowestCostsForTests(bool lowest)
+{
+    g_lowestCosts.store(lowest, std::memory_order_relaxed);
+}
+#endif
 
 QString hash(const QString& password)
 {
@@ -45,7 +69,8 @@ QString hash(const QString& password)
         return {};
     SecretBytes secret(password);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, secret.data(), secret.size(), opsLimit, memLimitBytes) != 0)
+    const Costs costs = newHashCosts();
+    if (crypto_pwhash_str(out, secret.data(), secret.size(), costs.ops, costs.memoryBytes) != 0)
         return {};
     return QString::fromLatin1(out);
 }
@@ -66,7 +91,8 @@ bool needsRehash(const QString& stored)
 {
     if (!sodiumReady() || !hasAcceptableParameters(stored))
         return false;
-    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), opsLimit, memLimitBytes) != 0;
+    const Costs costs = newHashCosts();
+    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), costs.ops, costs.memoryBytes) != 0;
 }
 
 bool hasAcceptableParameters(const QString& stored)

@@ -15,6 +15,22 @@ namespace PasswordHash {
 inline constexpr unsigned long long opsLimit = 2;
 inline constexpr size_t memLimitBytes = size_t(256) * 1024 * 1024;
 
+// The costs hash() makes a new form with and needsRehash() compares against: opsLimit and
+// memLimitBytes, unless a test build was switched to the lowest ones.
+struct Costs {
+    unsigned long long ops = opsLimit;
+    size_t memoryBytes = memLimitBytes;
+};
+Costs newHashCosts();
+
+#ifdef TALLYFERN_TEST_HOOKS
+// Builds with tests only: from now on new forms are made at libsodium's lowest costs (one pass,
+// 8 KiB), so tests that store and check passwords do not spend their time and memory in Argon2id.
+// A check reads the costs from the stored form, so it takes the same path at any cost. Shipped
+// builds have no such switch.
+void useLowestCostsForTests(bool lowest = true);
+#endif
+
 // The fewest characters (code points) a new password may have. A shorter password stored before
 // this rule still opens the admin area.
 inline constexpr qsizetype minimumLength = 8;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class TeacherConnection;
@@ -27,6 +28,8 @@ public:
 
     // How often the machine asks whether the set changed (the home screen asks too when shown).
     static constexpr int checkIntervalMs = 30000;
+    // Another interval from now on (a test's, to see that a change arrives without the check).
+    void setCheckInterval(std::chrono::milliseconds interval) { m_timer.start(interval); }
 
     // Starts a fetch unless one runs; a set that differs from the stored copy replaces it.
     void refresh();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/ServerAttempts.h"
 #include "lab/AttemptListener.h"
+#include "lab/BurstCoalescer.h"
 #include "lab/PgConnection.h"
 #include "lab/TeacherConnection.h"
 #include "store/AttemptRecord.h"
@@ -191,15 +192,11 @@ ServerAttempts::ServerAttempts(std::shared_ptr<TeacherConnection> teacher, QObje
     : AttemptSource(parent),
       m_teacher(std::move(teacher))
 {
-    m_burst.setSingleShot(true);
-    m_burst.setInterval(burstMs);
-    connect(&m_burst, &QTimer::timeout, this, &AttemptSource::recordsChanged);
+    m_bursts = new BurstCoalescer(std::chrono::milliseconds(burstMs), this);
+    connect(m_bursts, &BurstCoalescer::burstEnded, this, &AttemptSource::recordsChanged);
     m_listener = new AttemptListener(m_teacher, this);
     // Both emitted on the listener's thread, delivered on this one.
-    connect(m_listener, &AttemptListener::arrived, this, [this] {
-        if (!m_burst.isActive())
-            m_burst.start();
-    });
+    connect(m_listener, &AttemptListener::arrived, m_bursts, &BurstCoalescer::arrived);
     connect(m_listener, &AttemptListener::listeningChanged, this, [this](bool listening) {
         m_listening = listening;
         Q_EMIT listeningChanged(listening);

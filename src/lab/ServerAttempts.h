@@ -6,12 +6,12 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 class AttemptListener;
+class BurstCoalescer;
 class TeacherConnection;
 
 // What a lab machine last told the server about itself (tallyfern.machines), and whether it is
@@ -57,6 +57,6 @@ Q_SIGNALS:
 private:
     std::shared_ptr<TeacherConnection> m_teacher;
     AttemptListener* m_listener = nullptr;
-    QTimer m_burst;
+    BurstCoalescer* m_bursts = nullptr;
     bool m_listening = false;
 };

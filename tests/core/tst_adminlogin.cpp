@@ -68,6 +68,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
         m_stored = PasswordHash::hash(u"right password"_s);
         QVERIFY(!m_stored.isEmpty());
@@ -172,8 +173,8 @@ private slots:
         QVERIFY(QCoro::waitFor(AdminLogin::check(older, u"short"_s, waits.wait())).session);
         const QString now = m_fixture->reopen()->text(PrefKey::admin).value_or(QString());
         QVERIFY(now != older);
-        QVERIFY2(now.contains(u"m=%1,t=%2,p=1$"_s.arg(PasswordHash::memLimitBytes / 1024).arg(PasswordHash::opsLimit)),
-                 qPrintable(now));
+        const PasswordHash::Costs costs = PasswordHash::newHashCosts();
+        QVERIFY2(now.contains(u"m=%1,t=%2,p=1$"_s.arg(costs.memoryBytes / 1024).arg(costs.ops)), qPrintable(now));
         QVERIFY(!PasswordHash::needsRehash(now));
         QVERIFY(PasswordHash::verify(now, u"short"_s));
         QVERIFY(!PasswordHash::verify(now, u"wrong"_s));

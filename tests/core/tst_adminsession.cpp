@@ -58,7 +58,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        PasswordHash::useLowestCostsForTests();
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init()
     {
         m_fixture = std::make_unique<StoreFixture>();

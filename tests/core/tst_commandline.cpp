@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built program itself: what the command line prints, its exit status, and that nothing
 // is written to the user's data folder unless the program really starts.
+#include "Wait.h"
 #include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
@@ -171,10 +172,10 @@ private Q_SLOTS:
         program.start(QStringLiteral(TALLYFERN_PROGRAM), {});
         QVERIFY(program.waitForStarted());
         const QString store = home.filePath(u"data/Tallyfern/preferences.sqlite"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 60000);
+        WAIT_VERIFY(QFile::exists(store));
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(TestWait::ceilingMs));
     }
 
     // Without the test builds' variable, the store is in the user's own application data folder:

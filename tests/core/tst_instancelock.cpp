@@ -2,6 +2,7 @@
 #include "store/InstanceLock.h"
 
 #include "FileModes.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ private Q_SLOTS:
         const QString store = dir.filePath(u"preferences.sqlite"_s);
         QProcess first;
         first.start(QCoreApplication::applicationFilePath(), {u"--hold"_s, store});
-        QVERIFY(first.waitForReadyRead(10000));
+        QVERIFY(first.waitForReadyRead(TestWait::ceilingMs));
         QCOMPARE(first.readAll().trimmed(), QByteArray("locked"));
 
         InstanceLock second(store);
@@ -78,7 +79,7 @@ private Q_SLOTS:
 
         // A crash leaves the lock file behind; the next start takes it over.
         first.kill();
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(TestWait::ceilingMs));
         QVERIFY(QFile::exists(second.lockFilePath()));
         QCOMPARE(second.acquire(), InstanceLock::Result::Acquired);
     }

@@ -23,6 +23,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
         m_session = std::make_unique<AdminSessionFixture>();
     }

@@ -10,6 +10,9 @@ class TestPasswordHash : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The forms of the costs' own tests are made at the shipped costs; the rest at the lowest.
+    void cleanup() { PasswordHash::useLowestCostsForTests(false); }
+
     void hash_isSaltedArgon2idThatVerifies()
     {
         const QString password = u"Tr0ub4dor&3 é"_s;
@@ -32,6 +35,21 @@ private Q_SLOTS:
         QVERIFY(!PasswordHash::needsRehash(stored));
         // Within the limits a stored form is checked against, so the check refuses none it makes.
         QVERIFY(PasswordHash::hasAcceptableParameters(stored));
+    }
+
+    void lowestCosts_verifyAndAreRehashedAtTheShippedCosts()
+    {
+        PasswordHash::useLowestCostsForTests();
+        const QString cheap = PasswordHash::hash(u"some password"_s);
+        QVERIFY2(cheap.contains(u"$m=8,t=1,p=1$"_s), qPrintable(cheap));
+        QVERIFY(PasswordHash::verify(cheap, u"some password"_s));
+        QVERIFY(!PasswordHash::verify(cheap, u"some passwore"_s));
+        QVERIFY(!PasswordHash::needsRehash(cheap));
+        // A program at the shipped costs makes such a form again once it has opened the admin area.
+        PasswordHash::useLowestCostsForTests(false);
+        QVERIFY(PasswordHash::needsRehash(cheap));
+        QCOMPARE(PasswordHash::newHashCosts().memoryBytes, PasswordHash::memLimitBytes);
+        QCOMPARE(PasswordHash::newHashCosts().ops, PasswordHash::opsLimit);
     }
 
     void isLongEnough_countsCharacters_data()
@@ -72,6 +90,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, typed);
         QFETCH(bool, matches);
+        PasswordHash::useLowestCostsForTests();
         const QString stored = PasswordHash::hash(password);
         QVERIFY(!stored.isEmpty());
         QCOMPARE(PasswordHash::verify(stored, typed), matches);
@@ -92,6 +111,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, damage);
         const QString password = u"secret"_s;
+        PasswordHash::useLowestCostsForTests();
         QString stored = PasswordHash::hash(password);
         if (damage == u"truncate")
             stored.chop(5);

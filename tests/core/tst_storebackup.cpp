@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "admin/StoreMaintenance.h"
 #include "attempts/AttemptLog.h"
@@ -79,6 +80,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
         m_session = std::make_unique<AdminSessionFixture>();
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The lab machine's side: the system-wide setting, the queue of records that wait, and the sender
 // that hands them to the test cluster (tests/lab/test-server.sh).
+#include "Wait.h"
 #include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
 #include "lab/LabSetting.h"
@@ -209,7 +210,7 @@ private Q_SLOTS:
             sender.start();
             QVERIFY(queue.add(waiting));
             sender.wake();
-            QTRY_VERIFY_WITH_TIMEOUT(reachable.has_value(), 30000);
+            WAIT_VERIFY(reachable.has_value());
             QCOMPARE(*reachable, false);
             QVERIFY(!sender.waitUntilEmpty(QDeadlineTimer(300)));
         }

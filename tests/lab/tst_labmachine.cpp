@@ -10,6 +10,8 @@
 #include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
+#include "Wait.h"
+#include "access/PasswordHash.h"
 #include "attempts/AttemptLog.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
@@ -186,14 +188,14 @@ private:
     // Answers question 1 with option A (right), leaves question 2 open, submits.
     void answerAndSubmit(QuizPage* quiz)
     {
-        QTRY_VERIFY(quiz->questions().size() == 2);
+        WAIT_VERIFY(quiz->questions().size() == 2);
         const QList<QRadioButton*> options = quiz->findChildren<QRadioButton*>();
         QVERIFY(!options.isEmpty());
         QTest::mouseClick(options.constFirst(), Qt::LeftButton);
         auto* main = quiz->findChild<QPushButton*>(u"mainButton"_s);
         QTest::mouseClick(main, Qt::LeftButton); // Save & Next
         QTest::mouseClick(main, Qt::LeftButton); // Submit
-        QTRY_VERIFY(quiz->resultDialog());
+        WAIT_VERIFY(quiz->resultDialog());
     }
 
     // A machine whose store holds the starting set, as the server does: its fetch changes nothing.
@@ -210,16 +212,20 @@ private:
     {
         QTest::mouseClick(app.homePage()->findChild<QToolButton*>(u"settingsButton"_s), Qt::LeftButton);
         auto* admin = qobject_cast<AdminPage*>(app.screens()->top());
-        if (!admin || !QTest::qWaitFor([&] { return admin->passwordDialog() != nullptr; }))
+        if (!admin || !TestWait::until([&] { return admin->passwordDialog() != nullptr; }))
             return nullptr;
         QPointer<ScreenDialog> dialog = admin->passwordDialog();
         QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordField"_s), password);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !dialog; }, 30000) ? admin : nullptr;
+        return TestWait::until([&] { return !dialog; }) ? admin : nullptr;
     }
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        PasswordHash::useLowestCostsForTests();
+        QStandardPaths::setTestModeEnabled(true);
+    }
 
     void init()
     {
@@ -242,12 +248,12 @@ private Q_SLOTS:
         app.show();
         const QString roll = QString::number(QRandomGenerator::global()->bounded(1000000));
         startQuiz(app, u"Dana"_s, roll);
-        QTRY_VERIFY(quizOf(app));
+        WAIT_VERIFY(quizOf(app));
         const QString key = quizOf(app)->studentKey();
         answerAndSubmit(quizOf(app));
 
-        QTRY_COMPARE_WITH_TIMEOUT(serverRecord(key), u"1 [0, null] t"_s, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_lab->waiting(), 0, 60000);
+        WAIT_COMPARE(serverRecord(key), u"1 [0, null] t"_s);
+        WAIT_COMPARE(m_lab->waiting(), 0);
         // The server's record is the one here: taken on the same set, at the same times.
         const std::optional<QList<AttemptRecord>> local = QCoro::waitFor(AttemptLog::records());
         QVERIFY(local && local->size() == 1);
@@ -270,11 +276,11 @@ private Q_SLOTS:
         auto* notice = app.homePage()->findChild<QLabel*>(u"waitingNotice"_s);
         QVERIFY(!notice->isVisible());
         startQuiz(app, u"Eli"_s, u"77"_s);
-        QTRY_VERIFY(quizOf(app));
+        WAIT_VERIFY(quizOf(app));
         answerAndSubmit(quizOf(app));
         QCOMPARE(m_lab->waiting(), 1); // its started and submitted versions are one record
         app.screens()->pop();
-        QTRY_VERIFY(notice->isVisible());
+        WAIT_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
         // What a screen reader finds there (tst_accessibility hears it said).
         QAccessibleInterface* line = QAccessible::queryAccessibleInterface(notice);
@@ -307,7 +313,7 @@ private Q_SLOTS:
             QVERIFY(dialog);
             QTest::keyClicks(dialog->subjectField()->lineEdit(), subject);
             QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+            WAIT_VERIFY(!dialog);
 
             // The server holds what this machine stored.
             imported = m_store->store()->textUtf8(u"ques"_s).value_or(QByteArray());
@@ -321,13 +327,13 @@ private Q_SLOTS:
         // Another machine, still holding the starting set: its next quiz is the imported set.
         startMachine();
         startLab(u"service=lab2"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(m_store->store()->text(u"subject"_s), subject, 30000);
+        WAIT_COMPARE(m_store->store()->text(u"subject"_s), subject);
         QCOMPARE(m_store->store()->textUtf8(u"ques"_s), imported);
         MyApp app;
         app.show();
         startQuiz(app, u"Fay"_s, u"5"_s);
-        QTRY_VERIFY(quizOf(app));
-        QTRY_COMPARE(questionTexts(quizOf(app)),
+        WAIT_VERIFY(quizOf(app));
+        WAIT_COMPARE(questionTexts(quizOf(app)),
                      (QStringList{u"What is 2 + 2?"_s, u"Which city, of these, is a capital?"_s, u"  Spaces kept "_s}));
         QVERIFY(quizOf(app)->studentKey().contains(subject));
     }
@@ -335,12 +341,13 @@ private Q_SLOTS:
     void teacherImport_reachesAListeningMachineBeforeItsNextCheck()
     {
         startLab(u"service=lab4"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(lastQueryOf(u"lab4"_s), u"LISTEN tallyfern_question_set"_s, 30000);
+        // No check of its own comes within the wait: only the server's notice can bring the set.
+        m_lab->questionSet()->setCheckInterval(std::chrono::hours(24));
+        WAIT_COMPARE(lastQueryOf(u"lab4"_s), u"LISTEN tallyfern_question_set"_s);
         const QuestionRows rows{{u"Four?"_s, u"A4"_s, u"B4"_s, u"C4"_s, u"D4"_s, u"D4"_s}};
         const QString subject = uniqueSubject();
         QCOMPARE(importOnServer(questionsJson(rows), subject), QString());
-        // Well before the machine's own next check (LabQuestionSet::checkIntervalMs) would find it.
-        QTRY_COMPARE_WITH_TIMEOUT(m_store->store()->text(u"subject"_s), subject, LabQuestionSet::checkIntervalMs / 3);
+        WAIT_COMPARE(m_store->store()->text(u"subject"_s), subject);
         QCOMPARE(m_store->store()->textUtf8(u"ques"_s), questionsJson(rows));
     }
 
@@ -350,7 +357,7 @@ private Q_SLOTS:
         const QString subject = uniqueSubject();
         QCOMPARE(importOnServer(questionsJson(rows), subject), QString());
         startLab(u"service=lab3"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(m_store->store()->text(u"subject"_s), subject, 30000);
+        WAIT_COMPARE(m_store->store()->text(u"subject"_s), subject);
         LabSession::setCurrent(nullptr);
         m_lab.reset();
 
@@ -361,12 +368,12 @@ private Q_SLOTS:
         QSignalSpy fetched(m_lab->questionSet(), &LabQuestionSet::refreshed);
         MyApp app;
         app.show();
-        QVERIFY(fetched.wait(30000));
+        QVERIFY(TestWait::forSignals(fetched));
         QCOMPARE(fetched.constFirst().constFirst().toBool(), false);
         QCOMPARE(m_store->store()->text(u"subject"_s), subject);
         startQuiz(app, u"Gus"_s, u"6"_s);
-        QTRY_VERIFY(quizOf(app));
-        QTRY_COMPARE(questionTexts(quizOf(app)), QStringList{u"Three?"_s});
+        WAIT_VERIFY(quizOf(app));
+        WAIT_COMPARE(questionTexts(quizOf(app)), QStringList{u"Three?"_s});
     }
 
     void adminPrompt_asksTheServer_data()
@@ -394,14 +401,14 @@ private Q_SLOTS:
         QTest::mouseClick(app.homePage()->findChild<QToolButton*>(u"settingsButton"_s), Qt::LeftButton);
         auto* admin = qobject_cast<AdminPage*>(app.screens()->top());
         QVERIFY(admin);
-        QTRY_VERIFY(admin->passwordDialog());
+        WAIT_VERIFY(admin->passwordDialog());
         QPointer<ScreenDialog> dialog = admin->passwordDialog();
         QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordField"_s), typed);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
         if (message.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+            WAIT_VERIFY(!dialog);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QLabel*>(u"passwordFieldMessage"_s)->text(), message, 30000);
+            WAIT_COMPARE(dialog->findChild<QLabel*>(u"passwordFieldMessage"_s)->text(), message);
             QVERIFY(dialog);
         }
         QVERIFY(!m_store->store()->text(u"admin"_s).has_value()); // nothing of the password kept here

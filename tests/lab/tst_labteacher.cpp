@@ -10,6 +10,8 @@
 #include "LabMachinesPanel.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
+#include "Wait.h"
+#include "access/PasswordHash.h"
 #include "attempts/AttemptLog.h"
 #include "lab/HandInRecord.h"
 #include "lab/LabSession.h"
@@ -40,7 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int serverWaitMs = 30000;
+constexpr int serverWaitMs = TestWait::ceilingMs;
 
 QString uniqueText(const QString& prefix)
 {
@@ -176,7 +178,7 @@ private:
     {
         QTest::mouseClick(app.homePage()->findChild<QToolButton*>(u"settingsButton"_s), Qt::LeftButton);
         auto* page = qobject_cast<AdminPage*>(app.screens()->top());
-        if (!page || !QTest::qWaitFor([&] { return page->passwordDialog() != nullptr; }))
+        if (!page || !TestWait::until([&] { return page->passwordDialog() != nullptr; }))
             return nullptr;
         QPointer<ScreenDialog> dialog = page->passwordDialog();
         QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordField"_s), u"chalk-9"_s);
@@ -220,7 +222,11 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        PasswordHash::useLowestCostsForTests();
+        QStandardPaths::setTestModeEnabled(true);
+    }
 
     void init()
     {
@@ -267,7 +273,7 @@ private Q_SLOTS:
             many.append(recordOf(u"pupil %1"_s.arg(i), subject));
         QCOMPARE(handIn(u"lab2"_s, many), QString());
         const AttemptLog::RecordPieces pieces = QCoro::waitFor(AttemptLog::recordPieces());
-        QTRY_VERIFY_WITH_TIMEOUT(pieces.all.isFinished(), 60000);
+        WAIT_VERIFY(pieces.all.isFinished());
         QVERIFY(pieces.first.isFinished());
         const std::optional<QList<AttemptRecord>> head = pieces.first.result();
         const std::optional<QList<AttemptRecord>> every = pieces.all.result();
@@ -295,7 +301,7 @@ private Q_SLOTS:
         // A search shown stays shown over the new list, and the keyboard's current entry current.
         const HandInRecord first = recordOf(u"cy"_s, subject);
         QCOMPARE(handIn(u"lab3"_s, {first}), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(results->fullList().contains(first.studentKey), serverWaitMs);
+        WAIT_VERIFY(results->fullList().contains(first.studentKey));
         results->searchEdit()->setText(subject.toLower());
         results->search();
         QCOMPARE(results->shownList(), QStringList{first.studentKey});
@@ -306,7 +312,7 @@ private Q_SLOTS:
         arriving.id = u"00000000-0000-4000-8000-"_s +
                       QString::number(QRandomGenerator::global()->bounded(1000000000)).rightJustified(12, u'0');
         QCOMPARE(handIn(u"lab3"_s, {arriving}), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(results->shownAttempts().size(), 2, serverWaitMs);
+        WAIT_COMPARE(results->shownAttempts().size(), 2);
         QCOMPARE(results->shownAttempts().at(0).id, arriving.id);
         QCOMPARE(results->listView()->currentIndex().row(), 1);
         QCOMPARE(qobject_cast<AdminResults*>(live.page->currentPage()), results); // the same page, not reopened
@@ -320,12 +326,12 @@ private Q_SLOTS:
         QVERIFY(page);
         auto* home = qobject_cast<AdminHome*>(page->currentPage());
         QVERIFY(home);
-        QTRY_VERIFY_WITH_TIMEOUT(home->isLoaded(), serverWaitMs);
+        WAIT_VERIFY(home->isLoaded());
         QVERIFY(listening());
         const qsizetype before = home->data().figures.submitted;
         const HandInRecord arriving = recordOf(u"gil"_s, uniqueText(u"Dash "_s));
         QCOMPARE(handIn(u"lab3"_s, {arriving}), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(home->data().figures.submitted, before + 1, serverWaitMs);
+        WAIT_COMPARE(home->data().figures.submitted, before + 1);
         QVERIFY(home->data().figures.subjects.contains(arriving.subject));
         QCOMPARE(qobject_cast<AdminHome*>(page->currentPage()), home);
     }
@@ -350,9 +356,10 @@ private Q_SLOTS:
             return std::all_of(burst.cbegin(), burst.cend(),
                                [&](const HandInRecord& r) { return keys.contains(r.studentKey); });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(arrived(), serverWaitMs);
+        WAIT_VERIFY(arrived());
+        // How many readings the burst cost depends on when the notices came (BurstCoalescer's own
+        // test counts them); at least one brought the records.
         QVERIFY(changes.count() >= 1);
-        QCOMPARE_LE(changes.count(), 3);
     }
 
     void dashboard_showsEachMachinesState_data()
@@ -389,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(times.rowCount(), 1);
         if (!stayConnected) {
             machine.reset();
-            QTRY_VERIFY_WITH_TIMEOUT(!hasSession(role), serverWaitMs);
+            WAIT_VERIFY(!hasSession(role));
         }
 
         MyApp app;
@@ -400,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(home);
         LabMachinesPanel* panel = home->machinesPanel();
         QVERIFY(panel);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->isLoaded(), serverWaitMs);
+        WAIT_VERIFY(panel->isLoaded());
         const QString lastHandIn = handedIn ? AttemptLog::localTimeText(times.text(0, 0)) : u"Never"_s;
         QCOMPARE(rowOf(panel->table(), role),
                  (QStringList{role, u"pc-of-"_s + role, state, lastHandIn, QString::number(waiting),
@@ -438,7 +445,7 @@ private Q_SLOTS:
         const HandInRecord later = recordOf(u"fay"_s, record.subject);
         QCOMPARE(handIn(u"lab3"_s, {later}), QString());
         // Heard once the listener is back, read over the teacher's connection made again.
-        QTRY_VERIFY_WITH_TIMEOUT(results->fullList().contains(later.studentKey), serverWaitMs);
+        WAIT_VERIFY(results->fullList().contains(later.studentKey));
         QVERIFY(!results->findChild<QLabel*>(u"sourceErrorNote"_s)->isVisible());
         const qsizetype row = results->fullList().indexOf(record.studentKey);
         QVERIFY(row >= 0);
@@ -461,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(shutOut(m_teacher), QString());
         // A reading that fails keeps the list shown, under the note.
         Q_EMIT m_lab->serverAttempts()->recordsChanged();
-        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), serverWaitMs);
+        WAIT_VERIFY(note->isVisible());
         QVERIFY2(note->text().startsWith(u"The results could not be read from the school's server: "_s),
                  qPrintable(note->text()));
         // Why: the server's own word on the new connection, on one line.
@@ -473,10 +480,10 @@ private Q_SLOTS:
         QTest::mouseClick(page->findChild<RailDestination*>(u"homeDestination"_s), Qt::LeftButton);
         auto* home = qobject_cast<AdminHome*>(page->currentPage());
         QVERIFY(home);
-        QTRY_VERIFY_WITH_TIMEOUT(home->isLoaded(), serverWaitMs);
+        WAIT_VERIFY(home->isLoaded());
         QVERIFY(home->sourceNote()->isVisible());
         QVERIFY(home->sourceNote()->text().startsWith(u"The results could not be read from the school's server: "_s));
-        QTRY_VERIFY_WITH_TIMEOUT(home->machinesPanel()->isLoaded(), serverWaitMs);
+        WAIT_VERIFY(home->machinesPanel()->isLoaded());
         QVERIFY(home->machinesPanel()->note()->isVisible());
         QVERIFY(home->machinesPanel()->note()->text().startsWith(u"The machines' state could not be read"_s));
     }

@@ -7,6 +7,7 @@
 
 #include "AdminPage.h"
 #include "StoreFixture.h"
+#include "Wait.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "store/PreferenceStore.h"
@@ -45,7 +46,7 @@ inline ScreenDialog* waitForPrompt(AdminPage* page)
 {
     QPointer<AdminPage> guard(page);
     const bool shown =
-        QTest::qWaitFor([&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
+        TestWait::until([&] { return !guard || (guard->passwordDialog() && guard->passwordDialog()->isVisible()); });
     return shown && guard ? guard->passwordDialog() : nullptr;
 }
 
@@ -64,7 +65,7 @@ inline bool logIn(AdminPage* page, const QString& password)
     QTest::keyClicks(edit, password);
     QTest::keyClick(edit, Qt::Key_Return);
     QPointer<ScreenDialog> guard(dialog);
-    return QTest::qWaitFor([&] { return !guard || !guard->isVisible(); });
+    return TestWait::until([&] { return !guard || !guard->isVisible(); });
 }
 
 // A new page of type Page as the window's central widget, shown; nullptr unless it has read what it
@@ -74,7 +75,7 @@ template <class Page> Page* showLoaded(QMainWindow& window)
     auto* page = new Page;
     window.setCentralWidget(page);
     window.show();
-    return QTest::qWaitFor([&] { return page->isLoaded(); }) ? page : nullptr;
+    return TestWait::until([&] { return page->isLoaded(); }) ? page : nullptr;
 }
 
 } // namespace UiTest

@@ -8,6 +8,7 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
+#include "Wait.h"
 #include "access/PasswordHash.h"
 #include "attempts/AttemptLog.h"
 #include "lab/LabSession.h"
@@ -539,7 +540,7 @@ private:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         first->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), first);
+        WAIT_COMPARE(QApplication::focusWidget(), first);
     }
 
     void checkWindow(QWidget* window, const char* what)
@@ -596,7 +597,7 @@ private:
                 const bool wasChecked = button->isChecked();
                 const QList<QDialog*> dialogsBefore = openDialogs();
                 QVERIFY(activate(button));
-                QTRY_VERIFY2(clicked.count() == 1, qPrintable(name + u": the action is not a click"_s));
+                WAIT_VERIFY2(clicked.count() == 1, qPrintable(name + u": the action is not a click"_s));
                 // A dialog that the click opened closes again: while it is open, the controls
                 // behind it take no action.
                 for (QDialog* dialog : openDialogs()) {
@@ -605,24 +606,24 @@ private:
                         continue;
                     const QPointer<ScreenDialog> closing(opened);
                     opened->closeByButton();
-                    QTRY_VERIFY2(!closing || !closing->isVisible(), qPrintable(name));
+                    WAIT_VERIFY2(!closing || !closing->isVisible(), qPrintable(name));
                 }
                 if (w && w->objectName() == u"menuButton"_s) {
                     QVERIFY2(iface->state().expandable && iface->state().expanded, qPrintable(name));
                     QVERIFY(activate(button)); // and narrow again
-                    QTRY_VERIFY2(!iface->state().expanded, qPrintable(name));
+                    WAIT_VERIFY2(!iface->state().expanded, qPrintable(name));
                 } else if (w && qobject_cast<QRadioButton*>(button)) {
                     QVERIFY2(button->isChecked() || wasChecked, qPrintable(name + u": not chosen"_s));
                     QVERIFY2(iface->state().checked == button->isChecked(), qPrintable(name));
                 } else if (w && w->objectName() == u"themeButton"_s) {
                     QVERIFY(activate(button)); // back to the theme shown before
-                    QTRY_COMPARE(clicked.count(), 2);
+                    WAIT_COMPARE(clicked.count(), 2);
                 }
             } else if (auto* combo = qobject_cast<QComboBox*>(w.data())) {
                 QVERIFY(activate(combo));
-                QTRY_VERIFY2(combo->view()->isVisible(), qPrintable(name + u": the list does not open"_s));
+                WAIT_VERIFY2(combo->view()->isVisible(), qPrintable(name + u": the list does not open"_s));
                 combo->hidePopup();
-                QTRY_VERIFY(!combo->view()->isVisible());
+                WAIT_VERIFY(!combo->view()->isVisible());
             } else if (auto* grid = qobject_cast<NumberGrid*>(w.data())) {
                 // Each number's action shows its question, as its click does.
                 QAccessibleInterface* gridIface = QAccessible::queryAccessibleInterface(grid);
@@ -639,7 +640,7 @@ private:
                     QAccessibleActionInterface* actions = cell->actionInterface();
                     QVERIFY2(actions && !actions->actionNames().isEmpty(), qPrintable(name));
                     actions->doAction(actions->actionNames().constFirst());
-                    QTRY_COMPARE(activated.count(), grid->count() - row);
+                    WAIT_COMPARE(activated.count(), grid->count() - row);
                     QCOMPARE(activated.last().constFirst().toInt(), row);
                     QCOMPARE(grid->highlighted(), row);
                     QVERIFY2(cell->text(QAccessible::Description).contains(u"on display"_s), qPrintable(name));
@@ -647,7 +648,7 @@ private:
             } else if (qobject_cast<QLineEdit*>(w.data())) {
                 window->activateWindow();
                 QVERIFY(activate(w));
-                QTRY_VERIFY2(w->hasFocus(), qPrintable(name + u": the action does not focus the field"_s));
+                WAIT_VERIFY2(w->hasFocus(), qPrintable(name + u": the action does not focus the field"_s));
             }
             if (QTest::currentTestFailed())
                 return;
@@ -665,6 +666,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QAccessible::installUpdateHandler(recordEvent);
         QStandardPaths::setTestModeEnabled(true);
     }
@@ -685,7 +687,7 @@ private Q_SLOTS:
         // The bridge turns active once it has reached the accessibility bus, which it looks for
         // asynchronously; without a bus (the offscreen platform) no event is sent at all.
         if (QGuiApplication::platformName() != u"offscreen"_s)
-            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+            (void)TestWait::until([] { return QAccessible::isActive(); });
         if (!QAccessible::isActive())
             QSKIP("no accessibility bus: tests/test_accessible_focus.sh runs this with one");
         qsizetype from = g_sentEvents.size();
@@ -693,7 +695,7 @@ private Q_SLOTS:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
+        WAIT_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
         QVERIFY2(announcementProblem(from).isEmpty(), qPrintable(u"home screen shown: "_s + announcementProblem(from)));
 
         const struct {
@@ -735,8 +737,8 @@ private Q_SLOTS:
         // Into the quiz: its first option, a radio button.
         from = g_sentEvents.size();
         QVERIFY(activate(child(&window, "submitButton")));
-        QTRY_VERIFY(child(&window, "questionHeading") && child(&window, "questionHeading")->isVisible());
-        QTRY_VERIFY(qobject_cast<QRadioButton*>(QApplication::focusWidget()));
+        WAIT_VERIFY(child(&window, "questionHeading") && child(&window, "questionHeading")->isVisible());
+        WAIT_VERIFY(qobject_cast<QRadioButton*>(QApplication::focusWidget()));
         QAccessibleInterface* option = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
         QCOMPARE(option->role(), QAccessible::RadioButton);
         QCOMPARE(option->text(QAccessible::Name), u"3"_s);
@@ -755,7 +757,7 @@ private Q_SLOTS:
         // Back on the home screen, in "Full Name" again.
         from = g_sentEvents.size();
         window.screens()->popToFirst();
-        QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
+        WAIT_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
         QVERIFY2(announcementProblem(from).isEmpty(), qPrintable(u"home screen again: "_s + announcementProblem(from)));
     }
 
@@ -770,7 +772,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         if (QGuiApplication::platformName() != u"offscreen"_s)
-            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+            (void)TestWait::until([] { return QAccessible::isActive(); });
         if (!QAccessible::isActive())
             QSKIP("no accessibility bus: tests/test_accessible_focus.sh runs this with one");
         QTemporaryDir nowhere;
@@ -788,7 +790,7 @@ private Q_SLOTS:
         QCOMPARE(spokenCount(announcementEvent, notice), 0);
 
         QVERIFY(lab->handIn(startedRecord()));
-        QTRY_VERIFY(notice->isVisible());
+        WAIT_VERIFY(notice->isVisible());
         QCOMPARE(spokenCount(announcementEvent, notice), 1);
         QAccessibleInterface* line = QAccessible::queryAccessibleInterface(notice);
         QCOMPARE(line->text(QAccessible::Name), u"1 result waits to be sent to the school's server"_s);
@@ -802,7 +804,7 @@ private Q_SLOTS:
         // Back on the home screen from another, the line is said again.
         window.screens()->push(new QWidget);
         window.screens()->popToFirst();
-        QTRY_COMPARE(spokenCount(announcementEvent, notice), 2);
+        WAIT_COMPARE(spokenCount(announcementEvent, notice), 2);
     }
 
     // At the usual size, and on a 1366 × 768 laptop screen scaled to 150 % (a logical 910 × 512):
@@ -837,7 +839,7 @@ private Q_SLOTS:
 
         // The first start: create the administrator password.
         QDialog* createPassword = nullptr;
-        QTRY_VERIFY((createPassword = openDialog("createPasswordDialog")));
+        WAIT_VERIFY((createPassword = openDialog("createPasswordDialog")));
         focusIn(createPassword, child(createPassword, "passwordField"));
         if (QTest::currentTestFailed())
             return;
@@ -850,13 +852,13 @@ private Q_SLOTS:
         QTest::keyClicks(child<QLineEdit>(createPassword, "passwordField"), u"password"_s);
         QTest::keyClicks(child<QLineEdit>(createPassword, "confirmField"), u"password"_s);
         leaveBy(createPassword, "saveButton");
-        QTRY_VERIFY_WITH_TIMEOUT(!openDialog("createPasswordDialog"), 30000);
+        WAIT_VERIFY(!openDialog("createPasswordDialog"));
 
         // The home screen and its form; with the dialog gone the keyboard starts in "Full Name".
-        QTRY_COMPARE(window.focusWidget(), child(&window, "nameField"));
+        WAIT_COMPARE(window.focusWidget(), child(&window, "nameField"));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
+        WAIT_COMPARE(QApplication::focusWidget(), child(&window, "nameField"));
         checkWindow(&window, "home screen");
         if (QTest::currentTestFailed())
             return;
@@ -869,7 +871,7 @@ private Q_SLOTS:
         leaveBy(&window, "submitButton");
 
         // The quiz, and its result dialog.
-        QTRY_VERIFY(child(&window, "quizPage") && child(&window, "questionHeading") &&
+        WAIT_VERIFY(child(&window, "quizPage") && child(&window, "questionHeading") &&
                     child(&window, "questionHeading")->isVisible());
         focusIn(&window, child(&window, "mainButton"));
         if (QTest::currentTestFailed())
@@ -882,17 +884,17 @@ private Q_SLOTS:
             return;
         // The number actions left the first question on display; its options' actions chose one.
         leaveBy(&window, "mainButton");
-        QTRY_VERIFY(child(&window, "previousButton")->isVisible());
+        WAIT_VERIFY(child(&window, "previousButton")->isVisible());
         checkDefaultActions(&window, "quiz screen, last question", {u"mainButton"_s});
         if (QTest::currentTestFailed())
             return;
         // Previous's action went back to the first question; on to the last, and submit.
-        QTRY_COMPARE(child<QuizPage>(&window, "quizPage")->currentIndex(), 0);
+        WAIT_COMPARE(child<QuizPage>(&window, "quizPage")->currentIndex(), 0);
         leaveBy(&window, "mainButton");
-        QTRY_COMPARE(child<QAbstractButton>(&window, "mainButton")->text(), u"Submit"_s);
+        WAIT_COMPARE(child<QAbstractButton>(&window, "mainButton")->text(), u"Submit"_s);
         leaveBy(&window, "mainButton");
         QDialog* result = nullptr;
-        QTRY_VERIFY((result = openDialog("resultDialog")));
+        WAIT_VERIFY((result = openDialog("resultDialog")));
         focusIn(result, child(result, "closeButton"));
         if (QTest::currentTestFailed())
             return;
@@ -900,12 +902,12 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         leaveBy(result, "closeButton");
-        QTRY_COMPARE(window.screens()->screenCount(), 1);
+        WAIT_COMPARE(window.screens()->screenCount(), 1);
 
         // The admin area: its prompt, then each page of the frame.
         leaveBy(&window, "settingsButton");
         QDialog* prompt = nullptr;
-        QTRY_VERIFY((prompt = openDialog("passwordDialog")));
+        WAIT_VERIFY((prompt = openDialog("passwordDialog")));
         focusIn(prompt, child(prompt, "passwordField"));
         if (QTest::currentTestFailed())
             return;
@@ -917,10 +919,10 @@ private Q_SLOTS:
             return;
         QTest::keyClicks(child<QLineEdit>(prompt, "passwordField"), u"password"_s);
         leaveBy(prompt, "submitButton");
-        QTRY_VERIFY_WITH_TIMEOUT(!openDialog("passwordDialog"), 30000); // Argon2id under the sanitizers
-        QTRY_VERIFY(child(&window, "adminHome"));
+        WAIT_VERIFY(!openDialog("passwordDialog")); // Argon2id under the sanitizers
+        WAIT_VERIFY(child(&window, "adminHome"));
         // The figures come once the password is given; the walk covers them too.
-        QTRY_VERIFY(child(&window, "dashboardFigures") && child(&window, "dashboardFigures")->isVisible());
+        WAIT_VERIFY(child(&window, "dashboardFigures") && child(&window, "dashboardFigures")->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         focusIn(&window, child(&window, "menuButton"));
         if (QTest::currentTestFailed())
@@ -935,7 +937,7 @@ private Q_SLOTS:
 
         // A destination's action selects it, as its click does.
         leaveBy(&window, "questionsDestination");
-        QTRY_VERIFY(child(&window, "adminQuestions") && child(&window, "adminQuestions")->isVisible());
+        WAIT_VERIFY(child(&window, "adminQuestions") && child(&window, "adminQuestions")->isVisible());
         QVERIFY(QAccessible::queryAccessibleInterface(child(&window, "questionsDestination"))->state().selected);
         focusIn(&window, child(&window, "menuButton"));
         if (QTest::currentTestFailed())
@@ -950,7 +952,7 @@ private Q_SLOTS:
 
         leaveBy(&window, "importButton");
         QDialog* import = nullptr;
-        QTRY_VERIFY((import = openDialog("importDialog")));
+        WAIT_VERIFY((import = openDialog("importDialog")));
         focusIn(import, child(import, "uploadButton"));
         if (QTest::currentTestFailed())
             return;
@@ -961,10 +963,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         import->done(QDialog::Rejected); // the scrim click is tested with the page
-        QTRY_VERIFY(!openDialog("importDialog"));
+        WAIT_VERIFY(!openDialog("importDialog"));
 
         leaveBy(&window, "resultsDestination");
-        QTRY_VERIFY(child(&window, "adminResults") && child(&window, "adminResults")->isVisible());
+        WAIT_VERIFY(child(&window, "adminResults") && child(&window, "adminResults")->isVisible());
         focusIn(&window, child(&window, "menuButton"));
         if (QTest::currentTestFailed())
             return;
@@ -976,7 +978,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         leaveBy(&window, "logoutButton");
-        QTRY_COMPARE(window.screens()->screenCount(), 1);
+        WAIT_COMPARE(window.screens()->screenCount(), 1);
         // The actions of Back Up, Restore, Upload, Export and Print asked the chooser, not a real dialog.
         QVERIFY2(chooser->asked.size() >= 3, qPrintable(QString::number(chooser->asked.size())));
     }
@@ -1117,30 +1119,30 @@ private Q_SLOTS:
         const auto openAdmin = [&](bool login) {
             QVERIFY(activate(child(&window, "settingsButton")));
             QDialog* prompt = nullptr;
-            QTRY_VERIFY((prompt = openDialog("passwordDialog")));
+            WAIT_VERIFY((prompt = openDialog("passwordDialog")));
             if (!login)
                 return;
             QTest::keyClicks(child<QLineEdit>(prompt, "passwordField"), u"password"_s);
             QVERIFY(activate(child(prompt, "submitButton")));
-            QTRY_VERIFY_WITH_TIMEOUT(!openDialog("passwordDialog"), 30000); // Argon2id under the sanitizers
-            QTRY_VERIFY(child(&window, "dashboardFigures") && child(&window, "dashboardFigures")->isVisible());
+            WAIT_VERIFY(!openDialog("passwordDialog")); // Argon2id under the sanitizers
+            WAIT_VERIFY(child(&window, "dashboardFigures") && child(&window, "dashboardFigures")->isVisible());
         };
         const auto openQuiz = [&] {
             QTest::keyClicks(child(&window, "nameField"), u"Ann"_s);
             QTest::keyClicks(child(&window, "rollNumberField"), u"1"_s);
             child<QComboBox>(&window, "classBox")->setCurrentIndex(0);
             QVERIFY(activate(child(&window, "submitButton")));
-            QTRY_VERIFY(child(&window, "quizPage") && child(&window, "mainButton")->isVisible());
+            WAIT_VERIFY(child(&window, "quizPage") && child(&window, "mainButton")->isVisible());
         };
         const auto toPage = [&](const char* destination, const char* page) {
             QVERIFY(activate(child(&window, destination)));
-            QTRY_VERIFY(child(&window, page) && child(&window, page)->isVisible());
+            WAIT_VERIFY(child(&window, page) && child(&window, page)->isVisible());
         };
         // A dialog of the program: open it, press behind it, close it by its own button.
         const auto behindDialog = [&](const char* opener, const char* dialogName, const char* closer) {
             QVERIFY(activate(child(&window, opener)));
             QDialog* dialog = nullptr;
-            QTRY_VERIFY((dialog = openDialog(dialogName)));
+            WAIT_VERIFY((dialog = openDialog(dialogName)));
             pressRefused();
             if (QTest::currentTestFailed())
                 return;
@@ -1148,20 +1150,20 @@ private Q_SLOTS:
                 QVERIFY(activate(child(dialog, closer)));
             else
                 static_cast<ScreenDialog*>(dialog)->closeByButton();
-            QTRY_VERIFY(!openDialog(dialogName));
+            WAIT_VERIFY(!openDialog(dialogName));
         };
 
         switch (cover) {
         case Cover::FirstRunPassword: {
             QDialog* create = nullptr;
-            QTRY_VERIFY((create = openDialog("createPasswordDialog")));
+            WAIT_VERIFY((create = openDialog("createPasswordDialog")));
             pressRefused();
             if (QTest::currentTestFailed())
                 return;
             QTest::keyClicks(child<QLineEdit>(create, "passwordField"), u"password"_s);
             QTest::keyClicks(child<QLineEdit>(create, "confirmField"), u"password"_s);
             QVERIFY(activate(child(create, "saveButton")));
-            QTRY_VERIFY_WITH_TIMEOUT(!openDialog("createPasswordDialog"), 30000); // Argon2id under the sanitizers
+            WAIT_VERIFY(!openDialog("createPasswordDialog")); // Argon2id under the sanitizers
             break;
         }
         case Cover::PasswordPrompt:
@@ -1170,7 +1172,7 @@ private Q_SLOTS:
                 return;
             pressRefused();
             QVERIFY(activate(child(openDialog("passwordDialog"), "cancelButton")));
-            QTRY_COMPARE(window.screens()->screenCount(), 1);
+            WAIT_COMPARE(window.screens()->screenCount(), 1);
             break;
         case Cover::ChangePassword:
             openAdmin(true);
@@ -1184,14 +1186,14 @@ private Q_SLOTS:
             openAdmin(true);
             chooser->whileOpen = pressRefused;
             QVERIFY(activate(child(&window, "backUpButton")));
-            QTRY_COMPARE(chooser->asked.size(), 1);
+            WAIT_COMPARE(chooser->asked.size(), 1);
             break;
         case Cover::PrintDialog:
             openAdmin(true);
             toPage("resultsDestination", "adminResults");
             chooser->whileOpen = pressRefused;
             QVERIFY(activate(child(&window, "printButton")));
-            QTRY_COMPARE(chooser->asked.size(), 1);
+            WAIT_COMPARE(chooser->asked.size(), 1);
             break;
         case Cover::ImportDialog:
             openAdmin(true);
@@ -1203,11 +1205,11 @@ private Q_SLOTS:
             toPage("questionsDestination", "adminQuestions");
             QVERIFY(activate(child(&window, "importButton")));
             QDialog* import = nullptr;
-            QTRY_VERIFY((import = openDialog("importDialog")));
+            WAIT_VERIFY((import = openDialog("importDialog")));
             child<QLineEdit>(import, "subjectField")->setText(u"Physics"_s);
             chooser->whileOpen = pressRefused;
             QVERIFY(activate(child(import, "uploadButton")));
-            QTRY_COMPARE(chooser->asked.size(), 1);
+            WAIT_COMPARE(chooser->asked.size(), 1);
             chooser->whileOpen = nullptr;
             break;
         }
@@ -1221,15 +1223,15 @@ private Q_SLOTS:
             auto* list = window.findChild<ResultListView*>();
             QVERIFY(list);
             const auto first = [list] { return list->visualRect(list->model()->index(0, 0)); };
-            QTRY_VERIFY(first().height() > 0); // the entries load in the background
+            WAIT_VERIFY(first().height() > 0); // the entries load in the background
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first().center());
             QDialog* review = nullptr;
-            QTRY_VERIFY((review = openDialog("reviewDialog")));
+            WAIT_VERIFY((review = openDialog("reviewDialog")));
             pressRefused();
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(activate(child(review, "closeButton")));
-            QTRY_VERIFY(!openDialog("reviewDialog"));
+            WAIT_VERIFY(!openDialog("reviewDialog"));
             break;
         }
         case Cover::HomeUnderAdmin:
@@ -1238,7 +1240,7 @@ private Q_SLOTS:
                 return;
             pressRefused();
             QVERIFY(activate(child(&window, "logoutButton")));
-            QTRY_COMPARE(window.screens()->screenCount(), 1);
+            WAIT_COMPARE(window.screens()->screenCount(), 1);
             break;
         case Cover::HomeUnderQuiz:
             openQuiz();

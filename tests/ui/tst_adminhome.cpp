@@ -23,6 +23,7 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
+#include "Wait.h"
 #include "attempts/AttemptLog.h"
 
 #include <QAccessible>
@@ -97,6 +98,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
         m_session = std::make_unique<AdminSessionFixture>();
@@ -140,7 +142,7 @@ private slots:
         QVERIFY(!page->groupTable()->isVisibleTo(page));
         m_window->setCentralWidget(page);
         m_window->show();
-        QTRY_VERIFY(page->isLoaded());
+        WAIT_VERIFY(page->isLoaded());
         QVERIFY(!page->spinner()->isVisible());
         QVERIFY(page->groupTable()->isVisible());
     }
@@ -317,7 +319,7 @@ private slots:
         };
         QSignalSpy finished(page, &AdminHome::backUpFinished);
         page->findChild<QPushButton*>(u"backUpButton"_s)->click();
-        QTRY_COMPARE(finished.size(), 1);
+        WAIT_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toString(), QString());
         QCOMPARE(suggested, u"tallyfern-backup-%1.sqlite"_s.arg(QDate::currentDate().toString(u"yyyy-MM-dd"_s)));
         QString error;
@@ -339,11 +341,11 @@ private slots:
         f.close();
         m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
         page->findChild<QPushButton*>(u"restoreButton"_s)->click();
-        QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+        WAIT_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         QCOMPARE(page->restoreDialog()->windowTitle(), u"Cannot Restore"_s);
         QVERIFY(page->restoreDialog()->findChild<QLabel*>(u"restoreReason"_s)->text().contains(u"not a readable"_s));
         page->restoreDialog()->findChild<QPushButton*>(u"okButton"_s)->click();
-        QTRY_VERIFY(!page->restoreDialog());
+        WAIT_VERIFY(!page->restoreDialog());
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"1"_s);
     }
 
@@ -367,7 +369,7 @@ private slots:
         QVERIFY(page);
         m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
         page->findChild<QPushButton*>(u"restoreButton"_s)->click();
-        QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+        WAIT_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         QCOMPARE(page->restoreDialog()->windowTitle(), u"Restore Back-up?"_s);
         const QString summary = page->restoreDialog()->findChild<QLabel*>(u"restoreSummary"_s)->text();
         QVERIFY2(summary.contains(u"2 results, the subject “\u2068History\u2069” and 0 questions"_s),
@@ -376,7 +378,7 @@ private slots:
 
         QSignalSpy shown(page, &AdminHome::figuresShown);
         page->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
-        QTRY_COMPARE(shown.size(), 1);
+        WAIT_COMPARE(shown.size(), 1);
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"2"_s);
         QCOMPARE(valueOf(page, u"subjectValue"_s), u"\u2068History\u2069"_s);
         QCOMPARE(page->groupTable()->item(0, 0)->text(), u"\u2068History\u2069"_s);
@@ -411,23 +413,23 @@ private slots:
         m_window.reset();
         MyApp app;
         app.show();
-        QTRY_COMPARE(app.themeMode(), ThemeMode::Light);
+        WAIT_COMPARE(app.themeMode(), ThemeMode::Light);
         auto* admin = new AdminPage;
         app.screens()->push(admin);
         QVERIFY(UiTest::logIn(admin, u"teacher"_s));
         auto* home = qobject_cast<AdminHome*>(admin->currentPage());
         QVERIFY(home);
-        QTRY_VERIFY(home->isLoaded());
+        WAIT_VERIFY(home->isLoaded());
         ScriptedChooser::installOn(&app)->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) {
             return file;
         };
         home->findChild<QPushButton*>(u"restoreButton"_s)->click();
-        QTRY_VERIFY(home->restoreDialog() && home->restoreDialog()->isVisible());
+        WAIT_VERIFY(home->restoreDialog() && home->restoreDialog()->isVisible());
         QSignalSpy shown(home, &AdminHome::figuresShown);
         home->restoreDialog()->findChild<QPushButton*>(u"replaceButton"_s)->click();
-        QTRY_COMPARE(shown.size(), 1);
+        WAIT_COMPARE(shown.size(), 1);
 
-        QTRY_COMPARE(app.themeMode(), ThemeMode::Dark);
+        WAIT_COMPARE(app.themeMode(), ThemeMode::Dark);
         QVERIFY(Theme::isDarkShown());
         QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::color(ColorRole::Surface, true));
         QCOMPARE(valueOf(home, u"subjectValue"_s), u"\u2068History\u2069"_s);
@@ -437,15 +439,15 @@ private slots:
         admin->selectDestination(1);
         auto* questions = qobject_cast<AdminQuestions*>(admin->currentPage());
         QVERIFY(questions);
-        QTRY_COMPARE(questions->listedQuestions().size(), 1);
+        WAIT_COMPARE(questions->listedQuestions().size(), 1);
         QCOMPARE(questions->listedQuestions().at(0).ques, std::optional<QString>(u"When?"_s));
-        QTRY_VERIFY2(questions->subjectLabel()->text().contains(u"History"_s),
+        WAIT_VERIFY2(questions->subjectLabel()->text().contains(u"History"_s),
                      qPrintable(questions->subjectLabel()->text()));
 
         admin->selectDestination(2);
         auto* results = qobject_cast<AdminResults*>(admin->currentPage());
         QVERIFY(results);
-        QTRY_VERIFY(results->isLoaded());
+        WAIT_VERIFY(results->isLoaded());
         QCOMPARE(results->fullList(), QStringList{u"9-zoe-12th-History"_s});
         QVERIFY(results->findChild<QLabel*>(u"unreadableAttemptsNote"_s)->isVisibleTo(results));
         Theme::apply(false);
@@ -460,9 +462,9 @@ private slots:
         QVERIFY(page);
         m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
         page->findChild<QPushButton*>(u"restoreButton"_s)->click();
-        QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+        WAIT_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
         page->restoreDialog()->findChild<QPushButton*>(u"cancelButton"_s)->click();
-        QTRY_VERIFY(!page->restoreDialog());
+        WAIT_VERIFY(!page->restoreDialog());
         QCOMPARE(QCoro::waitFor(getSubject()), u"Maths"_s);
         QVERIFY(page->findChild<QPushButton*>(u"restoreButton"_s)->isEnabled());
     }
@@ -492,7 +494,7 @@ private slots:
         dialog->currentField()->setText(u"wrong"_s);
         dialog->confirmField()->setText(u"new secret"_s);
         QTest::keyClick(dialog->confirmField()->lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE(dialog->currentField()->message(), u"Incorrect Password"_s);
+        WAIT_COMPARE(dialog->currentField()->message(), u"Incorrect Password"_s);
         QVERIFY(dialog->confirmField()->message().isEmpty());
         QVERIFY(PasswordHash::verify(QCoro::waitFor(getAdminPassword()).value_or(QString()), u"old secret"_s));
 
@@ -500,7 +502,7 @@ private slots:
         QPointer<ChangePasswordDialog> guard(dialog);
         dialog->currentField()->setText(u"old secret"_s);
         dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
-        QTRY_VERIFY(!guard || !guard->isVisible());
+        WAIT_VERIFY(!guard || !guard->isVisible());
         const QString stored = m_store->reopen()->text(PrefKey::admin).value_or(QString());
         QVERIFY(PasswordHash::verify(stored, u"new secret"_s));
         QCOMPARE(Snackbar::current(page)->text(), u"Password changed"_s);
@@ -518,7 +520,7 @@ private slots:
         typePassword(dialog->newField(), u"x secret"_s);
         typePassword(dialog->confirmField(), u"x secret"_s);
         dialog->findChild<QPushButton*>(u"cancelButton"_s)->click();
-        QTRY_VERIFY(!dialog);
+        WAIT_VERIFY(!dialog);
         QCOMPARE(QCoro::waitFor(getAdminPassword()), std::optional<QString>(form));
     }
 
@@ -557,7 +559,7 @@ private slots:
         dialog->confirmField()->setText(replacement);
         dialog->findChild<QPushButton*>(u"saveButton"_s)->click();
         if (accepted) {
-            QTRY_VERIFY(!dialog);
+            WAIT_VERIFY(!dialog);
             QVERIFY(PasswordHash::verify(m_store->reopen()->text(PrefKey::admin).value_or(QString()), replacement));
         } else {
             QCOMPARE(dialog->newField()->message(), u"Use at least 8 characters"_s);
@@ -629,7 +631,7 @@ private slots:
         if (which == u"restore") {
             m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return file; };
             page->findChild<QPushButton*>(u"restoreButton"_s)->click();
-            QTRY_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
+            WAIT_VERIFY(page->restoreDialog() && page->restoreDialog()->isVisible());
             dialog = page->restoreDialog();
         } else {
             page->openChangePassword();
@@ -658,14 +660,14 @@ private slots:
         m_session->close();
         QVERIFY(!AdminSession::isOpen());
         AdminHome* page = openPage();
-        QTRY_VERIFY(page->isLoaded());
+        WAIT_VERIFY(page->isLoaded());
         QCOMPARE(valueOf(page, u"submittedValue"_s), u"0"_s);
 
         const QString target = files().filePath(u"copy.sqlite"_s);
         m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
         QSignalSpy backedUp(page, &AdminHome::backUpFinished);
         page->findChild<QPushButton*>(u"backUpButton"_s)->click();
-        QTRY_COMPARE(backedUp.size(), 1);
+        WAIT_COMPARE(backedUp.size(), 1);
         QVERIFY(backedUp.at(0).at(0).toString().contains(u"locked"_s));
         QVERIFY(!QFileInfo::exists(target));
 

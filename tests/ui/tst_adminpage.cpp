@@ -9,6 +9,7 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
+#include "Wait.h"
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ private:
 
 void TestAdminPage::initTestCase()
 {
+    PasswordHash::useLowestCostsForTests();
     QStandardPaths::setTestModeEnabled(true);
     Theme::apply(false);
 }
@@ -142,7 +145,7 @@ void TestAdminPage::keyThroughWindow(QWidget* anyInWindow, Qt::Key key)
 void TestAdminPage::noStoredPassword_returnsToFirstScreenWithoutPrompt()
 {
     QPointer<AdminPage> page = openAdmin();
-    QTRY_VERIFY(page.isNull());
+    WAIT_VERIFY(page.isNull());
     QCOMPARE(m_stack->screenCount(), 1);
     QCOMPARE(m_stack->top(), m_home);
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -154,7 +157,7 @@ void TestAdminPage::noStore_returnsToFirstScreenWithoutPrompt()
     storePassword(u"secret"_s);
     PreferenceStore::setShared(nullptr);
     QPointer<AdminPage> page = openAdmin();
-    QTRY_VERIFY(page.isNull());
+    WAIT_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
     PreferenceStore::setShared(m_store->store());
 }
@@ -175,7 +178,7 @@ void TestAdminPage::prompt_opensWithFocusInHiddenField()
     for (QLabel* l : dialog->findChildren<QLabel*>())
         labelled = labelled || (l->buddy() == edit && l->text() == u"Password"_s);
     QVERIFY2(labelled, "the field is named by its visible label");
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    WAIT_COMPARE(QApplication::focusWidget(), edit);
     QVERIFY(passwordMessage(dialog)->isHidden());
 
     // Typing alone checks nothing.
@@ -221,7 +224,7 @@ void TestAdminPage::wrongPassword_isRefusedAndPromptStays()
         QTest::keyClick(edit, Qt::Key_Return);
     else
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
+    WAIT_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
     QVERIFY(passwordMessage(dialog)->isVisible());
     QVERIFY(dialog->isVisible());
     QCOMPARE(edit->text(), typed);
@@ -240,12 +243,12 @@ void TestAdminPage::wrongTries_thenRightOne_opensFrame()
         passwordMessage(dialog)->clear();
         QTest::keyClicks(edit, wrong);
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
+        WAIT_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
     }
     edit->clear();
     QTest::keyClicks(edit, u"secret"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
-    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    WAIT_VERIFY(dialog.isNull() || !dialog->isVisible());
     QCOMPARE(m_stack->top(), page);
     auto* home = qobject_cast<AdminHome*>(page->currentPage());
     QVERIFY(home);
@@ -279,7 +282,7 @@ void TestAdminPage::dashboard_showsNothingOfTheStoreUntilPasswordPassed()
     QVERIFY(AdminSession::isOpen());
     auto* home = qobject_cast<AdminHome*>(page->currentPage());
     QVERIFY(home);
-    QTRY_VERIFY(home->isLoaded());
+    WAIT_VERIFY(home->isLoaded());
     QVERIFY(home->findChild<QWidget*>(u"dashboardFigures"_s)->isVisible());
     QCOMPARE(home->findChild<QLabel*>(u"submittedValue"_s)->text(), u"1"_s);
     for (const char* name : {"backUpButton", "restoreButton", "changePasswordButton"})
@@ -308,7 +311,7 @@ void TestAdminPage::submitTwice_closesPromptOnce()
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_VERIFY(dialog.isNull());
+    WAIT_VERIFY(dialog.isNull());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_stack->top(), page);
     QCOMPARE(m_stack->screenCount(), 2);
@@ -345,11 +348,11 @@ void TestAdminPage::frame_refusesInputWhilePromptIsShown()
     QToolButton* menu = page->findChild<QToolButton*>(u"menuButton"_s);
     RailDestination* results = page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2);
     QVERIFY(menu && results);
-    QTRY_VERIFY(menu->geometry().contains(menu->parentWidget()->mapFrom(page, menuAt)));
+    WAIT_VERIFY(menu->geometry().contains(menu->parentWidget()->mapFrom(page, menuAt)));
     clickThroughWindow(menu);
-    QTRY_VERIFY(page->isRailWide());
+    WAIT_VERIFY(page->isRailWide());
     clickThroughWindow(results);
-    QTRY_COMPARE(page->selectedIndex(), 2);
+    WAIT_COMPARE(page->selectedIndex(), 2);
 }
 
 void TestAdminPage::cancel_returnsHome_andNextOpeningAsksAgain()
@@ -360,7 +363,7 @@ void TestAdminPage::cancel_returnsHome_andNextOpeningAsksAgain()
     QVERIFY(dialog);
     QTest::keyClicks(UiTest::passwordEdit(dialog), u"secr"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
-    QTRY_VERIFY(page.isNull());
+    WAIT_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
     QCOMPARE(m_stack->screenCount(), 1);
 
@@ -387,7 +390,7 @@ void TestAdminPage::logout_returnsHome_andNextOpeningStartsAtHomeNarrow()
     QTest::mouseClick(menu, Qt::LeftButton);
     QTest::mouseClick(page->findChild<NavigationRail*>(u"navigationRail"_s)->destination(2), Qt::LeftButton);
     QTest::mouseClick(logout, Qt::LeftButton);
-    QTRY_VERIFY(page.isNull());
+    WAIT_VERIFY(page.isNull());
     QCOMPARE(m_stack->top(), m_home);
     QVERIFY(m_store->store()->contains(PrefKey::admin));
 
@@ -417,22 +420,22 @@ void TestAdminPage::menuButton_switchesRailNarrowWideAndBack()
 
     for (int round = 0; round < 2; ++round) {
         QVERIFY(!page->isRailWide());
-        QTRY_COMPARE(rail->width(), NavigationRail::narrowWidth);
+        WAIT_COMPARE(rail->width(), NavigationRail::narrowWidth);
         for (int i = 0; i < rail->count(); ++i)
             QVERIFY2(labelUnderIcon(rail->destination(i)), "narrow: label under the icon");
-        QTRY_COMPARE(page->currentPage()->mapTo(page, QPoint()).x(), NavigationRail::narrowWidth);
+        WAIT_COMPARE(page->currentPage()->mapTo(page, QPoint()).x(), NavigationRail::narrowWidth);
 
         QTest::mouseClick(menu, Qt::LeftButton);
         QVERIFY(page->isRailWide());
-        QTRY_COMPARE(rail->width(), NavigationRail::wideWidth);
+        WAIT_COMPARE(rail->width(), NavigationRail::wideWidth);
         for (int i = 0; i < rail->count(); ++i)
             QVERIFY2(labelBesideIcon(rail->destination(i)), "wide: label beside the icon");
-        QTRY_COMPARE(page->currentPage()->mapTo(page, QPoint()).x(), NavigationRail::wideWidth);
+        WAIT_COMPARE(page->currentPage()->mapTo(page, QPoint()).x(), NavigationRail::wideWidth);
 
         QTest::mouseClick(menu, Qt::LeftButton);
     }
     QVERIFY(!page->isRailWide());
-    QTRY_COMPARE(rail->width(), NavigationRail::narrowWidth);
+    WAIT_COMPARE(rail->width(), NavigationRail::narrowWidth);
     QCOMPARE(page->selectedIndex(), 0);
 }
 
@@ -466,7 +469,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     auto* results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
-    QTRY_COMPARE(results->shownList(), QStringList{u"1-a-5th-x"_s});
+    WAIT_COMPARE(results->shownList(), QStringList{u"1-a-5th-x"_s});
     QTest::keyClicks(results->searchEdit(), u"zzz"_s);
     QTest::mouseClick(rail->destination(0), Qt::LeftButton);
     QVERIFY(StoreFixture::flag(m_store->store()->setList(PrefKey::studentList, {u"1-a-5th-x"_s, u"2-b-6th-x"_s})));
@@ -474,7 +477,7 @@ void TestAdminPage::destination_selectedAfterAnother_makesPageAfresh()
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
-    QTRY_COMPARE(results->shownList().size(), 2);
+    WAIT_COMPARE(results->shownList().size(), 2);
     QVERIFY(results->searchEdit()->text().isEmpty());
 }
 
@@ -493,7 +496,7 @@ void TestAdminPage::destination_selectedAgain_keepsPage()
     QTest::mouseClick(rail->destination(2), Qt::LeftButton);
     QPointer<AdminResults> results = qobject_cast<AdminResults*>(page->currentPage());
     QVERIFY(results);
-    QTRY_VERIFY(results->isLoaded());
+    WAIT_VERIFY(results->isLoaded());
     QTest::keyClicks(results->searchEdit(), u"anne"_s);
     QTest::keyClick(results->searchEdit(), Qt::Key_Return);
     QCOMPARE(results->shownList(), QStringList{u"1-anne-5th-x"_s});
@@ -513,7 +516,7 @@ void TestAdminPage::rail_isKeyboardNavigableAndAccessible()
     QVERIFY(UiTest::logIn(page, u"secret"_s));
     NavigationRail* rail = page->findChild<NavigationRail*>(u"navigationRail"_s);
     RailDestination* home = rail->destination(0);
-    QTRY_COMPARE(m_window->focusWidget(), home);
+    WAIT_COMPARE(m_window->focusWidget(), home);
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
     QTest::keyClick(home, Qt::Key_Down);
@@ -607,7 +610,7 @@ void TestAdminPage::promptOpen_accessibilityTreeHoldsNoAdminControl()
     // The same walk finds the frame once the password is given: it would have seen it above.
     QVERIFY(UiTest::logIn(page, u"secret"_s));
     dialog.clear();
-    QTRY_VERIFY(page->findChild<QPushButton*>(u"backUpButton"_s));
+    WAIT_VERIFY(page->findChild<QPushButton*>(u"backUpButton"_s));
     const QStringList after = controlsOutsidePrompt();
     for (const QString& name : {u"Logout"_s, u"Results"_s, u"Back Up"_s})
         QVERIFY2(after.join(u'|').contains(u'"' + name + u'"'),
@@ -633,7 +636,7 @@ void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
 
     QTest::keyClicks(edit, u"guess"_s);
     QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password. The next try waits 2 seconds."_s);
+    WAIT_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password. The next try waits 2 seconds."_s);
     QCOMPARE(waited, QList<qint64>{1});
     QCOMPARE(shownWhileWaiting, QStringList{u"Too many wrong passwords: checking in 1 second"_s});
     QVERIFY(passwordMessage(dialog)->isVisible());
@@ -641,7 +644,7 @@ void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
 
     // A new prompt (Cancel, then Settings again) keeps the count.
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(m_stack->top(), m_home);
+    WAIT_COMPARE(m_stack->top(), m_home);
     page = openAdmin();
     page->setLoginWait([&](std::chrono::seconds s) -> QCoro::Task<> {
         waited.append(s.count());
@@ -657,8 +660,12 @@ void TestAdminPage::manyWrongPasswords_slowTheCheck_andThePromptSaysHowLong()
 
 // A password stored before the length rule and the present costs still opens the admin area, and
 // is stored again in the present form.
+// The one login here at the shipped costs, the whole way: the prompt, the check of an older form,
+// and the new form made as a shipped build makes it.
 void TestAdminPage::olderStoredForm_opensAndIsHashedAgain()
 {
+    PasswordHash::useLowestCostsForTests(false);
+    const auto lowestAgain = qScopeGuard([] { PasswordHash::useLowestCostsForTests(); });
     // What PasswordHash stored before: libsodium's interactive costs, and a three-letter password.
     char older[crypto_pwhash_STRBYTES];
     QVERIFY(sodium_init() >= 0);
@@ -670,6 +677,7 @@ void TestAdminPage::olderStoredForm_opensAndIsHashedAgain()
     QVERIFY(page->isUnlocked());
     const QString now = m_store->reopen()->text(PrefKey::admin).value_or(QString());
     QVERIFY(now != QString::fromLatin1(older));
+    QVERIFY2(now.contains(u"$m=262144,t=2,p=1$"_s), qPrintable(now));
     QVERIFY(!PasswordHash::needsRehash(now));
     QVERIFY(PasswordHash::verify(now, u"abc"_s));
 }
@@ -733,7 +741,7 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
     };
     pressByAccessibility(press); // Qt's push buttons animate the click: it lands a moment later
 
-    QTRY_COMPARE(chooser->asked.size(), 1);
+    WAIT_COMPARE(chooser->asked.size(), 1);
     QVERIFY(oldPage.isNull());
     QCOMPARE(page->selectedIndex(), otherTab);
     UiTest::settle();

@@ -5,6 +5,8 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
+#include "Wait.h"
+#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "models/QuestionListModel.h"
 #include "questions/QuestionImport.h"
@@ -172,6 +174,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
         m_session = std::make_unique<AdminSessionFixture>();
@@ -211,7 +214,7 @@ private Q_SLOTS:
 void TestAdminQuestions::emptyStore_titleButtonsBareSubjectAndNoEntries()
 {
     Frame f;
-    QTRY_VERIFY(f.loaded());
+    WAIT_VERIFY(f.loaded());
     QCOMPARE(f.page->titleLabel()->text(), u"Questions"_s);
     QCOMPARE(f.page->titleLabel()->font().pixelSize(), Theme::font(TextStyle::DisplayLarge).pixelSize());
     QCOMPARE(f.page->subjectLabel()->text(), u"Subject: "_s);
@@ -240,9 +243,9 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
 
     Frame f;
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
     QAbstractItemModel* model = f.page->questionList()->model();
-    QTRY_COMPARE(model->rowCount(), rows.size());
+    WAIT_COMPARE(model->rowCount(), rows.size());
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
 
@@ -257,11 +260,11 @@ void TestAdminQuestions::storedSet_listsTwoLineEntriesWithFinalComma()
 
     // More entries than fit: the list scrolls, and clicking an entry does nothing.
     QScrollBar* bar = f.page->questionList()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    WAIT_VERIFY(bar->maximum() > 0);
     QTest::mouseClick(f.page->questionList()->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
     QCOMPARE(model->rowCount(), rows.size());
     QTest::keyClick(f.page->questionList(), Qt::Key_End);
-    QTRY_COMPARE(bar->value(), bar->maximum());
+    WAIT_COMPARE(bar->value(), bar->maximum());
 }
 
 // An option holding a right-to-left override (U+202E) turns round only itself as drawn, not the
@@ -308,7 +311,7 @@ void TestAdminQuestions::shownLines_keepAnOverrideInsideItsOwnText()
     const QPoint inside = view.visualRect(model.index(0)).center();
     QHelpEvent help(QEvent::ToolTip, inside, view.viewport()->mapToGlobal(inside));
     QApplication::sendEvent(view.viewport(), &help);
-    QTRY_VERIFY(QToolTip::isVisible());
+    WAIT_VERIFY(QToolTip::isVisible());
     QTextDocument rendered;
     rendered.setHtml(QToolTip::text());
     QCOMPARE(rendered.toPlainText().trimmed(), model.index(0).data(Qt::ToolTipRole).toString().trimmed());
@@ -319,7 +322,7 @@ void TestAdminQuestions::shownLines_keepAnOverrideInsideItsOwnText()
 void TestAdminQuestions::add_showsNotImplementedForFourSeconds()
 {
     Frame f;
-    QTRY_VERIFY(f.loaded());
+    WAIT_VERIFY(f.loaded());
     QTest::mouseClick(f.page->findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
     Snackbar* bar = Snackbar::current(&f.window);
     QVERIFY(bar);
@@ -336,13 +339,13 @@ void TestAdminQuestions::subjectLine_failedReadKeepsTheLastSubject()
     PreferenceStore::setShared(nullptr);
     {
         Frame f;
-        QTRY_COMPARE(f.page->subjectLabel()->text(), u"No Data Available"_s);
+        WAIT_COMPARE(f.page->subjectLabel()->text(), u"No Data Available"_s);
         QVERIFY(f.page->subjectLabel()->isVisible());
     }
     PreferenceStore::setShared(m_store->store());
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Physics"_s)));
     Frame f;
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: Physics"_s);
     // Once a subject was read, a new read shows no spinner, and a failing one leaves the line as
     // it was; the store answers at once, so the read has ended when refresh() returns.
     PreferenceStore::setShared(nullptr);
@@ -353,7 +356,7 @@ void TestAdminQuestions::subjectLine_failedReadKeepsTheLastSubject()
     PreferenceStore::setShared(m_store->store());
     QVERIFY(StoreFixture::flag(m_store->store()->setText(subject, u"Chemistry"_s)));
     f.page->refresh();
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Chemistry"_s);
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: Chemistry"_s);
 }
 
 void TestAdminQuestions::import_storesListsAndServesLaterQuizzes_data()
@@ -401,20 +404,20 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
     storeOldSet();
 
     Frame f;
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: History"_s);
-    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: History"_s);
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{file}};
     picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(typed);
     QVERIFY(dialog);
     QCOMPARE(picker.calls, 1);
-    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    WAIT_VERIFY(dialog.isNull() || !dialog->isVisible());
 
     QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(rows)));
     QCOMPARE(m_store->store()->text(subject), storedSubject);
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(rows));
     QCOMPARE(f.page->questionList()->model()->rowCount(), rows.size());
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + storedSubject);
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + storedSubject);
     QVERIFY(Snackbar::current(&f.window));
     QCOMPARE(Snackbar::current(&f.window)->text(), message);
 
@@ -426,7 +429,7 @@ void TestAdminQuestions::import_storesListsAndServesLaterQuizzes()
         QCOMPARE(noteDialog->windowTitle(), AdminQuestions::answersNoteTitle);
         QCOMPARE(noteDialog->findChild<QLabel*>(u"answersNoteText"_s)->text(), note);
         QTest::mouseClick(noteDialog->findChild<QPushButton*>(u"answersNoteOkButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(!f.adminScreen->findChild<ScreenDialog*>(u"answersNote"_s));
+        WAIT_VERIFY(!f.adminScreen->findChild<ScreenDialog*>(u"answersNote"_s));
     }
 
     // Committed: a quiz started in a later run reads the same questions.
@@ -467,12 +470,12 @@ void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting()
     const std::optional<QString> oldQues = m_store->store()->text(ques);
 
     Frame f;
-    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{file}};
     picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
     QVERIFY(dialog);
-    QTRY_VERIFY(!dialog->isUploading());
+    WAIT_VERIFY(!dialog->isUploading());
 
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->problemLabel()->isVisible());
@@ -490,7 +493,7 @@ void TestAdminQuestions::import_refusesUnusableFilesBeforeWriting()
     // The next try starts with a clean line.
     picker.paths = {dataFile("data/import-three.csv")};
     QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
-    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    WAIT_VERIFY(dialog.isNull() || !dialog->isVisible());
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
 }
 
@@ -522,12 +525,12 @@ void TestAdminQuestions::upload_cancelledPickChangesNothing()
 {
     storeOldSet();
     Frame f;
-    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker; // cancels
     picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
     QCOMPARE(picker.calls, 1);
-    QTRY_VERIFY(!dialog->isUploading());
+    WAIT_VERIFY(!dialog->isUploading());
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->spinner()->isVisible());
     QVERIFY(!dialog->problemLabel()->isVisible());
@@ -542,7 +545,7 @@ void TestAdminQuestions::upload_pageDeletedUnderTheFileDialog_importsNothing()
 {
     storeOldSet();
     Frame f;
-    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{dataFile("data/import-three.csv")}};
     picker.install(f);
     auto* chooser = f.window.findChild<ScriptedChooser*>();
@@ -566,12 +569,12 @@ void TestAdminQuestions::withoutASession_listsAndImportsNothing()
     m_session->close();
     {
         Frame f;
-        QTRY_VERIFY(f.loaded());
+        WAIT_VERIFY(f.loaded());
         QCOMPARE(f.page->listedQuestions().size(), 0);
         Picker picker{{dataFile("data/import-three.csv")}};
         picker.install(f);
         QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
-        QTRY_VERIFY(dialog && !dialog->isUploading());
+        WAIT_VERIFY(dialog && !dialog->isUploading());
         QCOMPARE(picker.calls, 0);
         QCOMPARE(m_store->store()->text(subject), u"History"_s);
     }
@@ -583,11 +586,11 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     storeOldSet();
     m_store->makeCommitsFail();
     Frame f;
-    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{dataFile("data/import-three.csv")}};
     picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Physics"_s);
-    QTRY_VERIFY(!dialog->isUploading());
+    WAIT_VERIFY(!dialog->isUploading());
 
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->spinner()->isVisible());
@@ -598,7 +601,7 @@ void TestAdminQuestions::upload_failedWritesKeepDialogOpenSilently()
     QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(threeRows())));
     QCOMPARE(m_store->store()->text(subject), u"Physics"_s);
     // The page is drawn anew after the run: its subject line shows what the store holds.
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + m_store->store()->text(subject).value_or(QString()));
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: "_s + m_store->store()->text(subject).value_or(QString()));
     // On disk the old set stays.
     QCOMPARE(m_store->reopen()->text(subject), u"History"_s);
 }
@@ -614,7 +617,7 @@ void TestAdminQuestions::dialog_scrimClickClosesAndReopenKeepsSubject()
     QTest::keyClick(dialog->subjectField()->lineEdit(), Qt::Key_Escape);
     QVERIFY(dialog->isVisible());
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
-    QTRY_VERIFY(dialog.isNull());
+    WAIT_VERIFY(dialog.isNull());
     QCOMPARE(f.page->subjectText(), u"Chemistry 5th"_s);
 
     QPointer<ImportDialog> again = f.openDialog();
@@ -628,27 +631,27 @@ void TestAdminQuestions::dialog_scrimClickClosesAndReopenKeepsSubject()
 void TestAdminQuestions::dialog_shrinksBackWhenSpinnerOrProblemGoes()
 {
     Frame f;
-    QTRY_VERIFY(f.loaded());
+    WAIT_VERIFY(f.loaded());
     QPointer<ImportDialog> dialog = f.openDialog();
     QVERIFY(dialog);
     const int bare = dialog->height();
     QCOMPARE(bare, dialog->sizeHint().height());
 
     dialog->importStarted();
-    QTRY_VERIFY(dialog->height() > bare + dialog->spinner()->height() / 2);
+    WAIT_VERIFY(dialog->height() > bare + dialog->spinner()->height() / 2);
     dialog->importEnded();
-    QTRY_COMPARE(dialog->height(), bare);
+    WAIT_COMPARE(dialog->height(), bare);
 
     dialog->setProblem(u"Row 3 (line 4): only five cells; every row needs a question, four options and an answer. "_s
                        u"Nothing was imported; the stored questions are unchanged."_s);
-    QTRY_VERIFY(dialog->height() > bare + dialog->problemLabel()->fontMetrics().height());
+    WAIT_VERIFY(dialog->height() > bare + dialog->problemLabel()->fontMetrics().height());
     // A spinner as well, then both go.
     dialog->importStarted();
     const int both = dialog->height();
     dialog->setProblem(QString());
-    QTRY_VERIFY(dialog->height() < both);
+    WAIT_VERIFY(dialog->height() < both);
     dialog->importEnded();
-    QTRY_COMPARE(dialog->height(), bare);
+    WAIT_COMPARE(dialog->height(), bare);
 }
 
 void TestAdminQuestions::import_goesOnAfterTheDialogIsClosed()
@@ -663,12 +666,12 @@ void TestAdminQuestions::import_goesOnAfterTheDialogIsClosed()
     QPointer<ImportDialog> dialog = f.upload(u"Biology"_s);
     QVERIFY(dialog->spinner()->isVisible());
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
-    QTRY_VERIFY(dialog.isNull());
+    WAIT_VERIFY(dialog.isNull());
 
     QVERIFY(feedPipe(pipe, dataFile("data/import-three.csv")));
-    QTRY_COMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
+    WAIT_COMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
     QCOMPARE(m_store->store()->text(subject), u"Biology"_s);
-    QTRY_COMPARE(f.page->subjectLabel()->text(), u"Subject: Biology"_s);
+    WAIT_COMPARE(f.page->subjectLabel()->text(), u"Subject: Biology"_s);
     // The count is told even though the dialog is gone.
     QVERIFY(Snackbar::current(&f.window));
     QCOMPARE(Snackbar::current(&f.window)->text(), u"Imported 3 questions."_s);
@@ -694,12 +697,12 @@ void TestAdminQuestions::import_secondRunDuringTheFirstKeepsTheSpinner()
 
     // The first run is refused; the second still runs, so the spinner stays.
     QVERIFY(feedPipe(first, dataFile("data/import-short-row.csv")));
-    QTRY_VERIFY(dialog->problemLabel()->isVisible());
+    WAIT_VERIFY(dialog->problemLabel()->isVisible());
     QVERIFY(dialog->isUploading());
     QVERIFY(dialog->spinner()->isVisible());
 
     QVERIFY(feedPipe(second, dataFile("data/import-three.csv")));
-    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    WAIT_VERIFY(dialog.isNull() || !dialog->isVisible());
     QCOMPARE(f.page->listedQuestions(), questionsFromRows(threeRows()));
     QCOMPARE(m_store->store()->text(subject), u"Maths"_s);
 #else
@@ -724,7 +727,7 @@ void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
     const QString pipe = makePipe(dir, u"questions.csv"_s);
     QVERIFY(!pipe.isEmpty());
     Frame f;
-    QTRY_COMPARE(f.page->listedQuestions().size(), 1);
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
     Picker picker{{pipe}};
     picker.install(f);
     QPointer<ImportDialog> dialog = f.upload(u"Geography"_s);
@@ -733,13 +736,13 @@ void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
     // Another destination selected while the file is being read: the frame drops the page.
     if (deleted) {
         delete f.page.data();
-        QTRY_VERIFY(dialog.isNull());
+        WAIT_VERIFY(dialog.isNull());
     } else {
         f.page->hide();
     }
     QVERIFY(feedPipe(pipe, dataFile("data/import-three.csv")));
 
-    QTRY_VERIFY(Snackbar::current(&f.window));
+    WAIT_VERIFY(Snackbar::current(&f.window));
     QCOMPARE(Snackbar::current(&f.window)->text(), u"Data Not Saved. Please Try Again or Restart The Application."_s);
     QVERIFY(!m_store->store()->contains(ques));
     QVERIFY(!m_store->store()->contains(subject));

@@ -4,6 +4,8 @@
 #include "AdminResult.h"
 #include "AdminSessionFixture.h"
 #include "StoreFixture.h"
+#include "Wait.h"
+#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
@@ -91,6 +93,7 @@ private:
 
 void TestAdminResults::initTestCase()
 {
+    PasswordHash::useLowestCostsForTests();
     QStandardPaths::setTestModeEnabled(true);
     Theme::apply(false);
     m_session = std::make_unique<AdminSessionFixture>();
@@ -124,14 +127,14 @@ AdminResults* TestAdminResults::openPage()
     if (!QTest::qWaitForWindowExposed(m_page.get()))
         return nullptr;
     AdminResults* page = m_page.get();
-    if (!QTest::qWaitFor([page] { return page->isLoaded(); }))
+    if (!TestWait::until([page] { return page->isLoaded(); }))
         return nullptr;
     return page;
 }
 
 bool TestAdminResults::waitForVisibleValues(AdminResults* page)
 {
-    return QTest::qWaitFor([page] {
+    return TestWait::until([page] {
         ResultListView* view = page->listView();
         const QModelIndex first = view->indexAt(QPoint(1, 1));
         if (!first.isValid())
@@ -152,7 +155,7 @@ QString TestAdminResults::markOf(AdminResults* page, int row)
     ResultListModel* model = page->model();
     const QModelIndex at = model->index(row);
     model->data(at, ResultListModel::MarkStateRole); // starts the read if nothing drew the row yet
-    const bool answered = QTest::qWaitFor([&] {
+    const bool answered = TestWait::until([&] {
         const auto state = model->markState(row);
         return state == ResultListModel::MarkState::Loaded || state == ResultListModel::MarkState::Failed;
     });
@@ -331,7 +334,7 @@ void TestAdminResults::searchBeforeTheListIsRead_runsOnceItIs()
     QVERIFY(!page->isLoaded());
     QCOMPARE(page->model()->rowCount(), 0);
     page->show();
-    QTRY_VERIFY(page->isLoaded());
+    WAIT_VERIFY(page->isLoaded());
     QCOMPARE(page->shownList(), QStringList{bob});
     QCOMPARE(page->fullList(), (QStringList{anneMarie, bob, dora}));
 }
@@ -345,7 +348,7 @@ void TestAdminResults::pageClosedWhileReading_leavesTheStoreServing()
     store(attempts, {});
     m_page = std::make_unique<AdminResults>();
     m_page->show();
-    QTRY_VERIFY(m_page->model()->rowCount() > 0 || m_page->isLoaded());
+    WAIT_VERIFY(m_page->model()->rowCount() > 0 || m_page->isLoaded());
     m_page.reset();
     const auto records = QCoro::waitFor(AttemptLog::records());
     QVERIFY(records);
@@ -461,22 +464,22 @@ void TestAdminResults::search_scrollsBackToFirstEntry()
     QTest::keyClick(page->searchEdit(), Qt::Key_Return);
     QCOMPARE(page->model()->rowCount(), expectedRows);
 
-    QTRY_VERIFY(bar->maximum() > 0); // the list laid out
+    WAIT_VERIFY(bar->maximum() > 0); // the list laid out
     bar->setValue(bar->maximum() / 2);
     QVERIFY(bar->value() > 0);
     QTest::keyClick(page->searchEdit(), Qt::Key_Return);
     QCOMPARE(page->model()->rowCount(), expectedRows);
-    QTRY_COMPARE(bar->value(), 0);
+    WAIT_COMPARE(bar->value(), 0);
     QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
     QCOMPARE(view->visualRect(page->model()->index(0)).top(), 0);
 
     // The cross shows the whole list from its start too.
-    QTRY_VERIFY(bar->maximum() > 0); // the list laid out
+    WAIT_VERIFY(bar->maximum() > 0); // the list laid out
     bar->setValue(bar->maximum() / 2);
     QVERIFY(bar->value() > 0);
     QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
     QCOMPARE(page->model()->rowCount(), 400);
-    QTRY_COMPARE(bar->value(), 0);
+    WAIT_COMPARE(bar->value(), 0);
     QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
 }
 
@@ -494,7 +497,7 @@ void TestAdminResults::clear_restoresFullListWithoutReadingListAgain()
     QTest::keyClicks(edit, u"zzz"_s);
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(page->model()->rowCount(), 0);
-    QTRY_VERIFY(edit->hasFocus());
+    WAIT_VERIFY(edit->hasFocus());
 
     QTest::mouseClick(page->searchField()->clearButton(), Qt::LeftButton);
     QVERIFY(edit->text().isEmpty());
@@ -522,25 +525,25 @@ void TestAdminResults::entries_openTheirReview()
     AdminResults* page = openPage();
     QVERIFY(page);
     ResultListView* view = page->listView();
-    QTRY_VERIFY(view->visualRect(page->model()->index(0)).height() > 0);
+    WAIT_VERIFY(view->visualRect(page->model()->index(0)).height() > 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page->model()->index(0)).center());
-    QTRY_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
+    WAIT_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
     auto* answers = page->reviewDialog()->findChild<QListWidget*>(u"reviewAnswers"_s);
     QVERIFY(answers);
     QCOMPARE(answers->accessibleName(), u"Answers"_s);
     QCOMPARE(answers->count(), 2);
     QCOMPARE(answers->item(0)->text(), u"Q 1. 2+2?\nChosen: B. 4\nCorrect: B. 4\nRight"_s);
     QCOMPARE(answers->item(1)->text(), u"Q 2. Sky?\nChosen: A. red\nCorrect: B. blue\nWrong"_s);
-    QTRY_VERIFY(answers->hasFocus());
+    WAIT_VERIFY(answers->hasFocus());
     QVERIFY(page->reviewDialog()->windowTitle() == u"Review"_s);
     page->reviewDialog()->findChild<QPushButton*>(u"closeButton"_s)->click();
-    QTRY_VERIFY(!page->reviewDialog());
+    WAIT_VERIFY(!page->reviewDialog());
 
     // From the keyboard: the second entry made current, then Enter.
     view->setFocus();
     view->setCurrentIndex(page->model()->index(1));
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
+    WAIT_VERIFY(page->reviewDialog() && page->reviewDialog()->isVisible());
     answers = page->reviewDialog()->findChild<QListWidget*>(u"reviewAnswers"_s);
     QCOMPARE(answers->item(0)->text(), u"Q 1. 2+2?\nChosen: C. 5\nCorrect: B. 4\nWrong"_s);
     QCOMPARE(answers->item(1)->text(), u"Q 2. Sky?\nChosen: none\nCorrect: B. blue\nWrong"_s);
@@ -563,7 +566,7 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
     QVERIFY(waitForVisibleValues(page));
     ResultListView* view = page->listView();
     // Laid out again once the scroll bar has taken its room.
-    QTRY_VERIFY(view->visualRect(page->model()->index(0)).width() <= view->viewport()->width());
+    WAIT_VERIFY(view->visualRect(page->model()->index(0)).width() <= view->viewport()->width());
     const int height = ResultDelegate::rowHeight();
     QVERIFY(height >= ResultDelegate::resultSide + 2 * ResultDelegate::rowPadding);
     for (int row = 0; row < page->model()->rowCount(); ++row) {
@@ -613,7 +616,7 @@ void TestAdminResults::tooltip_showsTheDetailsAsText()
     const QPoint inside = view->visualRect(page->model()->index(0)).center();
     QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
     QApplication::sendEvent(view->viewport(), &help);
-    QTRY_VERIFY(QToolTip::isVisible());
+    WAIT_VERIFY(QToolTip::isVisible());
     // What the tooltip renders, read back as text.
     QTextDocument shown;
     shown.setHtml(QToolTip::text());

@@ -4,6 +4,7 @@
 #include "HomePage.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
+#include "Wait.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "ui/ScreenDialog.h"
@@ -38,7 +39,7 @@ struct FirstRun {
     }
     bool waitForDialog()
     {
-        if (!QTest::qWaitFor([this] { return dialog() && dialog()->isVisible(); }))
+        if (!TestWait::until([this] { return dialog() && dialog()->isVisible(); }))
             return false;
         password = dialog()->findChild<QLineEdit*>(u"passwordField"_s);
         confirm = dialog()->findChild<QLineEdit*>(u"confirmField"_s);
@@ -90,7 +91,11 @@ class TestFirstRun : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        PasswordHash::useLowestCostsForTests();
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init() { m_store.emplace(); }
     void cleanup()
     {
@@ -149,7 +154,7 @@ void TestFirstRun::dialogOpensOverTheHomeScreenWithoutFocus()
     QCOMPARE(f.save->text(), u"Save"_s);
     QCOMPARE(f.cancel->text(), u"Cancel"_s);
     QVERIFY(f.cancel->x() < f.save->x()); // Cancel, then Save, left to right
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(d));
+    WAIT_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(d));
     QVERIFY(!f.password->hasFocus());
     QVERIFY(!f.confirm->hasFocus());
     // Tab enters the form.
@@ -198,7 +203,7 @@ void TestFirstRun::enterInPasswordOnlyMovesTheFocus()
     f.password->setFocus();
     QTest::keyClicks(f.password, u"pass"_s);
     QTest::keyClick(f.password, Qt::Key_Return);
-    QTRY_VERIFY(f.confirm->hasFocus());
+    WAIT_VERIFY(f.confirm->hasFocus());
     QCOMPARE(f.confirmMessage(), QString());
     QVERIFY(!f.app.homePage()->isSavingPassword());
 
@@ -234,7 +239,7 @@ void TestFirstRun::save_storesAnArgon2idTextAndCloses()
         QTest::keyClick(f.confirm, Qt::Key_Return);
     else
         QTest::mouseClick(f.save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), hashTimeout);
+    WAIT_VERIFY(dialog.isNull());
 
     QCOMPARE(f.app.screens()->top(), f.app.homePage());
     QVERIFY(f.exits.isEmpty());
@@ -296,7 +301,7 @@ void TestFirstRun::escapeAndClicksOutsideDoNothing()
     FirstRun f;
     QVERIFY(f.waitForDialog());
     ScreenDialog* d = f.dialog();
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(d));
+    WAIT_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(d));
     QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
     QTest::keyClick(f.password, Qt::Key_Escape);
     QTest::keyClick(f.confirm, Qt::Key_Escape);
@@ -347,7 +352,7 @@ void TestFirstRun::failedWrite_keepsTheDialogWithItsTexts()
     QTest::keyClicks(f.confirm, u"password"_s);
     QTest::mouseClick(f.save, Qt::LeftButton);
     QVERIFY(f.app.homePage()->isSavingPassword());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.app.homePage()->isSavingPassword(), hashTimeout);
+    WAIT_VERIFY(!f.app.homePage()->isSavingPassword());
 
     QVERIFY(f.dialog() && f.dialog()->isVisible());
     QCOMPARE(f.password->text(), u"password"_s);
@@ -369,9 +374,9 @@ void TestFirstRun::secondSaveWhileOneRuns_storesAndClosesOnce()
     QVERIFY(f.app.homePage()->isSavingPassword());
     QTest::mouseClick(f.save, Qt::LeftButton);
     QTest::keyClick(f.confirm, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.app.homePage()->isSavingPassword(), hashTimeout);
+    WAIT_VERIFY(!f.app.homePage()->isSavingPassword());
     QCOMPARE(finished.count(), 1);
-    QTRY_VERIFY(dialog.isNull());
+    WAIT_VERIFY(dialog.isNull());
     QCOMPARE(f.app.screens()->count(), 1);
     QCOMPARE(f.app.screens()->top(), f.app.homePage());
     QVERIFY(f.app.homePage()->isVisible());

@@ -6,6 +6,7 @@
 #include "MyApp.h"
 #include "QuizPage.h"
 #include "StoreFixture.h"
+#include "Wait.h"
 #include "ui/ScreenStack.h"
 
 #include <QComboBox>
@@ -175,12 +176,12 @@ void TestHomePage::submit_makesTheKeyStoresNotSubmitedAndOpensTheQuiz()
     h.chooseClass(className);
     QTest::mouseClick(h.submit, Qt::LeftButton);
 
-    QTRY_VERIFY(h.quiz());
+    WAIT_VERIFY(h.quiz());
     QCOMPARE(h.quiz()->studentKey(), key);
     QCOMPARE(h.app.screens()->count(), 2);
     // In the store's copy once the start (the key's value and the record, one transaction) is
     // committed; then durably.
-    QTRY_COMPARE(m_store->store()->text(key), std::optional<QString>(u"Not Submited"_s));
+    WAIT_COMPARE(m_store->store()->text(key), std::optional<QString>(u"Not Submited"_s));
     m_store->store()->flush();
     QCOMPARE(m_store->reopen()->text(key), std::optional<QString>(u"Not Submited"_s));
 }
@@ -192,10 +193,10 @@ void TestHomePage::enterMovesTheFocusAndNeverSubmits()
     QTest::keyClicks(h.name, u"Anne"_s);
     h.name->setFocus();
     QTest::keyClick(h.name, Qt::Key_Return);
-    QTRY_VERIFY(h.roll->hasFocus());
+    WAIT_VERIFY(h.roll->hasFocus());
     QTest::keyClicks(h.roll, u"7"_s);
     QTest::keyClick(h.roll, Qt::Key_Enter);
-    QTRY_VERIFY(h.classBox->hasFocus());
+    WAIT_VERIFY(h.classBox->hasFocus());
     QTest::keyClick(h.classBox, Qt::Key_Return);
     // No check ran and nothing opened.
     QCOMPARE(h.message("nameField"), QString());
@@ -219,7 +220,7 @@ void TestHomePage::keyboardAlone()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), h.submit);
     QTest::keyClick(h.submit, Qt::Key_Space);
-    QTRY_VERIFY(h.quiz());
+    WAIT_VERIFY(h.quiz());
     QCOMPARE(h.quiz()->studentKey(), u"3-lea-5th-"_s);
 }
 
@@ -257,7 +258,7 @@ void TestHomePage::entriesSurviveTheQuizAndTheThemeButton()
     QCOMPARE(h.classBox->currentText(), u"7th"_s);
 
     QTest::mouseClick(h.submit, Qt::LeftButton);
-    QTRY_VERIFY(h.quiz());
+    WAIT_VERIFY(h.quiz());
     h.app.screens()->popToFirst();
     QCOMPARE(h.app.screens()->top(), h.page);
     QCOMPARE(h.name->text(), u"Anne"_s);
@@ -320,7 +321,7 @@ void TestHomePage::layout_bandMarginsCardAndScrolling()
     for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
         Home h(size);
         QVERIFY(QTest::qWaitForWindowExposed(&h.app));
-        QTRY_COMPARE(h.page->width(), size.width());
+        WAIT_COMPARE(h.page->width(), size.width());
         auto* band = h.page->findChild<QWidget*>(u"homeBand"_s);
         auto* card = h.page->findChild<QWidget*>(u"studentCard"_s);
         auto* scroll = h.page->findChild<QScrollArea*>(u"homeScroll"_s);

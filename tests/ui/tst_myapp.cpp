@@ -3,6 +3,7 @@
 #include "HomePage.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
+#include "Wait.h"
 #include "ui/Icons.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemColorScheme.h"
@@ -112,7 +113,7 @@ void TestMyApp::startValue()
     QCOMPARE(Theme::isDarkShown(), systemDark);
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    QTRY_COMPARE(app.themeMode(), mode);
+    WAIT_COMPARE(app.themeMode(), mode);
     QCoro::waitFor(app.setInitialTheme()); // make sure the read is over for the "stays" rows
     QCOMPARE(app.themeMode(), mode);
     QCOMPARE(app.isDarkShown(), darkShown);
@@ -179,7 +180,7 @@ void TestMyApp::choiceSurvivesARestart()
     SystemColorScheme::instance()->setOverride(true);
     MyApp second;
     second.show();
-    QTRY_COMPARE(second.themeMode(), ThemeMode::Light);
+    WAIT_COMPARE(second.themeMode(), ThemeMode::Light);
     QVERIFY(!Theme::isDarkShown());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QuizPage.h"
 #include "StoreFixture.h"
+#include "Wait.h"
 #include "access/shared_pref_work.h"
 #include "rows_reference.h"
 #include "ui/AppBar.h"
@@ -184,14 +185,14 @@ private:
     QuizPage* openLoaded(QuizScreen& screen)
     {
         QuizPage* page = screen.open();
-        if (!QTest::qWaitFor([page] { return isLoaded(page); }))
+        if (!TestWait::until([page] { return isLoaded(page); }))
             qWarning("quiz did not load");
         return page;
     }
 
     ScreenDialog* waitForDialog(QuizPage* page)
     {
-        if (!QTest::qWaitFor([page] { return page->resultDialog() && page->resultDialog()->isVisible(); }))
+        if (!TestWait::until([page] { return page->resultDialog() && page->resultDialog()->isVisible(); }))
             return nullptr;
         return page->resultDialog();
     }
@@ -267,7 +268,7 @@ private Q_SLOTS:
         QuizScreen screen;
         QuizPage* page = screen.open();
         auto* label = child<QLabel>(page, "noTestLabel");
-        QTRY_VERIFY(label->isVisible());
+        WAIT_VERIFY(label->isVisible());
         settle(store()); // loading has finished
         QVERIFY(label->isVisible());
         QCOMPARE(label->text(), u"No Test Available"_s);
@@ -389,7 +390,7 @@ private Q_SLOTS:
         ScreenDialog* dialog = waitForDialog(page);
         QVERIFY(dialog);
         QCOMPARE(child<QLabel>(dialog, "scoreLabel")->text(), scoreText);
-        QTRY_COMPARE(store()->text(key), std::optional<QString>(scoreText));
+        WAIT_COMPARE(store()->text(key), std::optional<QString>(scoreText));
     }
 
     void singleQuestion_offersSubmitAndNoPrevious()
@@ -487,8 +488,8 @@ private Q_SLOTS:
         QTest::mouseClick(close, Qt::LeftButton);
         QCOMPARE(screen.stack->top(), screen.home);
         QCOMPARE(screen.stack->screenCount(), 1);
-        QTRY_VERIFY(!screen.page);
-        QTRY_VERIFY(!dialogGuard);
+        WAIT_VERIFY(!screen.page);
+        WAIT_VERIFY(!dialogGuard);
 
         // The values survive a new run.
         settle(store());
@@ -505,7 +506,7 @@ private Q_SLOTS:
         play(first, {u"a"_s, u"n"_s, u"a"_s, u"s"_s});
         QVERIFY(waitForDialog(first));
         QTest::mouseClick(child<QPushButton>(first->resultDialog(), "closeButton"), Qt::LeftButton);
-        QTRY_VERIFY(!screen.page);
+        WAIT_VERIFY(!screen.page);
         settle(store());
         QCOMPARE(store()->list(u"studentList"_s), std::optional<QStringList>(QStringList{key}));
 
@@ -519,7 +520,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(child<QLabel>(dialog, "scoreLabel")->text(), u"1 / 2"_s);
         QTest::mouseClick(child<QPushButton>(dialog, "closeButton"), Qt::LeftButton);
-        QTRY_VERIFY(!screen.page);
+        WAIT_VERIFY(!screen.page);
 
         settle(store());
         m_fixture->reopen();
@@ -552,7 +553,7 @@ private Q_SLOTS:
         storeQuestions(plainRows(4));
         QuizScreen screen;
         QuizPage* page = openLoaded(screen);
-        QTRY_VERIFY2(option(page, 0)->hasFocus(),
+        WAIT_VERIFY2(option(page, 0)->hasFocus(),
                      QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
 
         // Question 1: arrows move among the options, Space chooses, Ctrl+Enter saves.
@@ -613,7 +614,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(child<QLabel>(dialog, "scoreLabel")->text(), u"1 / 4"_s);
         auto* close = child<QPushButton>(dialog, "closeButton");
-        QTRY_VERIFY(close->hasFocus());
+        WAIT_VERIFY(close->hasFocus());
         QTest::keyClick(close, Qt::Key_Return);
         QCOMPARE(screen.stack->top(), screen.home);
     }
@@ -637,7 +638,7 @@ private Q_SLOTS:
 
         // The grid resizes with the window.
         screen.window.resize(1500, 700);
-        QTRY_COMPARE(g->width(), 300);
+        WAIT_COMPARE(g->width(), 300);
 
         // Going to a far question scrolls its number into sight.
         clickNumber(page, 150);
@@ -708,7 +709,7 @@ private Q_SLOTS:
         QuizScreen screen({900, 500});
         QuizPage* page = openLoaded(screen);
         const int lineHeight = child<QLabel>(page, "questionHeading")->fontMetrics().height();
-        QTRY_VERIFY(child<QLabel>(page, "questionHeading")->height() > 3 * lineHeight);
+        WAIT_VERIFY(child<QLabel>(page, "questionHeading")->height() > 3 * lineHeight);
         auto* area = child<QScrollArea>(page, "questionArea");
         QWidget* contents = area->widget();
 

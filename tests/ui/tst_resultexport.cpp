@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and Print on the results page, and the printed report.
 #include "AdminResult.h"
+#include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "results/ResultCsv.h"
@@ -18,6 +19,7 @@
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
+#include "Wait.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -178,7 +180,7 @@ private:
         m_chooser->printFile = pdf;
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
         PrintProgressDialog* dialog = page->printDialog();
-        if (!dialog || !QTest::qWaitFor([&] { return dialog->isVisible() && dialog->progressBar()->value() > 0; }))
+        if (!dialog || !TestWait::until([&] { return dialog->isVisible() && dialog->progressBar()->value() > 0; }))
             return nullptr;
         return dialog;
     }
@@ -186,6 +188,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(false);
         installAccessibleFactory(); // as the window does before any page is made
@@ -231,7 +234,7 @@ private slots:
         };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTRY_COMPARE(finished.size(), 1);
+        WAIT_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).toString(), QString());
         QCOMPARE(suggested, ResultCsv::defaultFileName(QDate::currentDate()));
 
@@ -279,7 +282,7 @@ private slots:
         m_chooser->answer = [&](ScriptedChooser::Kind, const FileChooser::Request&) { return target; };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTRY_COMPARE(finished.size(), 1);
+        WAIT_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).toString(), QString());
 
         QFile file(target);
@@ -315,7 +318,7 @@ private slots:
             QTest::mouseClick(page->exportButton(), Qt::LeftButton);
         }
         if (!print) {
-            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+            WAIT_COMPARE(finished.size(), 1);
             QCOMPARE(finished.at(0).at(1).toString(), QString());
             QCOMPARE(page->shownAttempts().size(), 600);
             QFile file(target);
@@ -323,7 +326,7 @@ private slots:
             QCOMPARE(file.readAll().count('\n'), 600 + 1);
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::current(page) && !page->printDialog(), 60000);
+        WAIT_VERIFY(Snackbar::current(page) && !page->printDialog());
         static const QRegularExpression printed(u"^Printed (\\d+) pages"_s);
         const QRegularExpressionMatch match = printed.match(Snackbar::current(page)->text());
         QVERIFY2(match.hasMatch(), qPrintable(Snackbar::current(page)->text()));
@@ -351,7 +354,7 @@ private slots:
         };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTRY_COMPARE(finished.size(), 1);
+        WAIT_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).toString(), QString());
         QVERIFY2(filter.contains(u"*.xlsx"_s), qPrintable(filter));
         QProcess python;
@@ -380,7 +383,7 @@ private slots:
         };
         QSignalSpy finished(page, &AdminResults::exportFinished);
         page->exportButton()->click();
-        QTRY_COMPARE(finished.size(), 1);
+        WAIT_COMPARE(finished.size(), 1);
         QVERIFY(!finished.at(0).at(1).toString().isEmpty());
         QVERIFY(Snackbar::current(page)->text().startsWith(u"Export failed: "_s));
     }
@@ -512,8 +515,8 @@ private slots:
             QCOMPARE(cancel->text(QAccessible::Name), u"Cancel"_s);
             cancel->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
-        QTRY_VERIFY(guard.isNull() || !guard->isVisible());
-        QTRY_VERIFY(page->printButton()->isEnabled());
+        WAIT_VERIFY(guard.isNull() || !guard->isVisible());
+        WAIT_VERIFY(page->printButton()->isEnabled());
         QVERIFY(Snackbar::current(page));
         QVERIFY2(Snackbar::current(page)->text().startsWith(u"Print cancelled"_s),
                  qPrintable(Snackbar::current(page)->text()));
@@ -538,7 +541,7 @@ private slots:
         m_chooser->printAnswer = true;
         m_chooser->printFile = pdf;
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->printButton()->isEnabled());
+        WAIT_VERIFY(page->printButton()->isEnabled());
         QVERIFY(!page->printDialog());
         QVERIFY(Snackbar::current(page));
         const QString message = Snackbar::current(page)->text();

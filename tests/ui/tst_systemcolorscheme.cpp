@@ -7,6 +7,7 @@
 #include "HomePage.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
+#include "Wait.h"
 #include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 
@@ -216,7 +217,7 @@ bool TestSystemColorScheme::changeSchemeAndWait(uint value, bool expectDark)
         return false; // nothing to wait for: the test is set up wrong
     QSignalSpy changed(system, &SystemColorScheme::changed);
     changeScheme(value);
-    return changed.wait(5000) && changed.count() == 1 && changed.at(0).at(0).toBool() == expectDark &&
+    return TestWait::forSignals(changed) && changed.count() == 1 && changed.at(0).at(0).toBool() == expectDark &&
            system->isDark() == expectDark;
 }
 
@@ -226,7 +227,7 @@ void TestSystemColorScheme::readsTheSettingAtStart()
     SystemColorScheme* system = SystemColorScheme::instance();
     QSignalSpy changed(system, &SystemColorScheme::changed);
     // Light until the answer comes (asynchronously), then the portal's dark.
-    QTRY_VERIFY_WITH_TIMEOUT(system->isDark(), 5000);
+    WAIT_VERIFY(system->isDark());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toBool(), true);
 }
@@ -259,7 +260,7 @@ void TestSystemColorScheme::ignoresOtherSettings()
     emitSetting(appearance, u"contrast"_s, PreferDark);
     // The bus keeps one sender's signals in order: once this one is heard, the others were too.
     changeScheme(PreferDark);
-    QVERIFY(changed.wait(5000));
+    QVERIFY(TestWait::forSignals(changed));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toBool(), true);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The theme: palettes grown from the seed, legible pairs of roles, the text styles, following the
 // system's setting, and icons painted in the colour of the theme on display.
+#include "Wait.h"
 #include "ui/Icons.h"
 #include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
@@ -276,7 +277,7 @@ void TestTheme::filledButton_focusRingLiesInsideTheFill()
         other->setFocus(Qt::TabFocusReason);
         QVERIFY(near(at(4), fill));
         button->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(button->hasFocus());
+        WAIT_VERIFY(button->hasFocus());
         QVERIFY2(near(at(1), fill), qPrintable(at(1).name()));
         QVERIFY2(near(at(4), ring), qPrintable(at(4).name()));
         QVERIFY2(near(at(8), fill), qPrintable(at(8).name()));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reusable widgets: the screen stack, dialogs over screens, the transient message, form fields,
 // the app bar and the spinner, driven with real key and mouse events.
+#include "Wait.h"
+#include "access/PasswordHash.h"
 #include "ui/AppBar.h"
 #include "ui/FormField.h"
 #include "ui/PicturePair.h"
@@ -90,7 +92,11 @@ class TestWidgets : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Theme::apply(false); }
+    void initTestCase()
+    {
+        PasswordHash::useLowestCostsForTests();
+        Theme::apply(false);
+    }
 
     void stack_pushPopAndOwnership();
     void stack_popToFirstClosesDialogsAbove();
@@ -132,13 +138,13 @@ void TestWidgets::stack_pushPopAndOwnership()
     QVERIFY(second->isVisible());
     QVERIFY(!w.home->isVisible());
     // Focus moved into the new screen, not left on the one beneath.
-    QTRY_VERIFY(second->isAncestorOf(QApplication::focusWidget()));
+    WAIT_VERIFY(second->isAncestorOf(QApplication::focusWidget()));
 
     w.stack->pop();
     QCOMPARE(w.stack->count(), 1);
     QCOMPARE(w.stack->top(), w.home);
     QVERIFY(w.home->isVisible());
-    QTRY_VERIFY(second.isNull());
+    WAIT_VERIFY(second.isNull());
     QVERIFY(inside.isNull());
 
     // The first screen is never popped.
@@ -157,7 +163,7 @@ void TestWidgets::stack_popToFirstClosesDialogsAbove()
     QPointer<ScreenDialog> dialogOnA = openDialog(a);
     w.stack->push(b);
     QPointer<ScreenDialog> dialogOnB = openDialog(b);
-    QTRY_VERIFY(dialogOnB->isVisible());
+    WAIT_VERIFY(dialogOnB->isVisible());
     QCOMPARE(w.stack->count(), 3);
 
     w.stack->popToFirst();
@@ -166,7 +172,7 @@ void TestWidgets::stack_popToFirstClosesDialogsAbove()
     // Hidden at once, deleted with their screens.
     QVERIFY(!dialogOnB || !dialogOnB->isVisible());
     QVERIFY(!dialogOnA || !dialogOnA->isVisible());
-    QTRY_VERIFY(a.isNull() && b.isNull() && dialogOnA.isNull() && dialogOnB.isNull());
+    WAIT_VERIFY(a.isNull() && b.isNull() && dialogOnA.isNull() && dialogOnB.isNull());
     // The first screen takes input again.
     QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, centreIn(w.home->button, &w.window));
     QCOMPARE(w.home->presses, 1);
@@ -202,7 +208,7 @@ void TestWidgets::dialog_onlyItsButtonsCloseIt()
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
-    QTRY_VERIFY(dialog.isNull()); // deletes itself once closed
+    WAIT_VERIFY(dialog.isNull()); // deletes itself once closed
 }
 
 void TestWidgets::dialog_nothingBeneathTakesClicksOrKeys()
@@ -225,7 +231,7 @@ void TestWidgets::dialog_nothingBeneathTakesClicksOrKeys()
 
     dialog->closeByButton();
     QVERIFY(!dialog || !dialog->isVisible());
-    QTRY_VERIFY(dialog.isNull());
+    WAIT_VERIFY(dialog.isNull());
     QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, centreIn(w.home->button, &w.window));
     QCOMPARE(w.home->presses, 1);
 }
@@ -234,7 +240,7 @@ void TestWidgets::dialog_focusStaysInside()
 {
     Window w;
     ScreenDialog* dialog = openDialog(w.home);
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+    WAIT_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
     auto* edit = dialog->findChild<QLineEdit*>(u"dialogEdit"_s);
     edit->setFocus();
     QCOMPARE(QApplication::focusWidget(), edit);
@@ -260,7 +266,7 @@ void TestWidgets::dialog_scrollBarBeneathTakesNoValue()
     area->setWidget(tall);
     w.home->layout()->addWidget(area);
     QScrollBar* bar = area->verticalScrollBar();
-    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    WAIT_VERIFY(bar->isVisible() && bar->maximum() > 0);
     QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(bar)->valueInterface();
     QVERIFY(value);
 
@@ -321,7 +327,7 @@ void TestWidgets::dialog_scrimClickClosesTheNonModalKind()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
     QCOMPARE(w.home->presses, 0);
-    QTRY_VERIFY(dialog.isNull());
+    WAIT_VERIFY(dialog.isNull());
 }
 
 void TestWidgets::dialog_titleAndNoCloseButton()
@@ -335,7 +341,7 @@ void TestWidgets::dialog_titleAndNoCloseButton()
     QCOMPARE(dialog->parentWidget(), w.home);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     // Centred over the window.
-    QTRY_VERIFY(dialog->isVisible());
+    WAIT_VERIFY(dialog->isVisible());
     QVERIFY(qAbs(dialog->geometry().center().x() - w.window.geometry().center().x()) <= 2);
     QVERIFY(qAbs(dialog->geometry().center().y() - w.window.geometry().center().y()) <= 2);
     dialog->closeByButton();
@@ -354,7 +360,7 @@ void TestWidgets::snackbar_showsAtTheBottomAndGoesAway()
     QVERIFY(g.bottom() < w.window.height() && g.bottom() > w.window.height() - 60);
     QVERIFY(qAbs(g.center().x() - w.window.width() / 2) <= 1);
     // It goes away by itself after its four seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), Snackbar::durationMs + 3000);
+    WAIT_VERIFY(bar.isNull());
 }
 
 void TestWidgets::snackbar_newMessageReplacesTheOld()
@@ -364,7 +370,7 @@ void TestWidgets::snackbar_newMessageReplacesTheOld()
     QPointer<Snackbar> second = Snackbar::show(w.home, u"two"_s);
     QVERIFY(!first || !first->isVisible());
     QCOMPARE(Snackbar::current(w.home), second.data());
-    QTRY_VERIFY(first.isNull());
+    WAIT_VERIFY(first.isNull());
     QVERIFY(second);
 }
 
