@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroFuture>
-#include <QRegularExpression>
+#include <QStringView>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
@@ -11,8 +11,6 @@
 #ifdef TALLYFERN_TEST_HOOKS
 #include <atomic>
 #endif
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -38,6 +36,44 @@ public:
 private:
     QByteArray m_bytes;
 };
+
+// Steps of reading a stored form: each takes its part off the front of `rest`, or answers false.
+bool skipText(QStringView& rest, QStringView text)
+{
+    if (!rest.startsWith(text))
+        return false;
+    rest = rest.mid(text.size());
+    return true;
+}
+
+// One to `maxDigits` decimal digits, as `value`.
+bool readNumber(QStringView& rest, qsizetype maxDigits, qint64& value)
+{
+    qsizetype digits = 0;
+    value = 0;
+    while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9') {
+        if (++digits > maxDigits)
+            return false;
+        value = value * 10 + (rest[digits - 1].unicode() - u'0');
+    }
+    rest = rest.mid(digits);
+    return digits > 0;
+}
+
+// One or more characters of base64's alphabet (without padding, as libsodium writes it).
+bool skipBase64(QStringView& rest)
+{
+    const auto isBase64 = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' ||
+               u == u'/';
+    };
+    qsizetype length = 0;
+    while (length < rest.size() && isBase64(rest[length]))
+        ++length;
+    rest = rest.mid(length);
+    return length > 0;
+}
 
 #ifdef TALLYFERN_TEST_HOOKS
 std::atomic<bool> g_lowestCosts{false};
@@ -97,15 +133,19 @@ bool needsRehash(const QString& stored)
 
 bool hasAcceptableParameters(const QString& stored)
 {
-    static const QRegularExpression form(
-        u"^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,3})\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"_s);
-    const QRegularExpressionMatch match = form.match(stored);
-    if (!match.hasMatch())
-        return false;
-    const qint64 memoryKiB = match.capturedView(1).toLongLong();
-    const qint64 passes = match.capturedView(2).toLongLong();
-    return memoryKiB > 0 && memoryKiB <= maxMemoryKiB && passes > 0 && passes <= maxPasses &&
-           match.capturedView(3).toInt() == 1;
+    // "$argon2id$v=19$m=M,t=T,p=P$SALT$HASH", read by hand. Not with QRegularExpression: its
+    // match keeps a JIT stack in a thread_local object, and verify() runs on a worker of the
+    // global pool; with MinGW that object is destroyed after its storage is freed, at the worker's
+    // exit, and the process then hangs in its own exit (in winpthreads' lock of its keys).
+    QStringView rest(stored);
+    qint64 memoryKiB = 0;
+    qint64 passes = 0;
+    qint64 lanes = 0;
+    const bool parsed = skipText(rest, u"$argon2id$v=19$m=") && readNumber(rest, 10, memoryKiB) &&
+                        skipText(rest, u",t=") && readNumber(rest, 10, passes) && skipText(rest, u",p=") &&
+                        readNumber(rest, 3, lanes) && skipText(rest, u"$") && skipBase64(rest) &&
+                        skipText(rest, u"$") && skipBase64(rest) && rest.isEmpty();
+    return parsed && memoryKiB > 0 && memoryKiB <= maxMemoryKiB && passes > 0 && passes <= maxPasses && lanes == 1;
 }
 
 bool verify(const QString& stored, const QString& typed)
