@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// One test started, as the table "attempts" of the store's file holds it (README: the layout; the
+// One test started, as the table "attempts" of the store's file holds it (docs/it-guide.md: the layout; the
 // table's reading and writing are store/AttemptRecord.h). A record is written when its test
 // starts and once more when it is submitted; after that it never changes. The key-value rows (the text under the
 // student key, the attempt list) are written beside it as before; the record is what keeps every attempt apart.

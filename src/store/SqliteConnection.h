@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 // (sqlite3_backup_*), which backs up and restores the live file. Reaching those through Qt Sql's
 // driver handle would link SQLite all the same. Speed is no reason either way: bench_qtsql loads
 // 100,000 entries with the C API in about 0.8 of Qt Sql's time, and the store's whole open (its
-// threads and typed values included) takes about as long as Qt Sql's bare load (see the README).
+// threads and typed values included) takes about as long as Qt Sql's bare load (see bench/README.md).
 class SqliteConnection final {
 public:
     enum class Mode { ReadWrite, ReadOnly };
