@@ -99,17 +99,23 @@ private Q_SLOTS:
     void damagedStoredForm_neverVerifies_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("truncated") << u"truncate"_s;
-        QTest::newRow("hash byte changed") << u"flip"_s;
-        QTest::newRow("argon2i instead") << u"argon2i"_s;
-        QTest::newRow("a gigabyte of memory") << u"memory"_s;
-        QTest::newRow("a thousand passes") << u"passes"_s;
-        QTest::newRow("empty") << u"empty"_s;
-        QTest::newRow("plain password") << u"plain"_s;
+        QTest::addColumn<bool>("formRefused"); // refused before libsodium reads it
+        QTest::newRow("truncated") << u"truncate"_s << false;
+        QTest::newRow("hash byte changed") << u"flip"_s << false;
+        QTest::newRow("argon2i instead") << u"argon2i"_s << true;
+        QTest::newRow("a gigabyte of memory") << u"memory"_s << true;
+        QTest::newRow("a thousand passes") << u"passes"_s << true;
+        QTest::newRow("empty") << u"empty"_s << true;
+        QTest::newRow("plain password") << u"plain"_s << true;
+        QTest::newRow("two lanes") << u"lanes"_s << true;
+        QTest::newRow("a newline after it") << u"newline"_s << true;
+        QTest::newRow("no hash after the salt") << u"nohash"_s << true;
+        QTest::newRow("a character outside base64") << u"notbase64"_s << true;
     }
     void damagedStoredForm_neverVerifies()
     {
         QFETCH(QString, damage);
+        QFETCH(bool, formRefused);
         const QString password = u"secret"_s;
         PasswordHash::useLowestCostsForTests();
         QString stored = PasswordHash::hash(password);
@@ -125,8 +131,17 @@ private Q_SLOTS:
             stored.replace(QRegularExpression(u"t=[0-9]+"_s), u"t=1000"_s);
         else if (damage == u"empty")
             stored.clear();
+        else if (damage == u"lanes")
+            stored.replace(u",p=1$"_s, u",p=2$"_s);
+        else if (damage == u"newline")
+            stored.append(u'\n');
+        else if (damage == u"nohash")
+            stored.truncate(stored.lastIndexOf(u'$'));
+        else if (damage == u"notbase64")
+            stored[stored.lastIndexOf(u'$') - 2] = u'*';
         else
             stored = password;
+        QCOMPARE(PasswordHash::hasAcceptableParameters(stored), !formRefused);
         QVERIFY(!PasswordHash::verify(stored, password));
     }
 };
