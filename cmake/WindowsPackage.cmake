@@ -80,8 +80,8 @@ endfunction()
 
 # The Qt plugins the program loads at run time go in their folders beside it (Qt looks there
 # first); then every DLL that the program and those plugins import, and the DLLs those import,
-# is copied from the folders of Qt, libsodium and the compiler's run-time. What is found in none of
-# them is Windows' own (KERNEL32.dll, USER32.dll, ...) and stays out.
+# is copied from the folders of Qt, the other libraries and the compiler's run-time. What is found
+# in none of them is Windows' own (KERNEL32.dll, USER32.dll, ...) and stays out.
 function(tallyfern_deploy_imported_dlls target)
     set(plugins
         "platforms|Qt6::QWindowsIntegrationPlugin"   # the windows of Windows
@@ -97,12 +97,21 @@ function(tallyfern_deploy_imported_dlls target)
         list(APPEND installed_plugins "${CMAKE_INSTALL_BINDIR}/${folder}/$<TARGET_FILE_NAME:${plugin}>")
     endforeach()
 
-    # The compiler's run-time DLLs: libstdc++ and libgcc beside the compiler's own libraries,
-    # libwinpthread with the MinGW headers' libraries.
+    # The libraries' DLLs: Qt's, then the bin folder of every root the toolchain finds libraries
+    # in (libsodium, libpq, OpenSSL, zlib, libxlsxwriter), ahead of the compiler's run-time DLLs:
+    # libstdc++ and libgcc beside the compiler's own libraries, libwinpthread with the MinGW
+    # headers' libraries, a folder that holds another zlib1.dll. The first folder to hold a name
+    # gives it.
     set(dll_folders "$<TARGET_FILE_DIR:Qt6::Core>")
     if(SODIUM_PREFIX)
         list(APPEND dll_folders "${SODIUM_PREFIX}/bin")
     endif()
+    foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
+        file(GLOB root_dlls "${root}/bin/*.dll")
+        if(root_dlls)
+            list(APPEND dll_folders "${root}/bin")
+        endif()
+    endforeach()
     foreach(dll libstdc++-6.dll libwinpthread-1.dll)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                         OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -341,8 +341,7 @@ QCoro::Task<> AdminResults::exportResults()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = FileChooser::of(this)->saveFile(
         this, {u"Export"_s, QDir(folder).filePath(ResultCsv::defaultFileName(QDate::currentDate())),
-               ResultXlsx::isAvailable() ? u"CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"_s
-                                         : u"CSV files (*.csv);;All files (*)"_s});
+               u"CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"_s});
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);

@@ -7,22 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef TALLYFERN_NO_XLSXWRITER
 #include <xlsxwriter.h>
-#endif
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-#ifdef TALLYFERN_NO_XLSXWRITER
-QString writeSheet(const QString&, const QList<AttemptRecord>&)
-{
-    return u"this build of Tallyfern has no Excel writer (libxlsxwriter): export as CSV instead"_s;
-}
-#else
 
 // A cell holds at most this many bytes of text; a longer one is cut at a character's boundary.
 constexpr qsizetype mostTextBytes = 32767; // libxlsxwriter refuses longer ones
@@ -46,9 +37,20 @@ lxw_datetime toCell(const QDateTime& when)
     return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
 }
 
+// The file name as libxlsxwriter opens it: on Windows it takes UTF-8 (and opens it with _wfopen),
+// where QFile::encodeName would give the ANSI code page, which cannot name every folder.
+QByteArray nativeName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 class Sheet {
 public:
-    explicit Sheet(const QString& path) : m_path(QFile::encodeName(path)), m_book(workbook_new(m_path.constData()))
+    explicit Sheet(const QString& path) : m_path(nativeName(path)), m_book(workbook_new(m_path.constData()))
     {
         if (!m_book)
             return;
@@ -161,18 +163,8 @@ QString writeSheet(const QString& path, const QList<AttemptRecord>& attempts)
     }
     return out.close();
 }
-#endif
 
 } // namespace
-
-bool ResultXlsx::isAvailable()
-{
-#ifdef TALLYFERN_NO_XLSXWRITER
-    return false;
-#else
-    return true;
-#endif
-}
 
 QString ResultXlsx::defaultFileName(QDate date)
 {

@@ -13,10 +13,6 @@
 // read as a formula), Started and Submitted are dates with times (local time), Duration is a time.
 namespace ResultXlsx {
 
-// False in a build without libxlsxwriter (the MinGW cross build): there writeFile refuses, and the
-// export offers CSV alone.
-bool isAvailable();
-
 // "tallyfern-results-YYYY-MM-DD.xlsx"
 QString defaultFileName(QDate date);
 

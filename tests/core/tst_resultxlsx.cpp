@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Excel export, read back cell by cell by a reader that is not ours (tests/xlsx_cells.py:
-// Python's zipfile and XML parser).
+// Python's zipfile and XML parser; on Windows after the program has ended, XlsxCells.h).
 #include "results/ResultXlsx.h"
+
+#include "XlsxCells.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject readBack(const QString& file)
-{
-    QProcess python;
-    python.start(u"python3"_s, {QFINDTESTDATA("xlsx_cells.py"), file});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning("xlsx_cells.py: %s", python.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
 
 QJsonArray cell(const QString& ref, const QString& kind, const QJsonValue& value)
 {
@@ -37,14 +26,20 @@ class TestResultXlsx : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    // The temporary folder is in the user's profile (on Windows, under the account's own name,
+    // which in the Windows test run is beyond the ANSI code page); the other folder's name is
+    // beyond every ANSI code page, wherever it is.
+    void workbook_holdsEachCellWithItsType_data()
     {
-        if (!ResultXlsx::isAvailable())
-            QSKIP("this build has no libxlsxwriter: the export offers CSV alone");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("readBackName");
+        QTest::newRow("the temporary folder") << QString() << u"resultxlsx-temporary"_s;
+        QTest::newRow("a folder named beyond ANSI") << u"Zoë Łukasiewicz ✓ 名前"_s << u"resultxlsx-beyond-ansi"_s;
     }
-
     void workbook_holdsEachCellWithItsType()
     {
+        QFETCH(QString, folder);
+        QFETCH(QString, readBackName);
         AttemptRecord submitted;
         submitted.id = u"0b8f7d4e-1c2a-4e5f-9a6b-7c8d9e0f1a2b"_s;
         submitted.rollNumber = u"007"_s;
@@ -63,16 +58,15 @@ private slots:
         started.startedAt = u"2026-03-02T10:00:00.000Z"_s;
         started.questionCount = 3;
 
-        QTemporaryDir dir;
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        QVERIFY(QDir(temporary.path()).mkpath(folder.isEmpty() ? u"."_s : folder));
+        const QDir dir(temporary.filePath(folder));
         const QString path = dir.filePath(u"results.xlsx"_s);
         QString error;
         QVERIFY2(ResultXlsx::writeFile(path, {submitted, started}, &error), qPrintable(error));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"results.xlsx"_s});
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), QStringList{u"results.xlsx"_s});
 
-        const QJsonObject book = readBack(path);
-        QVERIFY(!book.isEmpty());
-        QCOMPARE(book.value(u"formulas"_s).toInt(-1), 0);
-        QCOMPARE(book.value(u"frozen"_s).toArray(), (QJsonArray{0, 1}));
         const QStringList header{u"Roll number"_s, u"Name"_s,      u"Class"_s,    u"Subject"_s,
                                  u"Score"_s,       u"Out of"_s,    u"Percent"_s,  u"Status"_s,
                                  u"Started"_s,     u"Submitted"_s, u"Duration"_s, u"Attempt id"_s};
@@ -98,11 +92,9 @@ private slots:
         expected.append(cell(u"H3"_s, u"string"_s, u"Not Submited"_s));
         expected.append(cell(u"I3"_s, u"date"_s, AttemptLog::localTimeText(started.startedAt)));
         expected.append(cell(u"L3"_s, u"string"_s, started.id));
-        const QJsonArray cells = book.value(u"cells"_s).toArray();
-        QCOMPARE(cells.size(), expected.size());
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            QCOMPARE(cells.at(i).toArray(), expected.at(i).toArray());
         QVERIFY(startedLocal.startsWith(u"2026-03-0"_s));
+        XLSX_VERIFY(readBackName, path,
+                    (QJsonObject{{u"cells"_s, expected}, {u"formulas"_s, 0}, {u"frozen"_s, QJsonArray{0, 1}}}));
     }
 
     void failure_leavesTheTargetAsItWas()

@@ -6,7 +6,6 @@
 #include "questions/utils.h"
 #include "results/ResultCsv.h"
 #include "results/ResultStatistics.h"
-#include "results/ResultXlsx.h"
 #include "store/AttemptRecord.h"
 #include "ui/AccessibleFactory.h"
 #include "ui/PrintProgressDialog.h"
@@ -20,13 +19,13 @@
 #include "StoreFixture.h"
 #include "UiSupport.h"
 #include "Wait.h"
+#include "XlsxCells.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -341,8 +340,6 @@ private slots:
     // A name ending in .xlsx makes an Excel workbook of the same rows.
     void export_toXlsx_writesAWorkbookOfTheShownAttempts()
     {
-        if (!ResultXlsx::isAvailable())
-            QSKIP("this build has no libxlsxwriter");
         storeAttempts(3);
         AdminResults* page = openLoadedPage();
         QVERIFY(page);
@@ -357,20 +354,12 @@ private slots:
         WAIT_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).toString(), QString());
         QVERIFY2(filter.contains(u"*.xlsx"_s), qPrintable(filter));
-        QProcess python;
-        python.start(u"python3"_s, {QFINDTESTDATA("xlsx_cells.py"), target});
-        QVERIFY(python.waitForFinished(60000));
-        QCOMPARE(python.exitCode(), 0);
-        const QJsonArray cells =
-            QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(u"cells"_s).toArray();
-        QStringList ids;
-        for (const QJsonValue& value : cells)
-            if (value.toArray().at(0).toString().startsWith(u'L'))
-                ids.append(value.toArray().at(2).toString());
-        QStringList shown{u"Attempt id"_s};
+        // The attempt ids, in the order shown, under their header.
+        QJsonArray ids{QJsonArray{u"L1"_s, u"string"_s, u"Attempt id"_s}};
         for (const AttemptRecord& attempt : page->shownAttempts())
-            shown.append(attempt.id);
-        QCOMPARE(ids, shown);
+            ids.append(QJsonArray{u"L%1"_s.arg(ids.size() + 1), u"string"_s, attempt.id});
+        QCOMPARE(ids.size(), 3 + 1);
+        XLSX_VERIFY(u"resultexport-shown"_s, target, (QJsonObject{{u"column"_s, u"L"_s}, {u"cells"_s, ids}}));
     }
 
     void export_failure_saysWhy()

@@ -5,9 +5,9 @@
 # - tallyfern.exe carries its version resource and its icon;
 # - the ZIP holds the program, the licence, the Qt plugins it loads, and every DLL that any of its
 #   files imports, but for Windows' own;
-# - the NSIS installer installs silently; the installed tallyfern.exe answers --version with no
-#   WINEPATH (so with the installed DLLs alone); started without options on a display (Xvfb) it
-#   opens its window with the installed platform plugin and makes its store in
+# - the NSIS installer installs the ZIP's files silently; the installed tallyfern.exe answers
+#   --version with no WINEPATH (so with the installed DLLs alone); started without options on a
+#   display (Xvfb) it opens its window with the installed platform plugin and makes its store in
 #   %LOCALAPPDATA%\Tallyfern of an account whose name is not ASCII; killed and started again it
 #   starts, not "already running"; the uninstaller removes the program and leaves the store.
 set -euo pipefail
@@ -33,6 +33,29 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+# Whether two folders hold the same files, byte for byte but for the time stamp and checksum of a
+# Windows program's header, which each packaging run's strip sets anew: prints what differs.
+same_files() { # FOLDER FOLDER [NAME TO LEAVE OUT]
+    python3 - "$@" <<'PYTHON'
+import os, struct, sys
+def files(top):
+    return {os.path.relpath(os.path.join(d, f), top) for d, _, names in os.walk(top) for f in names} - set(sys.argv[3:])
+def plain(path):
+    data = bytearray(open(path, "rb").read())
+    if data[:2] == b"MZ" and len(data) > 0x40:
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] == b"PE\0\0":
+            data[pe + 8:pe + 12] = bytes(4)  # TimeDateStamp
+            data[pe + 88:pe + 92] = bytes(4)  # CheckSum (the same place in PE32 and PE32+)
+    return data
+a, b = sys.argv[1:3]
+ours, theirs = files(a), files(b)
+found = ["only in %s: %s" % (a, n) for n in sorted(ours - theirs)] + ["only in %s: %s" % (b, n) for n in sorted(theirs - ours)]
+found += ["differs: %s" % n for n in sorted(ours & theirs) if plain(os.path.join(a, n)) != plain(os.path.join(b, n))]
+print("\n".join(found))
+sys.exit(1 if found else 0)
+PYTHON
+}
 
 # The resource, read back from the program itself.
 resources=$(x86_64-w64-mingw32-windres -i "$build/src/tallyfern.exe" -O rc)
@@ -47,10 +70,17 @@ echo "tallyfern.exe: version resource and icon"
 [[ -f $build/$package.zip ]] || fail "no $package.zip"
 unzip -q "$build/$package.zip" -d "$work/zip"
 bin=$work/zip/$package/bin
+# The libraries of the toolchain's second edition come with their own DLLs (libpq with OpenSSL's;
+# zlib1.dll is the toolchain's, not the MinGW folder's namesake).
+libraries=(libsodium-23.dll libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll libxlsxwriter.dll zlib1.dll Qt6Charts.dll)
 for file in tallyfern.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll \
-    imageformats/qico.dll libsodium-23.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Qt6Charts.dll; do
+    imageformats/qico.dll "${libraries[@]}" libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [[ -f $bin/$file ]] || fail "the ZIP lacks bin/$file"
 done
+toolchain=${TALLYFERN_MINGW_PREFIX:-/opt/tallyfern-mingw64}
+zlib_exports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '{ print $NF }'; }
+[[ $(zlib_exports "$bin/zlib1.dll") == "$(zlib_exports "$toolchain/zlib/bin/zlib1.dll")" ]] ||
+    fail "the ZIP's zlib1.dll is not the toolchain's"
 [[ -f $work/zip/$package/LICENSE.txt ]] || fail "the ZIP lacks LICENSE.txt"
 system32=$WINEPREFIX/drive_c/windows/system32
 while IFS= read -r -d '' file; do
@@ -73,6 +103,9 @@ folder=$WINEPREFIX/drive_c/Program\ Files/Tallyfern
 program='C:\Program Files\Tallyfern\bin\tallyfern.exe'
 [[ -f $folder/bin/tallyfern.exe ]] || fail "nothing installed in C:\\Program Files\\Tallyfern"
 [[ -f $folder/Uninstall.exe ]] || fail "no uninstaller in C:\\Program Files\\Tallyfern"
+# The same files as the ZIP, and the uninstaller.
+differences=$(same_files "$work/zip/$package" "$folder" Uninstall.exe) ||
+    fail "the installer's files are not the ZIP's: $differences"
 
 answer=$(WINEPATH= "$wine" "$program" --version 2>&1 | tr -d '\r') || fail "installed tallyfern.exe --version: $answer"
 grep -q "^version $version (Qt " <<<"$answer" || fail "installed tallyfern.exe --version said: $answer"
