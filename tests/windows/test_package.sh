@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows packages of a cross build, checked under Wine:  tests/windows/test_package.sh BUILD_DIR
-# (after `cpack -G "ZIP;NSIS"` there, in the Wine prefix of scripts/windows-test).
+# (after `cpack -G "ZIP;NSIS"` and scripts/windows-msi there, in the Wine prefix of scripts/windows-test).
 # - tallyfern.exe carries its version resource and its icon;
 # - the ZIP holds the program, the licence, the Qt plugins it loads, and every DLL that any of its
 #   files imports, but for Windows' own;
@@ -9,7 +9,9 @@
 #   --version with no WINEPATH (so with the installed DLLs alone); started without options on a
 #   display (Xvfb) it opens its window with the installed platform plugin and makes its store in
 #   %LOCALAPPDATA%\Tallyfern of an account whose name is not ASCII; killed and started again it
-#   starts, not "already running"; the uninstaller removes the program and leaves the store.
+#   starts, not "already running"; the uninstaller removes the program and leaves the store;
+# - the MSI (scripts/windows-msi) installs per machine with the ZIP's files and the Start menu
+#   entry, a newer one replaces it, and removing it leaves the store (at the end of this script).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 : "${WINEPREFIX:?WINEPREFIX is not set: scripts/windows-test makes one}"
@@ -171,3 +173,74 @@ done
 [[ ! -e $folder/bin/tallyfern.exe ]] || fail "the uninstaller left tallyfern.exe"
 [[ -f $store ]] || fail "the uninstaller removed the user's store"
 echo "uninstalled: the program is gone, the user's store stays"
+
+# The MSI (scripts/windows-msi), per machine: it installs silently into Program Files with the ZIP's
+# files and the Start menu entry, and registers itself; the installed program answers and opens its
+# window; a newer MSI of the same upgrade code replaces it (one product registered, the newer), and
+# the older one then refuses to go back over it; removing it takes the program and the entry and
+# leaves the user's store as it was.
+msi=$build/$package.msi
+[[ -f $msi ]] || fail "no $package.msi"
+windows_path() { echo "Z:${1//\//\\}"; }
+msiexec() { # ACTION MSI LOG
+    "$wine" msiexec "$1" "$(windows_path "$2")" /qn /l*v "$(windows_path "$3")"
+}
+product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+# The version that Windows lists for a product code, or nothing when it is not installed.
+registered_version() {
+    "$wine" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v DisplayVersion 2>/dev/null |
+        tr -d '\r' | sed -n 's/.*DisplayVersion\s\+REG_SZ\s\+//p'
+}
+# Windows puts a per-machine package's Start menu entry among every user's (ProgramData); Wine's
+# msiexec resolves ProgramMenuFolder to the installing account's own folder even then, so either
+# place counts here, and never both.
+entries=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tallyfern/Tallyfern 3.0.lnk"
+    "$WINEPREFIX/drive_c/users/$account/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tallyfern/Tallyfern 3.0.lnk")
+entry_count() {
+    local count=0 entry
+    for entry in "${entries[@]}"; do
+        [[ -f $entry ]] && count=$((count + 1))
+    done
+    echo "$count"
+}
+[[ $(entry_count) == 0 ]] || fail "a Start menu entry Tallyfern\\Tallyfern 3.0 is there before the MSI"
+[[ -z $(find "$folder" -type f 2>/dev/null) ]] || fail "C:\\Program Files\\Tallyfern still holds files before the MSI"
+
+older_code=$(product_code "$msi")
+msiexec /i "$msi" "$work/msi-install.log" || fail "msiexec /i $package.msi failed ($?): $(tail -n 20 "$work/msi-install.log" | tr -d '\r')"
+differences=$(same_files "$work/zip/$package" "$folder") || fail "the MSI's files are not the ZIP's: $differences"
+[[ $(entry_count) == 1 ]] || fail "the MSI made no Start menu entry Tallyfern\\Tallyfern 3.0"
+[[ $(registered_version "$older_code") == "$version" ]] || fail "the MSI did not register $older_code as $version"
+answer=$(WINEPATH= "$wine" "$program" --version 2>&1 | tr -d '\r') || fail "MSI-installed tallyfern.exe --version: $answer"
+grep -q "^version $version (Qt " <<<"$answer" || fail "MSI-installed tallyfern.exe --version said: $answer"
+start_program
+kill -KILL "$running"
+wait "$running" 2>/dev/null || true
+echo "MSI: installed into C:\\Program Files\\Tallyfern (the ZIP's files), with its Start menu entry; it answers and opens its window"
+
+# A newer version: the same files, labelled one patch release up.
+newer_version=${version%.*}.$((${version##*.} + 1))
+bash "$(dirname "$0")/../../scripts/windows-msi" "$build" "$newer_version" "$work/newer.msi"
+newer_code=$(product_code "$work/newer.msi")
+[[ $newer_code != "$older_code" ]] || fail "the newer MSI has the older one's product code"
+msiexec /i "$work/newer.msi" "$work/msi-upgrade.log" || fail "the newer MSI failed ($?): $(tail -n 20 "$work/msi-upgrade.log" | tr -d '\r')"
+[[ -z $(registered_version "$older_code") ]] || fail "after the newer MSI, $version is still registered"
+[[ $(registered_version "$newer_code") == "$newer_version" ]] || fail "the newer MSI did not register $newer_version"
+differences=$(same_files "$work/zip/$package" "$folder") || fail "after the upgrade, the files are not the ZIP's: $differences"
+[[ $(entry_count) == 1 ]] || fail "after the upgrade, no Start menu entry"
+WINEPATH= "$wine" "$program" --version >/dev/null 2>&1 || fail "after the upgrade, tallyfern.exe --version fails"
+! msiexec /i "$msi" "$work/msi-downgrade.log" || fail "the older MSI went back over the newer one"
+# Refused for the newer product that its launch condition found (Wine's log has no message text).
+grep -aq "WIX_DOWNGRADE_DETECTED = $newer_code" "$work/msi-downgrade.log" ||
+    fail "the older MSI failed, but not for the newer version: $(tail -n 20 "$work/msi-downgrade.log" | tr -d '\r')"
+[[ $(registered_version "$newer_code") == "$newer_version" && -z $(registered_version "$older_code") ]] ||
+    fail "the refused older MSI changed what is installed"
+echo "MSI: $newer_version replaced $version (one product registered), and $version then refused to go back over it"
+
+store_sum=$(sha256sum "$store")
+msiexec /x "$work/newer.msi" "$work/msi-remove.log" || fail "msiexec /x failed ($?): $(tail -n 20 "$work/msi-remove.log" | tr -d '\r')"
+[[ ! -e $folder/bin/tallyfern.exe ]] || fail "msiexec /x left tallyfern.exe"
+[[ $(entry_count) == 0 ]] || fail "msiexec /x left the Start menu entry"
+[[ -z $(registered_version "$newer_code") ]] || fail "msiexec /x left $newer_version registered"
+[[ $(sha256sum "$store") == "$store_sum" ]] || fail "msiexec /x changed or removed the user's store"
+echo "MSI: removed (the program, its Start menu entry, its registration); the user's store stays as it was"
