@@ -5,7 +5,8 @@
 
 // The machine's pointer to a lab server, set by IT in the system-wide settings a student account
 // cannot change: /etc/xdg/Tallyfern/Tallyfern.conf on Linux (the first folder of XDG_CONFIG_DIRS),
-// HKEY_LOCAL_MACHINE\Software\Tallyfern\Tallyfern on Windows (where Group Policy writes):
+// HKEY_LOCAL_MACHINE\Software\Tallyfern\Tallyfern on Windows, and before it Group Policy's own key,
+// HKEY_LOCAL_MACHINE\Software\Policies\Tallyfern\Tallyfern, when that names a server:
 //     [Server]
 //     connection=service=tallyfern-lab      a libpq service name or connection string
 //     teacher=ms_rahman                     the teacher's login role
