@@ -4,11 +4,8 @@
 #include "AdminHome.h"
 #include "AdminQuestions.h"
 #include "AdminResult.h"
+#include "access/AdminAuthority.h"
 #include "access/AdminSession.h"
-#include "access/PasswordHash.h"
-#include "access/shared_pref_work.h"
-#include "lab/LabSession.h"
-#include "lab/TeacherLogin.h"
 #include "ui/AppBar.h"
 #include "ui/ButtonAccessible.h"
 #include "ui/FormField.h"
@@ -29,17 +26,6 @@ namespace {
 QString secondsText(std::chrono::seconds wait)
 {
     return wait.count() == 1 ? u"1 second"_s : u"%1 seconds"_s.arg(wait.count());
-}
-
-// The teacher's password checked on the school's server; *answer says when it did not answer, and
-// holds the teacher's connection once accepted.
-QCoro::Task<bool> checkOnServer(std::shared_ptr<TeacherLogin::Answer> answer, QString password)
-{
-    LabSession* lab = LabSession::current();
-    if (!lab)
-        co_return false;
-    *answer = co_await TeacherLogin::check(lab->setting(), std::move(password));
-    co_return answer->result == TeacherLogin::Result::Accepted;
 }
 
 } // namespace
@@ -64,9 +50,9 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
 
 AdminPage::~AdminPage()
 {
-    // The admin area closes: nothing more goes to the server as the teacher.
-    if (LabSession* lab = LabSession::current(); lab && m_session)
-        lab->setTeacher(nullptr);
+    // The admin area closes (on a lab machine nothing more goes to the server as the teacher).
+    if (m_session)
+        AdminAuthority::current().loggedOut();
 }
 
 QString AdminPage::waitingMessage(std::chrono::seconds wait)
@@ -158,16 +144,10 @@ ScreenDialog* AdminPage::passwordDialog() const
 QCoro::Task<> AdminPage::askForPassword()
 {
     QPointer<AdminPage> self(this);
-    if (LabSession::current()) {
-        // A lab machine: the server checks the teacher's password; nothing is read here.
-        if (ScreenStack::isOnTop(self))
-            showPrompt();
-        co_return;
-    }
-    const std::optional<QString> stored = co_await getAdminPassword();
+    std::optional<AdminAuthority::Prompt> prompt = co_await AdminAuthority::current().openPrompt();
     if (!self)
         co_return;
-    if (!stored) {
+    if (!prompt) {
         // No password yet, or no store: the frame is never usable without one.
         if (ScreenStack* stack = ScreenStack::of(self))
             stack->popToFirst();
@@ -175,7 +155,7 @@ QCoro::Task<> AdminPage::askForPassword()
     }
     if (!ScreenStack::isOnTop(self))
         co_return;
-    self->m_storedPassword = *stored;
+    self->m_prompt = std::move(*prompt);
     self->showPrompt();
 }
 
@@ -213,36 +193,22 @@ QCoro::Task<> AdminPage::submitPassword()
         co_return;
     if (wait.count() > 0 && self->m_passwordDialog)
         self->m_passwordDialog->field(0)->setMessage(waitingMessage(wait));
-    // A lab machine: the teacher's password on the school's server, checked there.
-    // Until the server says otherwise, a refusal.
-    auto onServerAnswer =
-        std::make_shared<TeacherLogin::Answer>(TeacherLogin::Answer{TeacherLogin::Result::WrongPassword, {}, {}});
-    AdminLogin::Outcome outcome;
-    if (LabSession::current()) {
-        // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-        AdminLogin::Verify onServer = std::bind_front(checkOnServer, onServerAnswer);
-        outcome = co_await AdminLogin::checkWith(std::move(onServer), typed, self->m_loginWait);
-    } else {
-        outcome = co_await AdminLogin::check(self->m_storedPassword, typed, self->m_loginWait);
-    }
+    AdminAuthority::Login login = co_await AdminAuthority::current().logIn(self->m_prompt, typed, self->m_loginWait);
     // A prompt cancelled meanwhile drops the session with the outcome: nothing opens.
     if (!self)
         co_return;
     self->m_checking = false;
     if (!self->m_passwordDialog)
         co_return;
-    if (!outcome.session) {
-        const bool unreachable = onServerAnswer->result == TeacherLogin::Result::Unreachable;
-        self->m_passwordDialog->field(0)->setMessage(unreachable ? u"The school's server does not answer"_s
-                                                                 : wrongPasswordMessage(outcome.nextWait));
+    if (!login.session) {
+        self->m_passwordDialog->field(0)->setMessage(login.unanswered.isEmpty() ? wrongPasswordMessage(login.nextWait)
+                                                                                : login.unanswered);
         co_return;
     }
-    self->m_session = std::move(outcome.session);
-    if (LabSession* lab = LabSession::current())
-        lab->setTeacher(std::move(onServerAnswer->connection));
+    self->m_session = std::move(login.session);
     self->m_passwordDialog->field(0)->setMessage({});
     self->m_passwordDialog->closeByButton(QDialog::Accepted);
-    self->m_storedPassword.clear();
+    self->m_prompt = {};
     self->buildFrame();
     self->window()->activateWindow();
     if (RailDestination* current = self->m_rail->destination(self->m_selectedIndex))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "access/AdminAuthority.h"
 #include "access/AdminLogin.h"
 
 #include <QCoro/QCoroTask>
@@ -87,7 +88,7 @@ private:
     bool m_wideRail = false;
 
     // The value under "admin" as read when the screen opened; the prompt checks against it alone.
-    QString m_storedPassword;
+    AdminAuthority::Prompt m_prompt; // what the open prompt checks against
     // The prompt: a QPointer because the dialog deletes itself once closed.
     QPointer<PasswordDialog> m_passwordDialog;
     // A check is running: further presses of Submit or Enter wait for its answer.

@@ -3,8 +3,8 @@
 
 #include "AdminPage.h"
 #include "QuizPage.h"
+#include "access/PasswordChange.h"
 #include "access/shared_pref_work.h"
-#include "admin/PasswordChange.h"
 #include "attempts/AttemptLog.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"

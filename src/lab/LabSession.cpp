@@ -2,6 +2,7 @@
 #include "lab/LabSession.h"
 #include "attempts/AttemptLog.h"
 #include "lab/HandInSender.h"
+#include "lab/LabAdminAuthority.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/ServerAttempts.h"
 #include "lab/TeacherConnection.h"
@@ -14,13 +15,16 @@ LabSession* g_current = nullptr;
 
 } // namespace
 
-LabSession::LabSession(const LabSetting& setting) : m_setting(setting) {}
+LabSession::LabSession(const LabSetting& setting)
+    : m_setting(setting),
+      m_admin(std::make_unique<LabAdminAuthority>(this))
+{}
 
 LabSession::~LabSession()
 {
     setTeacher(nullptr);
     if (g_current == this)
-        g_current = nullptr;
+        setCurrent(nullptr);
 }
 
 std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, const QString& storeFilePath, QString* error)
@@ -53,6 +57,7 @@ LabSession* LabSession::current()
 void LabSession::setCurrent(LabSession* session)
 {
     g_current = session;
+    AdminAuthority::install(session ? session->m_admin.get() : nullptr);
 }
 
 void LabSession::setTeacher(std::shared_ptr<PgConnection> teacher)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class HandInSender;
+class LabAdminAuthority;
 class LabQuestionSet;
 class PgConnection;
 class ServerAttempts;
@@ -28,7 +29,8 @@ public:
     // reason in *error when the queue's file cannot be opened.
     static std::unique_ptr<LabSession> start(const LabSetting& setting, const QString& storeFilePath, QString* error);
 
-    // The session of this run, or nullptr on a machine of its own.
+    // The session of this run, or nullptr on a machine of its own. While one is set, the admin
+    // password is the teacher's on the server (AdminAuthority).
     static LabSession* current();
     static void setCurrent(LabSession* session);
 
@@ -66,5 +68,6 @@ private:
     HandInSender* m_sender = nullptr;
     LabQuestionSet* m_questionSet = nullptr;
     std::unique_ptr<ServerAttempts> m_serverAttempts;
+    std::unique_ptr<LabAdminAuthority> m_admin;
     int m_waiting = 0;
 };

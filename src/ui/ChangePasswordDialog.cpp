@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ChangePasswordDialog.h"
 
-#include "admin/PasswordChange.h"
-#include "lab/LabSession.h"
-#include "lab/TeacherLogin.h"
+#include "access/AdminAuthority.h"
+#include "access/PasswordChange.h"
 #include "ui/FormField.h"
 
 #include <QLineEdit>
@@ -39,22 +38,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* screen) : ScreenDialog(scree
 
 QCoro::Task<PasswordChangeResult> ChangePasswordDialog::change(QString current, QString replacement)
 {
-    LabSession* lab = LabSession::current();
-    if (!lab)
-        co_return co_await changeAdminPassword(std::move(current), std::move(replacement));
-    // A lab machine: the teacher's role on the server gets the new password.
-    const TeacherLogin::Answer answer =
-        co_await TeacherLogin::changePassword(lab->setting(), std::move(current), std::move(replacement));
-    switch (answer.result) {
-    case TeacherLogin::Result::Accepted:
-        co_return PasswordChangeResult::Changed;
-    case TeacherLogin::Result::WrongPassword:
-        co_return PasswordChangeResult::WrongCurrent;
-    case TeacherLogin::Result::Unreachable:
-    case TeacherLogin::Result::NotChanged:
-        break;
-    }
-    co_return PasswordChangeResult::NotStored;
+    co_return co_await AdminAuthority::current().changePassword(std::move(current), std::move(replacement));
 }
 
 QCoro::Task<> ChangePasswordDialog::save()

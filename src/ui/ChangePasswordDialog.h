@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "admin/PasswordChange.h"
+#include "access/PasswordChange.h"
 #include "ui/ScreenDialog.h"
 
 #include <QCoro/QCoroTask>

@@ -2,9 +2,9 @@
 // What only the administrator may read or write is refused until the password prompt was passed:
 // each routine asks for an open AdminSession first.
 #include "access/AdminSession.h"
+#include "access/PasswordChange.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
-#include "admin/PasswordChange.h"
 #include "admin/StoreMaintenance.h"
 #include "results/DashboardData.h"
 

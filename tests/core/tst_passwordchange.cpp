@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "access/PasswordChange.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
-#include "admin/PasswordChange.h"
 
 #include "AdminSessionFixture.h"
 #include "StoreFixture.h"

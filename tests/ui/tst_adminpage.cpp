@@ -10,10 +10,12 @@
 #include "StoreFixture.h"
 #include "UiSupport.h"
 #include "Wait.h"
+#include "access/AdminAuthority.h"
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "ui/AppBar.h"
+#include "ui/ChangePasswordDialog.h"
 #include "ui/FormField.h"
 #include "ui/NavigationRail.h"
 #include "ui/ScreenDialog.h"
@@ -39,6 +41,39 @@
 #include <sodium.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A password kept elsewhere (as a lab machine keeps the teacher's on the server): the prompt and
+// Change Password do what it answers, and read nothing of the store's own password.
+class ElsewhereAuthority final : public AdminAuthority {
+public:
+    QCoro::Task<std::optional<Prompt>> openPrompt() override
+    {
+        ++prompts;
+        co_return Prompt{};
+    }
+    QCoro::Task<Login> logIn(Prompt, QString typed, AdminLogin::Wait wait) override
+    {
+        if (typed == u"nobody there"_s)
+            co_return Login{nullptr, {}, u"Nobody answers"_s};
+        AdminLogin::Verify verify = [](QString t) -> QCoro::Task<bool> { co_return t == u"kept elsewhere"_s; };
+        AdminLogin::Outcome outcome = co_await AdminLogin::checkWith(std::move(verify), std::move(typed), wait);
+        co_return Login{std::move(outcome.session), outcome.nextWait, {}};
+    }
+    void loggedOut() override { ++logouts; }
+    QCoro::Task<PasswordChangeResult> changePassword(QString current, QString replacement) override
+    {
+        changes.append({current, replacement});
+        co_return PasswordChangeResult::WrongCurrent;
+    }
+
+    int prompts = 0;
+    int logouts = 0;
+    QList<QStringList> changes;
+};
+
+} // namespace
 
 class TestAdminPage : public QObject {
     Q_OBJECT
@@ -69,6 +104,7 @@ private slots:
     void olderStoredForm_opensAndIsHashedAgain();
     void anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage_data();
     void anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage();
+    void installedAuthority_decidesThePromptAndThePasswordChange();
 
 private:
     void storePassword(const QString& password);
@@ -752,4 +788,41 @@ void TestAdminPage::anotherPageTab_whileADialogIsOpen_neverResumesIntoTheOldPage
 }
 
 QTEST_MAIN(TestAdminPage)
+void TestAdminPage::installedAuthority_decidesThePromptAndThePasswordChange()
+{
+    // No password in the store: on its own the page would go back at once.
+    ElsewhereAuthority elsewhere;
+    AdminAuthority::install(&elsewhere);
+    const auto uninstall = qScopeGuard([] { AdminAuthority::install(nullptr); });
+    QPointer<AdminPage> page = openAdmin();
+    ScreenDialog* dialog = UiTest::waitForPrompt(page);
+    QVERIFY(dialog);
+    QCOMPARE(elsewhere.prompts, 1);
+    QLineEdit* edit = UiTest::passwordEdit(dialog);
+    const auto submit = [&](const QString& typed) {
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    submit(u"nobody there"_s);
+    WAIT_COMPARE(passwordMessage(dialog)->text(), u"Nobody answers"_s);
+    submit(u"wrong"_s);
+    WAIT_COMPARE(passwordMessage(dialog)->text(), u"Incorrect Password"_s);
+    QVERIFY(!page->isUnlocked());
+    edit->clear();
+    QVERIFY(UiTest::logIn(page, u"kept elsewhere"_s));
+    QVERIFY(page->isUnlocked());
+
+    QCOMPARE(QCoro::waitFor(ChangePasswordDialog::change(u"old"_s, u"new password"_s)),
+             PasswordChangeResult::WrongCurrent);
+    QCOMPARE(elsewhere.changes, (QList<QStringList>{{u"old"_s, u"new password"_s}}));
+
+    QCOMPARE(elsewhere.logouts, 0);
+    m_stack->pop();
+    WAIT_VERIFY(page.isNull());
+    UiTest::settle(); // the Dashboard's reading, begun when the frame opened, ends with it
+    QCOMPARE(elsewhere.logouts, 1);
+    QVERIFY(!m_store->store()->text(PrefKey::admin)); // nothing of it came to the store
+}
+
 #include "tst_adminpage.moc"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "admin/PasswordChange.h"
+#include "access/PasswordChange.h"
 
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
