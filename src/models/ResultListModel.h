@@ -18,7 +18,7 @@ class ResultListModel final : public QAbstractListModel {
 
 public:
     // Kept for the delegate: every row of a record is Loaded, its result being in the record.
-    enum class MarkState { NotRequested, Loading, Loaded, Failed };
+    enum class MarkState { NotRequested, Loaded };
     Q_ENUM(MarkState)
 
     enum Role {

@@ -1,35 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/StoreSnapshot.h"
+#include "results/ResultStatistics.h"
 
-#include "access/shared_pref_work.h"
-#include "attempts/AttemptLog.h"
 #include "questions/utils.h"
 
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
-#include <vector>
-
-using namespace Qt::StringLiterals;
 
 namespace {
-
-// Reads ASCII digits from `pos`; nullopt when there are none or the number does not fit an int.
-std::optional<int> readNumber(QStringView text, qsizetype& pos)
-{
-    const qsizetype start = pos;
-    qint64 value = 0;
-    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-        value = value * 10 + (text[pos].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            return std::nullopt;
-        ++pos;
-    }
-    if (pos == start)
-        return std::nullopt;
-    return int(value);
-}
 
 constexpr int classCount = 8; // entries of classList()
 
@@ -84,25 +62,6 @@ void addGroups(ResultFigures& figures, const QHash<QStringView, SubjectGroups>& 
 
 } // namespace
 
-std::optional<Score> parseScore(QStringView text)
-{
-    qsizetype pos = 0;
-    const std::optional<int> correct = readNumber(text, pos);
-    if (!correct || !text.mid(pos).startsWith(u" / "))
-        return std::nullopt;
-    pos += 3;
-    const std::optional<int> outOf = readNumber(text, pos);
-    if (!outOf || pos != text.size() || *outOf == 0 || *correct > *outOf)
-        return std::nullopt;
-    return Score{*correct, *outOf};
-}
-
-bool isStudentKey(QStringView key)
-{
-    return key != PrefKey::theme && key != PrefKey::admin && key != PrefKey::subject && key != PrefKey::ques &&
-           key != PrefKey::studentList && !key.startsWith(QStringView(AttemptLog::keptListPrefix));
-}
-
 ResultFigures computeAttemptFigures(const QList<AttemptScore>& attempts)
 {
     ResultFigures figures;
@@ -135,57 +94,4 @@ ResultFigures computeAttemptFigures(const QList<AttemptScore>& attempts)
 ScoreBands ResultFigures::bands(const QString& subject) const
 {
     return bandsBySubject.value(subject, ScoreBands{});
-}
-
-ResultFigures computeResultFigures(const StoreValues& values)
-{
-    ResultFigures figures;
-    const auto listIt = values.constFind(PrefKey::studentList);
-    const QStringList* list = listIt == values.cend() ? nullptr : std::get_if<QStringList>(&*listIt);
-    const QStringList noKeys;
-    const QStringList& keys = list ? *list : noKeys;
-
-    // Everything below is views into the keys of the snapshot, which outlives this function's work;
-    // only the few keys with fewer than three "-" need a text of their own for the student.
-    QSet<QStringView> students;
-    students.reserve(keys.size());
-    std::vector<QString> madeStudents;
-    QHash<QStringView, SubjectGroups> groups;
-    QString converted;
-
-    for (const QString& key : keys) {
-        const StudentKeyViews parts = studentKeyViews(key);
-        // Roll number, name and class joined by "-", as studentKeyParts gives them: the key's own
-        // text up to the end of the class.
-        if (parts.pieces >= 3) {
-            students.insert(QStringView(key).first(parts.className.data() + parts.className.size() - key.data()));
-        } else {
-            madeStudents.push_back(key + (parts.pieces == 1 ? u"--"_s : u"-"_s));
-            students.insert(madeStudents.back());
-        }
-        const auto found = values.constFind(key);
-        const QString* text = found == values.cend() ? nullptr : PreferenceStore::textOf(*found, converted);
-        const std::optional<Score> score = text ? parseScore(*text) : std::nullopt;
-        if (!score)
-            continue;
-        ++figures.submitted;
-        SubjectGroups& subjectGroups = groups[parts.subject];
-        const double percent = score->percent();
-        if (parts.classIndex >= 0)
-            subjectGroups.listed[parts.classIndex].add(percent);
-        else
-            subjectGroups.others[parts.className].add(percent);
-        ++subjectGroups.bands[score->band()];
-        ++figures.allBands[score->band()];
-    }
-    figures.students = students.size();
-
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const auto* text = std::get_if<QString>(&*it);
-        if (text && *text == u"Not Submited" && isStudentKey(it.key()))
-            ++figures.notSubmitted;
-    }
-
-    addGroups(figures, groups);
-    return figures;
 }

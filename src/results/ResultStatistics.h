@@ -28,15 +28,6 @@ struct Score {
     int band() const { return qMin(9, int(qint64(correct) * 10 / outOf)); }
 };
 
-// The score a stored text holds: ASCII digits, " / ", ASCII digits, nothing around them, at least
-// one question and no more correct answers than questions (the only texts the quiz writes).
-// Anything else (Not Submited, an empty text, a damaged value) is no score.
-std::optional<Score> parseScore(QStringView text);
-
-// Whether a key of the store is a student key: every key but the program's own ("theme", "admin",
-// "subject", "ques", "studentList" and the kept unreadable attempt lists "studentList.unreadable.*").
-bool isStudentKey(QStringView key);
-
 // The figures of one subject and class.
 struct GroupFigures {
     QString subject;

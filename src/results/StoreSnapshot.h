@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The store's entries taken at one moment, and the figures computed from them. Kept apart from
+// The store's entries taken at one moment, and what is read from them. Kept apart from
 // ResultStatistics.h so that the widgets, which show the figures, never see the store.
 
 #include "results/DashboardData.h"
@@ -14,11 +14,7 @@
 // The store's entries as PreferenceStore::values() holds them.
 using StoreValues = QHash<QString, PreferenceStore::Value>;
 
-// Pure and thread-safe: the dashboard runs it on a worker thread, on a snapshot of the store's
-// in-memory copy (an implicitly shared QHash, so taking it costs the window nothing). The attempt
-// list's entries give every figure but one: the tests not submitted are the store's student keys
-// that hold "Not Submited", which the attempt list does not name until they are scored.
-ResultFigures computeResultFigures(const StoreValues& values);
-
-// Pure and thread-safe: the subject and the question set of a snapshot of the store's entries.
+// Pure and thread-safe: the subject and the question set of a snapshot of the store's entries. The
+// dashboard runs it on a worker thread, on a snapshot of the store's in-memory copy (an implicitly
+// shared QHash, so taking it costs the window nothing).
 CurrentQuestionSet currentQuestionSet(const StoreValues& values);

@@ -355,26 +355,32 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
     QHash<QString, Value> values;
+    // Sized for every row at once (counting them reads no row): the table is never rebuilt while
+    // it fills.
+    if (QString count; db.scalarText("SELECT count(*) FROM preferences", &count))
+        values.reserve(count.toLongLong());
     QSet<QString> undecodable;
     SqliteStatement rows(db, "SELECT key, type, value FROM preferences");
     while (rows.step()) {
-        const QString key = Utf8::toUtf16KeepingSurrogates(rows.columnUtf8(0));
-        const QByteArray type = rows.columnUtf8(1);
+        // The key and the kind are read from SQLite's own bytes, without a copy of their own, and
+        // each value is made in its place in the table.
+        QString key = Utf8::toUtf16KeepingSurrogates(rows.columnView(0));
+        const QByteArrayView type = rows.columnView(1);
         if (type == "text") {
             // Large texts (the question set) stay UTF-8, as the file has them: no UTF-16 copy.
             if (rows.columnBytes(2) >= largeTextBytes)
-                values.insert(key, rows.columnUtf8(2));
+                values.emplace(std::move(key), rows.columnUtf8(2));
             else
-                values.insert(key, rows.columnText(2));
+                values.emplace(std::move(key), rows.columnText(2));
         } else if (type == "int" && rows.columnIsInteger(2)) {
-            values.insert(key, rows.columnInt64(2));
-        } else if (auto list = type == "list" ? JsonRows::decodeList(rows.columnUtf8(2)) : std::nullopt) {
-            values.insert(key, std::move(*list));
+            values.emplace(std::move(key), rows.columnInt64(2));
+        } else if (auto list = type == "list" ? JsonRows::decodeList(rows.columnView(2)) : std::nullopt) {
+            values.emplace(std::move(key), std::move(*list));
         } else {
             // Kept as found: it reads as absent, but the key is there and its text is not lost;
             // a writer can see that it would overwrite something.
-            values.insert(key, Unreadable{type, rows.columnUtf8(2)});
             undecodable.insert(key);
+            values.emplace(std::move(key), Unreadable{rows.columnUtf8(2)});
         }
     }
     if (rows.failed())

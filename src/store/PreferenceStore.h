@@ -39,9 +39,10 @@ class PreferenceStore final : public QObject {
 public:
     // A value found in the file that cannot be read as its kind: a list that does not decode, an
     // int row that holds no integer. It reads as absent, but its key is there (contains() is true,
-    // so an "admin" of any kind still counts as a password) and its text is kept as stored.
+    // so an "admin" of any kind still counts as a password) and its text is kept as stored. (Its
+    // kind stays in the file's row alone: a value of one text keeps every value of the in-memory
+    // copy at 32 bytes.)
     struct Unreadable {
-        QByteArray kind;
         QByteArray text;
     };
 

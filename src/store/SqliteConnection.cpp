@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SqliteConnection.h"
 
+#include "text/Utf8.h"
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -146,6 +148,13 @@ bool SqliteStatement::step()
 
 QString SqliteStatement::columnText(int column) const
 {
+    // ASCII (most of what a store holds: scores, numbers, the theme) is widened straight from
+    // SQLite's bytes. Any other text goes through SQLite's own conversion, which decides how bytes
+    // that are not UTF-8, and U+FFFE and U+FFFF, read: a text reads the same either way.
+    const auto* bytes = sqlite3_column_text(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    if (bytes && Utf8::asciiPrefix(bytes, bytes + size) == size)
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes), size);
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, column));
     return QString::fromUtf16(text, sqlite3_column_bytes16(m_stmt, column) / 2);
 }

@@ -115,13 +115,12 @@ void ResultDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     p->drawRoundedRect(QRectF(result), 12, 12);
 
     const auto state = ResultListModel::MarkState(index.data(ResultListModel::MarkStateRole).toInt());
-    if (state == ResultListModel::MarkState::Loading || state == ResultListModel::MarkState::NotRequested) {
+    if (state == ResultListModel::MarkState::NotRequested) {
         paintSpinner(p, QRectF(result));
     } else {
         const MarkLayout mark = fitMark(index.data(ResultListModel::MarkTextRole).toString(), result.size());
         p->setFont(mark.font);
-        p->setPen(Theme::color(state == ResultListModel::MarkState::Failed ? ColorRole::Error
-                                                                           : ColorRole::OnSecondaryContainer));
+        p->setPen(Theme::color(ColorRole::OnSecondaryContainer));
         p->drawText(result.adjusted(markPadding, markPadding, -markPadding, -markPadding), mark.flags, mark.text);
     }
 

@@ -687,6 +687,42 @@ private Q_SLOTS:
         QCOMPARE(store->integer(u"int"_s), std::optional<qint64>(1));
     }
 
+    // A text row reads as SQLite's own UTF-16 conversion gives it, whatever bytes the file holds
+    // (the loader takes a shorter way for ASCII alone).
+    void textRow_readsAsSQLiteDecodesIt_data()
+    {
+        QTest::addColumn<QString>("valueSql");
+        QTest::newRow("ASCII") << u"'7 / 10'"_s;
+        QTest::newRow("empty") << u"''"_s;
+        QTest::newRow("beyond ASCII") << u"'Zo\u00eb \u0905'"_s;
+        QTest::newRow("NUL inside") << u"CAST(x'61006200' AS TEXT)"_s;
+        QTest::newRow("U+FFFF") << u"CAST(x'61EFBFBF' AS TEXT)"_s;
+        QTest::newRow("cut sequence") << u"CAST(x'61C3' AS TEXT)"_s;
+        QTest::newRow("encoded surrogate") << u"CAST(x'EDA080' AS TEXT)"_s;
+        QTest::newRow("Latin-1 byte") << u"CAST(x'E9' AS TEXT)"_s;
+        QTest::newRow("integer") << u"42"_s;
+        QTest::newRow("blob") << u"x'41FF'"_s;
+    }
+    void textRow_readsAsSQLiteDecodesIt()
+    {
+        QFETCH(QString, valueSql);
+        StoreFixture fixture;
+        fixture.store()->flush();
+        QVERIFY(StoreFixture::execOnFile(fixture.filePath(),
+                                         u"INSERT INTO preferences VALUES ('row', 'text', %1)"_s.arg(valueSql)));
+        QString expected;
+        {
+            SqliteConnection db;
+            QVERIFY(db.open(fixture.filePath(), SqliteConnection::Mode::ReadOnly));
+            SqliteStatement row(db, "SELECT value FROM preferences WHERE key = 'row'");
+            QVERIFY(row.step());
+            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(row.raw(), 0));
+            expected = QString::fromUtf16(text, sqlite3_column_bytes16(row.raw(), 0) / 2);
+        }
+        PreferenceStore* store = fixture.reopen();
+        QCOMPARE(store->text(u"row"_s), std::optional<QString>(expected));
+    }
+
     // The attempt list keeps a lone surrogate as its JSON escape; the key column must give the
     // same key back, or the score of that attempt is lost at the next start.
     void loneSurrogateKey_matchesTheAttemptListAfterRestart()

@@ -82,9 +82,8 @@ private slots:
 private:
     void store(const QStringList& attempts, const QList<std::pair<QString, QString>>& values);
     AdminResults* openPage();
-    // Waits until every entry on screen has its value (or its failure).
-    static bool waitForVisibleValues(AdminResults* page);
-    static QString markOf(AdminResults* page, int row);
+    // Until the view has laid out its first entry (or the list is empty).
+    static bool waitForFirstEntry(AdminResults* page);
 
     std::unique_ptr<AdminSessionFixture> m_session; // the results are the administrator's
     std::unique_ptr<StoreFixture> m_store;
@@ -132,36 +131,10 @@ AdminResults* TestAdminResults::openPage()
     return page;
 }
 
-bool TestAdminResults::waitForVisibleValues(AdminResults* page)
+bool TestAdminResults::waitForFirstEntry(AdminResults* page)
 {
-    return TestWait::until([page] {
-        ResultListView* view = page->listView();
-        const QModelIndex first = view->indexAt(QPoint(1, 1));
-        if (!first.isValid())
-            return page->model()->rowCount() == 0;
-        for (int row = first.row(); row < page->model()->rowCount(); ++row) {
-            if (view->visualRect(page->model()->index(row)).top() >= view->viewport()->height()) // below the last line
-                break;
-            const auto state = page->model()->markState(row);
-            if (state != ResultListModel::MarkState::Loaded && state != ResultListModel::MarkState::Failed)
-                return false;
-        }
-        return true;
-    });
-}
-
-QString TestAdminResults::markOf(AdminResults* page, int row)
-{
-    ResultListModel* model = page->model();
-    const QModelIndex at = model->index(row);
-    model->data(at, ResultListModel::MarkStateRole); // starts the read if nothing drew the row yet
-    const bool answered = TestWait::until([&] {
-        const auto state = model->markState(row);
-        return state == ResultListModel::MarkState::Loaded || state == ResultListModel::MarkState::Failed;
-    });
-    if (!answered)
-        return u"(no answer)"_s;
-    return model->data(at, ResultListModel::MarkTextRole).toString();
+    return TestWait::until(
+        [page] { return page->listView()->indexAt(QPoint(1, 1)).isValid() || page->model()->rowCount() == 0; });
 }
 
 void TestAdminResults::model_passesItemModelTester()
@@ -293,7 +266,7 @@ void TestAdminResults::attempts_listedInOrderWithValuesAndDetails()
     const QStringList times = {u"Submitted "_s, u"Submitted "_s, u"Started "_s, u"Started "_s};
     for (int row = 0; row < marks.size(); ++row) {
         const QModelIndex at = page->model()->index(row);
-        QCOMPARE(markOf(page, row), marks.at(row));
+        QCOMPARE(at.data(ResultListModel::MarkTextRole).toString(), marks.at(row));
         QCOMPARE(at.data(ResultListModel::DetailsRole).toString(), getStudentDetailsFromKey(page->fullList().at(row)));
         QVERIFY2(at.data(ResultListModel::TimeRole).toString().startsWith(times.at(row)),
                  qPrintable(at.data(ResultListModel::TimeRole).toString()));
@@ -301,7 +274,6 @@ void TestAdminResults::attempts_listedInOrderWithValuesAndDetails()
         QVERIFY(!at.data(ResultListModel::DetailsRole).toString().contains(u"Submitted"_s));
         QVERIFY(at.data(Qt::AccessibleTextRole).toString().contains(at.data(ResultListModel::TimeRole).toString()));
     }
-    QVERIFY(!page->listView()->isAnimating());
 }
 
 // More attempts than the first piece read: the first entries and the rest join into the whole list,
@@ -563,7 +535,7 @@ void TestAdminResults::oddKeysAndValues_keepTheLayout()
                                                                 {oddValue, u"100000 / 100000"_s}});
     AdminResults* page = openPage();
     QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
+    QVERIFY(waitForFirstEntry(page));
     ResultListView* view = page->listView();
     // Laid out again once the scroll bar has taken its room.
     WAIT_VERIFY(view->visualRect(page->model()->index(0)).width() <= view->viewport()->width());
@@ -611,7 +583,7 @@ void TestAdminResults::tooltip_showsTheDetailsAsText()
     store({key}, {{key, u"1 / 2"_s}});
     AdminResults* page = openPage();
     QVERIFY(page);
-    QVERIFY(waitForVisibleValues(page));
+    QVERIFY(waitForFirstEntry(page));
     ResultListView* view = page->listView();
     const QPoint inside = view->visualRect(page->model()->index(0)).center();
     QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
