@@ -33,6 +33,22 @@ inline double medianMs(int runs, const std::function<void()>& work, const std::f
     return times[times.size() / 2];
 }
 
+// The median times of several works timed in turn, one of each per round: on a shared machine a
+// change of load between them then falls on all of them alike.
+inline std::vector<double> interleavedMediansMs(int rounds, const std::vector<std::function<void()>>& works)
+{
+    std::vector<std::vector<double>> times(works.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < works.size(); ++i)
+            times[i].push_back(millisecondsOf(works[i]));
+    std::vector<double> medians;
+    for (std::vector<double>& t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
 // The process's peak resident memory (VmHWM) in KiB, or -1 where /proc is not there.
 inline qint64 peakKiB()
 {

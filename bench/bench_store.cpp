@@ -206,20 +206,24 @@ int main(int argc, char* argv[])
     }
 
     std::printf("store of %d student keys (%lld bytes)\n", entryCount, QFile(path).size());
-    const double storeLoad = bench::medianMs(5, [&] {
+    const auto storeOpen = [&] {
         QString error;
         auto store = PreferenceStore::open(path, &error);
         if (!store || store->size() != entryCount)
             qFatal("load failed");
-    });
-    const double bare = bench::medianMs(5, [&] {
+    };
+    const auto bareStd = [&] {
         if (bareLoad(path).size() != size_t(entryCount))
             qFatal("bare load failed");
-    });
-    const double bareQt = bench::medianMs(5, [&] {
+    };
+    const auto bareHash = [&] {
         if (bareLoadQt(path).size() != entryCount)
             qFatal("bare load failed");
-    });
+    };
+    const std::vector<double> loads = bench::interleavedMediansMs(11, {storeOpen, bareStd, bareHash});
+    const double storeLoad = loads[0];
+    const double bare = loads[1];
+    const double bareQt = loads[2];
     bench::report("open and load 100,000 entries", storeLoad, "bare sqlite3 + QHash", bareQt);
     bench::report("open and load 100,000 entries", storeLoad, "bare sqlite3 + std::string", bare);
 
