@@ -4,11 +4,11 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "questions/utils.h"
+#include "record/ScoreText.h"
 
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -16,21 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Reads ASCII digits from `pos`; nullopt when there are none or the number does not fit an int.
-std::optional<int> readNumber(QStringView text, qsizetype& pos)
-{
-    const qsizetype start = pos;
-    qint64 value = 0;
-    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-        value = value * 10 + (text[pos].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            return std::nullopt;
-        ++pos;
-    }
-    if (pos == start)
-        return std::nullopt;
-    return int(value);
-}
-
 constexpr int classCount = 8; // entries of classList()
 
 struct Group {
@@ -83,19 +68,6 @@ void addGroups(ResultFigures& figures, const QHash<QStringView, SubjectGroups>& 
 }
 
 } // namespace
-
-std::optional<Score> parseScore(QStringView text)
-{
-    qsizetype pos = 0;
-    const std::optional<int> correct = readNumber(text, pos);
-    if (!correct || !text.mid(pos).startsWith(u" / "))
-        return std::nullopt;
-    pos += 3;
-    const std::optional<int> outOf = readNumber(text, pos);
-    if (!outOf || pos != text.size() || *outOf == 0 || *correct > *outOf)
-        return std::nullopt;
-    return Score{*correct, *outOf};
-}
 
 bool isStudentKey(QStringView key)
 {
@@ -165,7 +137,9 @@ ResultFigures computeResultFigures(const StoreValues& values)
         }
         const auto found = values.constFind(key);
         const QString* text = found == values.cend() ? nullptr : PreferenceStore::textOf(*found, converted);
-        const std::optional<Score> score = text ? parseScore(*text) : std::nullopt;
+        const auto parsed = text ? ScoreText::parse(*text) : std::nullopt;
+        const std::optional<Score> score =
+            parsed ? std::optional<Score>({parsed->first, parsed->second}) : std::nullopt;
         if (!score)
             continue;
         ++figures.submitted;

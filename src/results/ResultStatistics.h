@@ -18,7 +18,7 @@ struct AttemptValue {
     QString value;
 };
 
-// A score text ("3 / 5") read back.
+// A score text ("3 / 5") read back (record/ScoreText.h).
 struct Score {
     int correct = 0;
     int outOf = 0;
@@ -27,11 +27,6 @@ struct Score {
     // Which of the ten 10 % bands the score falls in; 100 % counts in the top one.
     int band() const { return qMin(9, int(qint64(correct) * 10 / outOf)); }
 };
-
-// The score a stored text holds: ASCII digits, " / ", ASCII digits, nothing around them, at least
-// one question and no more correct answers than questions (the only texts the quiz writes).
-// Anything else (Not Submited, an empty text, a damaged value) is no score.
-std::optional<Score> parseScore(QStringView text);
 
 // Whether a key of the store is a student key: every key but the program's own ("theme", "admin",
 // "subject", "ques", "studentList" and the kept unreadable attempt lists "studentList.unreadable.*").

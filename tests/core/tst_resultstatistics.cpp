@@ -10,57 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<Score>)
-
 class TestResultStatistics : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void parseScore_readsOnlyTheQuizsScoreTexts_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("correct"); // -1: no score
-        QTest::addColumn<int>("outOf");
-
-        QTest::newRow("plain") << u"3 / 5"_s << 3 << 5;
-        QTest::newRow("none right") << u"0 / 10"_s << 0 << 10;
-        QTest::newRow("all right") << u"12 / 12"_s << 12 << 12;
-        QTest::newRow("leading zeros") << u"03 / 05"_s << 3 << 5;
-        QTest::newRow("Not Submited") << u"Not Submited"_s << -1 << 0;
-        QTest::newRow("empty") << QString() << -1 << 0;
-        QTest::newRow("NA") << u"NA"_s << -1 << 0;
-        QTest::newRow("no spaces") << u"3/5"_s << -1 << 0;
-        QTest::newRow("two spaces") << u"3  / 5"_s << -1 << 0;
-        QTest::newRow("leading blank") << u" 3 / 5"_s << -1 << 0;
-        QTest::newRow("trailing blank") << u"3 / 5 "_s << -1 << 0;
-        QTest::newRow("trailing text") << u"3 / 5 pts"_s << -1 << 0;
-        QTest::newRow("more right than asked") << u"6 / 5"_s << -1 << 0;
-        QTest::newRow("no questions") << u"0 / 0"_s << -1 << 0;
-        QTest::newRow("negative") << u"-1 / 5"_s << -1 << 0;
-        QTest::newRow("plus sign") << u"+1 / 5"_s << -1 << 0;
-        QTest::newRow("decimal") << u"2.5 / 5"_s << -1 << 0;
-        QTest::newRow("full-width digits") << u"３ / ５"_s << -1 << 0;
-        QTest::newRow("Arabic-Indic digits") << u"٣ / ٥"_s << -1 << 0;
-        QTest::newRow("beyond int") << u"1 / 99999999999"_s << -1 << 0;
-        QTest::newRow("missing denominator") << u"3 / "_s << -1 << 0;
-        QTest::newRow("only the slash") << u" / "_s << -1 << 0;
-    }
-    void parseScore_readsOnlyTheQuizsScoreTexts()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, correct);
-        QFETCH(int, outOf);
-        const std::optional<Score> score = parseScore(text);
-        if (correct < 0) {
-            QVERIFY2(!score, qPrintable(text));
-            return;
-        }
-        QVERIFY2(score, qPrintable(text));
-        QCOMPARE(score->correct, correct);
-        QCOMPARE(score->outOf, outOf);
-    }
 
     void band_putsEachScoreInItsTenth_data()
     {
