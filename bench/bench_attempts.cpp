@@ -9,7 +9,7 @@
 #include "BenchUtil.h"
 
 #include "attempts/AttemptLog.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "text/JsonRows.h"

@@ -30,7 +30,7 @@
 #include "results/ItemAnalysis.h"
 #include "results/ResultCsv.h"
 #include "results/StoreSnapshot.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreBackup.h"
@@ -101,10 +101,9 @@ void fill(PreferenceStore& store, int attempts)
     QStringList keys;
     keys.reserve(attempts);
     for (int i = 0; i < attempts; ++i) {
-        const QString key = u"%1-%2-%3-%4"_s.arg(100 + i % 997)
-                                .arg(attempts > 100 ? u"student %1"_s.arg(i) : names.at(i % names.size()))
-                                .arg(classes.at((i * 3) % classes.size()))
-                                .arg(subjects.at(i % subjects.size()));
+        const QString key = joinStudentKey(QString::number(100 + i % 997),
+                                           attempts > 100 ? u"student %1"_s.arg(i) : names.at(i % names.size()),
+                                           classes.at((i * 3) % classes.size()), subjects.at(i % subjects.size()));
         const int outOf = i % subjects.size() == 1 ? 20 : 10;
         // A hump of scores around two thirds, so the chart has a shape.
         const int correct = std::min(outOf, int((i * 7919) % (outOf + 1) + (i % 3 == 0 ? outOf / 3 : 0)) % (outOf + 1));

@@ -18,7 +18,7 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"

@@ -2,16 +2,22 @@
 // The lab server's hand-in path, timed against a running server (bench/lab-server.sh starts one):
 //   lab-handin clients CONNINFO_TEMPLATE CLIENTS ROUNDS FOLDER
 //       CLIENTS lab machines at once (CONNINFO_TEMPLATE's %1 is the machine's number), each
-//       handing in ROUNDS attempts one after another: the time from the hand-in (the record put in
-//       the local queue) until it is committed on the server, median and 99th percentile, and
-//       the records per second of them all.
+//       handing in ROUNDS attempts one after another: the time from the hand-in (the record and its
+//       outbox mark committed in the machine's store, as PreferenceStore::writeAttempt commits them)
+//       until it is committed on the server, median and 99th percentile, and the records per
+//       second of them all.
 //   lab-handin backlog CONNINFO ADMIN_CONNINFO COUNT FOLDER
-//       COUNT records waiting in the queue (as after a cut) sent by the sender, beside one COPY of
+//       COUNT records waiting in the outbox (as after a cut) sent by the sender, beside one COPY of
 //       the same rows into a table of the same columns as the administrator; five rounds taking
 //       turns, the median of each.
-#include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
 #include "lab/PgConnection.h"
+#include "lab/ServerJson.h"
+#include "store/AttemptTable.h"
+#include "store/Outbox.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreFile.h"
+#include "text/StudentKey.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,24 +38,54 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-HandInRecord record(int machine, int round)
+AttemptRecord record(int machine, int round)
 {
-    HandInRecord record;
+    AttemptRecord record;
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     record.rollNumber = QString::number(round);
     record.name = record.nameTyped = u"student %1"_s.arg(round);
     record.className = u"7th"_s;
     record.subject = u"science"_s;
-    record.studentKey = record.rollNumber + u'-' + record.name + u"-7th-science"_s;
+    record.studentKey = joinStudentKey(record.rollNumber, record.name, record.className, record.subject);
     record.startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     record.submittedAt = record.startedAt;
     record.questionCount = 20;
     record.score = round % 21;
-    record.answers = QList<std::optional<int>>(20, 1);
+    record.questionSet = u"bench"_s; // no question list to keep
+    record.answers = QList<qint8>(20, 1);
     record.host = u"lab-pc-%1"_s.arg(machine);
     record.account = u"student"_s;
     return record;
 }
+
+// A machine's store file, written as the program writes a lab machine's record: the record and its
+// mark in one transaction.
+class MachineStore final {
+public:
+    MachineStore(const QString& path, const char* synchronous)
+    {
+        QString error;
+        StoreFile::create(path, &error);
+        m_db.open(path);
+        m_db.exec(synchronous);
+        m_writer = std::make_unique<AttemptTable::Writer>(m_db);
+        m_marker = std::make_unique<Outbox::Marker>(m_db);
+    }
+
+    bool write(const AttemptRecord& record)
+    {
+        const bool ok = m_db.exec("BEGIN IMMEDIATE") && m_writer->write(record, {}) && m_marker->mark(record.id);
+        if (ok && m_db.exec("COMMIT"))
+            return true;
+        m_db.exec("ROLLBACK");
+        return false;
+    }
+
+private:
+    SqliteConnection m_db;
+    std::unique_ptr<AttemptTable::Writer> m_writer;
+    std::unique_ptr<Outbox::Marker> m_marker;
+};
 
 double percentile(std::vector<double> values, double share)
 {
@@ -65,16 +101,15 @@ int clients(const QString& conninfoTemplate, int clientCount, int rounds, const 
     wall.start();
     for (int c = 0; c < clientCount; ++c) {
         threads.emplace_back([&, c] {
-            const QString queuePath = folder + u"/machine%1.sqlite"_s.arg(c + 1);
-            HandInQueue queue;
-            queue.open(queuePath);
-            HandInSender sender(queuePath, conninfoTemplate.arg(c + 1), u"lab-pc"_s);
+            const QString storePath = folder + u"/machine%1.sqlite"_s.arg(c + 1);
+            MachineStore store(storePath, "PRAGMA synchronous = FULL");
+            HandInSender sender(storePath, conninfoTemplate.arg(c + 1), u"lab-pc"_s);
             sender.start();
             sender.waitUntilEmpty(); // connected and reported before the clock runs
             for (int r = 0; r < rounds; ++r) {
                 QElapsedTimer one;
                 one.start();
-                queue.add(record(c + 1, r));
+                store.write(record(c + 1, r));
                 sender.wake();
                 sender.waitUntilEmpty();
                 latencies[size_t(c)].push_back(double(one.nsecsElapsed()) / 1e6);
@@ -93,11 +128,11 @@ int clients(const QString& conninfoTemplate, int clientCount, int rounds, const 
 }
 
 // The same rows as COPY's text format: one line per record, tab-separated, \N for NULL.
-QByteArray copyRows(const QList<HandInRecord>& records)
+QByteArray copyRows(const QList<AttemptRecord>& records)
 {
     QByteArray rows;
-    for (const HandInRecord& r : records) {
-        const QJsonObject object = QJsonDocument::fromJson(toServerJson(r)).object();
+    for (const AttemptRecord& r : records) {
+        const QJsonObject object = QJsonDocument::fromJson(ServerJson::of(r)).object();
         QStringList cells;
         for (const char* column :
              {"id", "roll_number", "name", "name_typed", "class", "subject", "student_key", "question_set",
@@ -119,7 +154,7 @@ QByteArray copyRows(const QList<HandInRecord>& records)
 
 // One COPY of the rows into a fresh table like attempts, on the administrator's connection; its
 // time in ms, or a negative number when it failed.
-double copyOnce(PGconn* admin, const QList<HandInRecord>& records)
+double copyOnce(PGconn* admin, const QList<AttemptRecord>& records)
 {
     PQclear(PQexec(admin, "SET client_min_messages = warning; DROP TABLE IF EXISTS bench_copy; "
                           "CREATE TABLE bench_copy (LIKE tallyfern.attempts INCLUDING DEFAULTS INCLUDING CONSTRAINTS "
@@ -148,15 +183,14 @@ int backlog(const QString& conninfo, const QString& adminConninfo, int count, co
     std::vector<double> senderMs;
     std::vector<double> copyMs;
     for (int round = 0; round < rounds; ++round) {
-        const QString queuePath = folder + u"/backlog%1.sqlite"_s.arg(round);
-        QList<HandInRecord> records;
+        const QString storePath = folder + u"/backlog%1.sqlite"_s.arg(round);
+        QList<AttemptRecord> records;
         {
             // Filled without waiting for the disk at each record: the fill is not timed.
-            HandInQueue queue;
-            queue.open(queuePath, HandInQueue::Writes::Removals);
+            MachineStore store(storePath, "PRAGMA synchronous = NORMAL");
             for (int i = 0; i < count; ++i) {
                 records.append(record(1, i));
-                queue.add(records.last());
+                store.write(records.last());
             }
         }
         // Both go into an empty table.
@@ -164,13 +198,13 @@ int backlog(const QString& conninfo, const QString& adminConninfo, int count, co
         QElapsedTimer sent;
         sent.start();
         {
-            HandInSender sender(queuePath, conninfo, u"lab-pc-1"_s);
+            HandInSender sender(storePath, conninfo, u"lab-pc-1"_s);
             sender.start();
             sender.waitUntilEmpty();
         }
         senderMs.push_back(double(sent.nsecsElapsed()) / 1e6);
 
-        for (HandInRecord& r : records)
+        for (AttemptRecord& r : records)
             r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const double copied = copyOnce(admin, records);
         if (copied < 0) {

@@ -12,12 +12,13 @@
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
-#include "lab/HandInRecord.h"
 #include "lab/PgConnection.h"
 #include "lab/ServerAttempts.h"
+#include "lab/ServerJson.h"
 #include "lab/TeacherConnection.h"
 #include "models/ResultListModel.h"
 #include "store/PreferenceStore.h"
+#include "text/StudentKey.h"
 #include "ui/ResultListView.h"
 #include "ui/Theme.h"
 
@@ -63,7 +64,7 @@ AttemptRecord recordOf(int i, const QDateTime& start)
     record.name = record.nameTyped = u"student number %1"_s.arg(i);
     record.className = classes().at(i % classes().size());
     record.subject = u"Science"_s;
-    record.studentKey = u"%1-%2-%3-%4"_s.arg(record.rollNumber, record.name, record.className, record.subject);
+    record.studentKey = joinStudentKey(record.rollNumber, record.name, record.className, record.subject);
     record.startedAt = start.addSecs(i).toString(Qt::ISODateWithMs);
     if (i % 7 != 0) {
         record.submittedAt = start.addSecs(i + 300).toString(Qt::ISODateWithMs);
@@ -204,26 +205,19 @@ int main(int argc, char** argv)
         while ((!page.isLoaded() || !server.isListening()) && guard.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (int round = 0; round < 5; ++round) {
-            AttemptRecord arriving = recordOf(count + round, QDateTime::currentDateTimeUtc());
-            HandInRecord record;
-            record.id = arriving.id;
-            record.rollNumber = arriving.rollNumber;
-            record.name = record.nameTyped = arriving.name;
-            record.className = arriving.className;
-            record.subject = arriving.subject;
-            record.studentKey = arriving.studentKey;
-            record.startedAt = arriving.startedAt;
-            record.submittedAt = arriving.startedAt;
+            AttemptRecord record = recordOf(count + round, QDateTime::currentDateTimeUtc());
+            record.nameTyped = record.name;
+            record.submittedAt = record.startedAt;
             record.questionCount = 20;
             record.score = 7;
-            record.answers = QList<std::optional<int>>(20, 1);
+            record.answers = QList<qint8>(20, 1);
             record.host = u"lab-pc-41"_s;
             record.account = u"student"_s;
             const qsizetype before = page.fullList().size();
             QElapsedTimer clock;
             clock.start();
             const PgResult handed =
-                machine->exec("SELECT tallyfern.hand_in_attempt($1::jsonb)", {toServerJson(record)});
+                machine->exec("SELECT tallyfern.hand_in_attempt($1::jsonb)", {ServerJson::of(record)});
             if (!handed.ok())
                 fail(handed.error());
             while (page.fullList().size() == before && clock.elapsed() < 60000)

@@ -109,7 +109,9 @@ DROP FUNCTION IF EXISTS tallyfern.notify_attempt();
 -- Hands in attempts: a JSON array of records, each an object with the columns' names (started_at
 -- and submitted_at as ISO-8601 text, answers an array, carried_over a boolean). A repeated hand-in
 -- of an id changes nothing, except that the submitted version replaces a started-only one handed
--- in earlier by the same machine. Returns how many records were stored or completed. New or
+-- in earlier by the same machine (its question count too: the started version counted the set the
+-- machine held at the start, the submitted one the questions answered). Returns how many records
+-- were stored or completed. New or
 -- completed records wake every listening teacher's page (NOTIFY tallyfern_attempts); the payload
 -- names the machine only, since an attempt's id is what completes it.
 CREATE OR REPLACE FUNCTION tallyfern.hand_in_attempts(p_records jsonb)
@@ -129,7 +131,7 @@ BEGIN
     ORDER BY r.id, r.submitted_at IS NULL  -- one version per id in a batch, the submitted one
     ON CONFLICT (id) DO UPDATE
         SET submitted_at = EXCLUDED.submitted_at, score = EXCLUDED.score, answers = EXCLUDED.answers,
-            received_at = now()
+            question_count = EXCLUDED.question_count, received_at = now()
         WHERE a.submitted_at IS NULL AND EXCLUDED.submitted_at IS NOT NULL
           AND a.machine = session_user AND a.student_key = EXCLUDED.student_key;
     GET DIAGNOSTICS changed = ROW_COUNT;

@@ -262,18 +262,20 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     std::function<QString()> subjectNow = [subjectText] { return *subjectText; };
 
     // A lab machine: the set goes to the school's server first, for every machine's next test;
-    // refused there, nothing changes here either. This machine then stores the same subject.
+    // refused there, nothing changes here either. Once the server has it, it is the lab's set
+    // whatever becomes of the page: this machine then stores the same, as every other fetches it.
+    bool takenByServer = false;
     if (LabSession* lab = LabSession::current()) {
         const QString subject = subjectText->trimmed();
         QByteArray json =
             co_await QtConcurrent::run([](PackedRows r) { return JsonRows::encodeRowsUtf8(r); }, prepared.questions);
         const LabQuestionSet::Sent sent = co_await lab->questionSet()->importOnServer(std::move(json), subject);
-        if (!self || !AdminSession::isOpen())
-            co_return;
         if (!sent.ok) {
-            refuse(serverRefusedMessage.arg(sent.reason));
+            if (self && AdminSession::isOpen())
+                refuse(serverRefusedMessage.arg(sent.reason));
             co_return;
         }
+        takenByServer = true;
         subjectNow = [subject] { return subject; };
     }
 
@@ -290,8 +292,14 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
 
     // 9. The page is gone: nothing of this import may stay, neither the new set nor the old one.
     // A page that is no longer shown counts as gone: Logout and another destination hide it at
-    // once and delete it a little later, and a write's flag may arrive in between.
+    // once and delete it a little later, and a write's flag may arrive in between. An import the
+    // lab's server took stays: it is every machine's set already.
     if (!self || !self->isVisible()) {
+        if (takenByServer) {
+            if (window)
+                Snackbar::show(window, QuestionImport::importedMessage(prepared));
+            co_return;
+        }
         QuestionSetStore::discard();
         if (window)
             Snackbar::show(window, dataNotSavedMessage);

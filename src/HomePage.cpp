@@ -312,25 +312,12 @@ QCoro::Task<> HomePage::submit()
     const QString name = toLowerCase(self->m_nameField->text().trimmed());
     const AttemptRecord attempt =
         AttemptLog::begin(rollNumber, name, self->m_nameField->text(), self->m_classBox->currentText(), subject);
-    AttemptLog::start(attempt); // "Not Submited" under the key, and the record; not waited for
+    // "Not Submited" under the key, and the record (on a lab machine marked to be handed in, in the
+    // same transaction); not waited for.
+    AttemptLog::start(attempt);
     if (!ScreenStack::isOnTop(self))
         co_return;
-    auto* quiz = new QuizPage(attempt);
-    if (LabSession::current()) {
-        // The same attempt, by the same id, handed in to the lab's server.
-        HandInRecord record;
-        record.id = attempt.id;
-        record.rollNumber = attempt.rollNumber;
-        record.name = attempt.name;
-        record.nameTyped = attempt.nameTyped;
-        record.className = attempt.className;
-        record.subject = attempt.subject;
-        record.studentKey = attempt.studentKey;
-        record.host = LabSession::hostName();
-        record.account = LabSession::accountName();
-        quiz->setHandIn(record);
-    }
-    ScreenStack::of(self)->push(quiz);
+    ScreenStack::of(self)->push(new QuizPage(attempt));
 }
 
 ScreenDialog* HomePage::passwordDialog() const

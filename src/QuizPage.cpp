@@ -3,8 +3,8 @@
 
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
-#include "lab/LabSession.h"
 #include "questions/utils.h"
+#include "record/ScoreText.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
 #include "ui/OptionRow.h"
@@ -42,19 +42,6 @@ QString optionText(const Questions& question, int option)
 QString nowUtc()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-// The chosen option's place (0-3) among the question's options, or none.
-std::optional<int> optionIndex(const Questions& question, const QString& choice)
-{
-    if (choice.isEmpty())
-        return std::nullopt;
-    const std::optional<QString> options[] = {question.a, question.b, question.c, question.d};
-    for (int i = 0; i < 4; ++i) {
-        if (options[i] == choice)
-            return i;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -195,17 +182,9 @@ QCoro::Task<> QuizPage::getQuestion()
     QList<Questions> questions = co_await converToListOfQuestions();
     if (!self)
         co_return;
-    if (self->m_handIn && LabSession::current()) {
-        // The server keeps the set it was taken on as the record here does, for the item analysis.
-        const QString questionSet = co_await AttemptLog::currentQuestionSet();
-        if (!self)
-            co_return;
-        self->m_handIn->questionSet = questionSet;
-    }
     self->m_questions = std::move(questions);
     self->m_answers = QStringList(self->m_questions.size(), QString());
     self->m_numberGrid->setCount(int(self->m_questions.size()));
-    self->handInStarted();
     self->redraw();
     if (!self->m_questions.isEmpty() && self->isVisible())
         self->m_options[0]->radio()->setFocus(Qt::OtherFocusReason);
@@ -221,11 +200,6 @@ int QuizPage::score(const QList<Questions>& questions, const QStringList& answer
             ++correct;
     }
     return correct;
-}
-
-QString QuizPage::scoreText(int score, qsizetype total)
-{
-    return QString::number(score) + u" / "_s + QString::number(total);
 }
 
 ScreenDialog* QuizPage::resultDialog() const
@@ -319,13 +293,12 @@ void QuizPage::submit()
         return;
     m_answers[m_currentIndex] = m_currentChoice;
     const int correct = score(m_questions, m_answers);
-    const QString text = scoreText(correct, m_questions.size());
-    // The record, the score text, then the attempt list; it touches no widget, so it runs to its
-    // end even when the screen has closed. Not waited for.
-    // One time for the record here and the one handed in.
+    const QString text = ScoreText::of(correct, m_questions.size());
+    // The record, the score text, then the attempt list (on a lab machine the record's mark to be
+    // handed in too); it touches no widget, so it runs to its end even when the screen has closed.
+    // Not waited for.
     m_attempt.submittedAt = nowUtc();
     AttemptLog::submit(m_attempt, answerIndexes(m_questions, m_answers), correct);
-    handInSubmitted(correct);
     redraw();
     openResultDialog(text);
 }
@@ -345,29 +318,6 @@ QList<qint8> QuizPage::answerIndexes(const QList<Questions>& questions, const QS
         indexes.append(index);
     }
     return indexes;
-}
-
-void QuizPage::handInStarted()
-{
-    LabSession* lab = LabSession::current();
-    if (!lab || !m_handIn || m_questions.isEmpty())
-        return;
-    m_handIn->startedAt = m_attempt.startedAt.isEmpty() ? nowUtc() : m_attempt.startedAt;
-    m_handIn->questionCount = int(m_questions.size());
-    m_handIn->answers = QList<std::optional<int>>(m_questions.size());
-    lab->handIn(*m_handIn);
-}
-
-void QuizPage::handInSubmitted(int correct)
-{
-    LabSession* lab = LabSession::current();
-    if (!lab || !m_handIn || m_handIn->startedAt.isNull())
-        return;
-    m_handIn->submittedAt = m_attempt.submittedAt;
-    m_handIn->score = correct;
-    for (qsizetype i = 0; i < m_questions.size(); ++i)
-        m_handIn->answers[i] = optionIndex(m_questions.at(i), m_answers.value(i));
-    lab->handIn(*m_handIn);
 }
 
 void QuizPage::redraw()

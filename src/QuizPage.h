@@ -2,7 +2,6 @@
 #pragma once
 
 #include "attempts/AttemptLog.h"
-#include "lab/HandInRecord.h"
 #include "questions/Questions.h"
 
 #include <QCoro/QCoroTask>
@@ -45,9 +44,6 @@ public:
 
     QString studentKey() const { return m_attempt.studentKey; }
     const AttemptRecord& attempt() const { return m_attempt; }
-    // On a lab machine: the attempt's record, handed in when the test starts and when it is
-    // submitted. Set before the screen is shown.
-    void setHandIn(const HandInRecord& record) { m_handIn = record; }
 
     // The screen's loading routine, started once when the screen is first shown.
     QCoro::Task<> getQuestion();
@@ -59,8 +55,6 @@ public:
 
     // The number of questions whose recorded choice equals their answer text exactly.
     static int score(const QList<Questions>& questions, const QStringList& answers);
-    // "<score> / <number of questions>".
-    static QString scoreText(int score, qsizetype total);
     // Per question the index (0-3) of the first option whose text is the recorded choice, or -1
     // when none is recorded (the empty text).
     static QList<qint8> answerIndexes(const QList<Questions>& questions, const QStringList& answers);
@@ -79,13 +73,10 @@ private:
     void saveAndNext();
     void submit();
     void redraw();
-    void handInStarted();
-    void handInSubmitted(int correct);
     void openResultDialog(const QString& scoreText);
     void placeFocusOnOptions();
 
     AttemptRecord m_attempt;
-    std::optional<HandInRecord> m_handIn;
     QList<Questions> m_questions;
     int m_currentIndex = 0;
     QString m_currentChoice;

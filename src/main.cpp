@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MyApp.h"
+#include "lab/EarlierQueue.h"
 #include "lab/LabSession.h"
 #include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
@@ -105,11 +106,11 @@ int main(int argc, char* argv[])
 
     // A lab machine: the system-wide setting names the school's server.
     const LabSetting labSetting = LabSetting::read();
-    const std::unique_ptr<LabSession> lab = LabSession::start(labSetting, path, &error);
+    const std::unique_ptr<LabSession> lab = LabSession::start(labSetting, store.get(), &error);
     if (!lab && labSetting.isSet())
         return refuseToStart(QMessageBox::Critical,
                              u"Tallyfern cannot keep the results for the server.\n\n%1\n\n%2"_s.arg(
-                                 HandInQueue::pathBeside(path), error));
+                                 EarlierQueue::pathBeside(path), error));
     LabSession::setCurrent(lab.get());
 
     int status = 0;

@@ -34,7 +34,7 @@ ui/ScoreChart.h|AdminHome.h|src/ (the screens) is on a floor above ui/
 models/ResultListModel.cpp|results/ResultStatistics.h|results/ and models/ share a floor
 MyApp.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
 ui/ResultReport.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
-ui/ScoreChart.h|lab/LabSession.h|brings in store/SqliteConnection.h via lab/HandInQueue.h
+ui/ScoreChart.h|results/StoreSnapshot.h|includes results/StoreSnapshot.h, which brings in store/PreferenceStore.h
 AdminHome.h|results/StoreSnapshot.h|a widget's or a screen's header never brings in the store
 CASES
 echo "check-layers: every planted include refused"

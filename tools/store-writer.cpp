@@ -16,24 +16,26 @@
 // (the submit's three lines carry the flag of its one commit, each as its own write would)
 //   OK ques | FAIL ques <reason>, then OK subject | FAIL subject <reason>
 //
-// With --server it is a lab machine instead: each round records an attempt (its started version,
-// then its submitted one) in the hand-in queue beside STORE_FILE and prints OK <id> once the
-// submitted version is on disk there (FAIL <id> <reason> otherwise); the queue's sender hands the
-// records to the server in the background. After STORE_WRITER_ROUNDS rounds it waits until every
-// record is on the server, then exits 0. STORE_WRITER_PAUSE_MS spreads the rounds out. Whenever the
-// server stops or starts answering it says so on standard error.
+// With --server it is a lab machine instead, its session started as the program starts it
+// (LabSession: records an earlier version left waiting move into the outbox, and every record
+// written is marked there in its own transaction): each round starts and submits an attempt
+// through AttemptLog as above and prints OK <id> once the submit is committed (FAIL <id> <reason>
+// otherwise); the sender hands the records to the server in the background. After
+// STORE_WRITER_ROUNDS rounds (0: none, only what waits) it waits until every record is on the
+// server, then exits 0. STORE_WRITER_PAUSE_MS spreads the rounds out. Whenever the server stops or
+// starts answering it says so on standard error.
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
-#include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
+#include "lab/LabQuestionSet.h"
+#include "lab/LabSession.h"
 #include "questions/QuestionSetStore.h"
 #include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QSysInfo>
+#include <QEventLoop>
 #include <QThread>
-#include <QUuid>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -76,61 +78,62 @@ long roundsToRun()
     return qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS") ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS") : -1;
 }
 
-QString now()
+// One round of the lab machine: the start and the submit, as the quiz makes them.
+QString handInRound(const QString& run, long round)
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const AttemptRecord attempt = AttemptLog::begin(u"r%1n%2"_s.arg(run).arg(round), u"student %1"_s.arg(round),
+                                                    u"Student %1"_s.arg(round), u"7th"_s, u"science"_s);
+    if (!QCoro::waitFor(AttemptLog::start(attempt)))
+        return failure(attempt.id);
+    const int score = int(round % 11);
+    QList<qint8> answers(10, -1);
+    for (int i = 0; i < score; ++i)
+        answers[i] = qint8(i % 4);
+    return QCoro::waitFor(AttemptLog::submit(attempt, answers, score)).record ? u"OK "_s + attempt.id
+                                                                              : failure(attempt.id);
 }
 
 int handInRounds(const QString& conninfo, const QString& storePath)
 {
-    const QString queuePath = HandInQueue::pathBeside(storePath);
-    HandInQueue queue;
-    if (!queue.open(queuePath)) {
-        std::fprintf(stderr, "store-writer: %s: %s\n", qPrintable(queuePath), qPrintable(queue.error()));
+    QString error;
+    auto store = PreferenceStore::open(storePath, &error);
+    if (!store) {
+        std::fprintf(stderr, "store-writer: %s: %s\n", qPrintable(storePath), qPrintable(error));
         return 1;
     }
-    HandInSender sender(queuePath, conninfo, QSysInfo::machineHostName());
+    PreferenceStore::setShared(store.get());
+    LabSetting setting;
+    setting.connection = conninfo;
+    const std::unique_ptr<LabSession> lab = LabSession::start(setting, store.get(), &error);
+    if (!lab) {
+        std::fprintf(stderr, "store-writer: %s\n", qPrintable(error));
+        return 1;
+    }
     // On standard error, so that a test can tell when the link broke and came back.
     QObject::connect(
-        &sender, &HandInSender::reachableChanged, &sender,
+        lab->sender(), &HandInSender::reachableChanged, lab->sender(),
         [](bool reachable, const QString& reason) {
             std::fprintf(stderr, "store-writer: %s\n",
                          reachable ? "the server answers" : qPrintable(u"the server does not answer: "_s + reason));
         },
         Qt::DirectConnection);
-    sender.start();
     const QString run = QString::number(QCoreApplication::applicationPid());
     const long rounds = roundsToRun();
     const int pauseMs = qEnvironmentVariableIntValue("STORE_WRITER_PAUSE_MS");
     for (long round = 1; rounds < 0 || round <= rounds; ++round) {
-        HandInRecord record;
-        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        record.rollNumber = u"r%1n%2"_s.arg(run).arg(round);
-        record.name = record.nameTyped = u"student %1"_s.arg(round);
-        record.className = u"7th"_s;
-        record.subject = u"science"_s;
-        record.studentKey = record.rollNumber + u'-' + record.name + u"-7th-science"_s;
-        record.questionSet = QString();
-        record.startedAt = now();
-        record.questionCount = 10;
-        record.answers = QList<std::optional<int>>(10);
-        record.host = QSysInfo::machineHostName();
-        record.account = qEnvironmentVariable("USER");
-        if (!queue.add(record)) {
-            report(u"FAIL "_s + record.id + u' ' + queue.error().simplified());
-            continue;
-        }
-        sender.wake();
-        record.submittedAt = now();
-        record.score = int(round % 11);
-        record.answers[0] = 1;
-        const bool stored = queue.add(record);
-        report(stored ? u"OK "_s + record.id : QString(u"FAIL "_s + record.id + u' ' + queue.error().simplified()));
-        sender.wake();
+        report(handInRound(run, round));
         if (pauseMs > 0)
             QThread::msleep(pauseMs);
     }
-    sender.waitUntilEmpty();
+    lab->sender()->waitUntilEmpty();
+    // The session's fetch of the lab's question set ends before the tool does, its connection closed.
+    while (lab->questionSet()->isFetching()) {
+        QEventLoop fetched;
+        QObject::connect(lab->questionSet(), &LabQuestionSet::refreshed, &fetched, &QEventLoop::quit);
+        fetched.exec();
+    }
+    // The fetch's worker thread ends too: what libpq's TLS library keeps per thread is freed with it.
+    QThreadPool::globalInstance()->waitForDone();
     return 0;
 }
 
@@ -140,7 +143,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--server") == 0)
-        return handInRounds(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return handInRounds(QString::fromLocal8Bit(argv[2]), QCoreApplication::arguments().at(3));
     if (argc != 2) {
         std::fprintf(stderr, "usage: store-writer [--server CONNINFO] STORE_FILE\n");
         return 2;

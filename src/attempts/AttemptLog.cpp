@@ -2,7 +2,9 @@
 #include "attempts/AttemptLog.h"
 
 #include "access/shared_pref_work.h"
-#include "store/AttemptRecord.h"
+#include "platform/Account.h"
+#include "record/ScoreText.h"
+#include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"
 #include "text/StudentKey.h"
@@ -20,11 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -46,17 +43,6 @@ QString keptKey(const PreferenceStore& store)
     for (int n = 2; store.contains(key) || store.unreadableKeys().contains(key); ++n)
         key = base + u'.' + QString::number(n);
     return key;
-}
-
-QString account()
-{
-#ifdef Q_OS_UNIX
-    if (const passwd* entry = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(::geteuid());
-#else
-    return qEnvironmentVariable("USERNAME");
-#endif
 }
 
 // The local zone's offsets, per quarter of an hour, shared by every thread. (Not thread_local:
@@ -157,7 +143,7 @@ AttemptRecord begin(const QString& rollNumber, const QString& name, const QStrin
     record.studentKey = joinStudentKey(rollNumber, name, className, subject);
     record.startedAt = AttemptTable::timeNow();
     record.host = QSysInfo::machineHostName();
-    record.account = account();
+    record.account = Account::name();
     return record;
 }
 
@@ -201,7 +187,7 @@ QCoro::Task<Recorded> submit(AttemptRecord attempt, QList<qint8> answers, int sc
     if (!store)
         co_return Recorded{};
     const QString key = attempt.studentKey;
-    const QString scoreText = QString::number(score) + u" / "_s + QString::number(attempt.questionCount);
+    const QString scoreText = ScoreText::of(score, attempt.questionCount);
     QStringList attempts = store->list(listKey()).value_or(QStringList{});
     attempts.append(key); // even when the key is listed already: each finished test counts
     PreferenceStore::Write list{listKey(), attempts};

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/HandInSender.h"
-#include "lab/HandInQueue.h"
 #include "lab/PgConnection.h"
+#include "lab/ServerJson.h"
+#include "store/Outbox.h"
+#include "store/SqliteConnection.h"
 
 #include <algorithm>
 
@@ -12,7 +14,7 @@ namespace {
 // One statement per batch: the records and the machine's report travel together.
 constexpr char handInSql[] = "SELECT tallyfern.hand_in_attempts($1::jsonb), tallyfern.report_machine($2, $3, true)";
 constexpr int batchSize = 5000; // about 2.5 MB of JSON: few commits when many records wait
-// The removals' log is folded back once the queue is empty again, and only after many of them: a
+// The removals' log is folded back once the outbox is empty again, and only after many of them: a
 // big backlog is not slowed by it, and single hand-ins leave it to the additions' own checkpoints.
 constexpr int checkpointAfter = 1000;
 // While idle, how often the connection is looked at for a notification: an import reaches every
@@ -21,27 +23,37 @@ constexpr int listenSliceMs = 250;
 constexpr int firstRetryMs = 200;
 constexpr int longestRetryMs = 5000;
 
-QByteArray jsonArray(const QList<HandInQueue::Waiting>& batch)
+// The batch as the server takes it. A mark whose record is gone (a restore replaced the file
+// meanwhile) sends nothing and is removed with the others.
+QByteArray jsonArray(const QList<Outbox::Waiting>& batch)
 {
-    qsizetype bytes = 2;
-    for (const HandInQueue::Waiting& record : batch)
-        bytes += record.json.size() + 1;
     QByteArray array;
-    array.reserve(bytes);
+    array.reserve(batch.size() * 600);
     array += '[';
-    for (const HandInQueue::Waiting& record : batch) {
+    for (const Outbox::Waiting& waiting : batch) {
+        const QByteArray json = waiting.record ? ServerJson::of(*waiting.record) : waiting.keptJson;
+        if (json.isEmpty())
+            continue;
         if (array.size() > 1)
             array += ',';
-        array += record.json;
+        array += json;
     }
     return array + ']';
 }
 
+// The sender's own connection to the store's file. Its removals need not wait for the disk: one
+// lost to a power cut makes the record go once more, which the server ignores. The store's own
+// checkpointer folds the log back; the sender does only after many removals (checkpointAfter).
+bool openStore(SqliteConnection& db, const QString& storePath)
+{
+    return db.open(storePath) && db.exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0");
+}
+
 } // namespace
 
-HandInSender::HandInSender(const QString& queuePath, const QString& conninfo, const QString& host, QObject* parent)
+HandInSender::HandInSender(const QString& storePath, const QString& conninfo, const QString& host, QObject* parent)
     : QObject(parent),
-      m_queuePath(queuePath),
+      m_storePath(storePath),
       m_conninfo(conninfo),
       m_host(host)
 {}
@@ -137,9 +149,9 @@ void HandInSender::setReachable(bool reachable, const QString& reason)
 
 void HandInSender::run()
 {
-    HandInQueue queue;
-    if (!queue.open(m_queuePath, HandInQueue::Writes::Removals)) {
-        setReachable(false, u"the waiting records cannot be read: "_s + queue.error());
+    SqliteConnection store;
+    if (!openStore(store, m_storePath)) {
+        setReachable(false, u"the waiting records cannot be read: "_s + store.error());
         return;
     }
     std::unique_ptr<PgConnection> server;
@@ -154,12 +166,12 @@ void HandInSender::run()
                 return;
             requested = m_requested;
         }
-        const QList<HandInQueue::Waiting> batch = queue.oldest(batchSize);
-        const int waiting = queue.count();
+        const QList<Outbox::Waiting> batch = Outbox::oldest(store, batchSize).value_or(QList<Outbox::Waiting>{});
+        const int waiting = Outbox::count(store);
         setWaiting(waiting, requested);
         if (batch.isEmpty() && server && !server->isBroken()) {
             if (removedSinceCheckpoint >= checkpointAfter) {
-                queue.checkpoint();
+                store.exec("PRAGMA wal_checkpoint(PASSIVE)");
                 removedSinceCheckpoint = 0;
             }
             if (!idle(-1, server.get()))
@@ -192,7 +204,7 @@ void HandInSender::run()
             server->exec(handInSql, {jsonArray(batch), m_host.toUtf8(), QByteArray::number(waiting - batch.size())});
         if (handedIn.ok()) {
             // Should this fail, the batch goes once more: the server keeps one row per id.
-            if (queue.remove(batch))
+            if (Outbox::remove(store, batch))
                 removedSinceCheckpoint += int(batch.size());
             continue;
         }

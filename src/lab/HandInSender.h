@@ -11,25 +11,26 @@
 
 class PgConnection;
 
-// Hands the queue's waiting records to the lab server on a thread of its own, so the window never
-// waits for the network. While the server cannot be reached the records wait and it tries again,
-// more slowly the longer it fails (up to every few seconds); it sends whatever waits as soon as
-// the server answers, and at the next start. A hand-in repeated after a fault (an answer lost
+// Hands the store's waiting records (its outbox, store/Outbox.h) to the lab server on a thread and
+// a connection to the store's file of its own, so the window never waits for the network. While the server cannot be
+// reached the records wait and it tries again, more slowly the longer it fails (up to every few seconds); it sends
+// whatever waits as soon as the server answers, and at the next start. A hand-in repeated after a fault (an answer lost
 // with the connection) is harmless: the server keeps one row per record id. Its connection also
 // listens for a teacher's import of a new question set.
 class HandInSender final : public QObject {
     Q_OBJECT
 
 public:
-    // queuePath: the HandInQueue's file; host: this machine's name, as the Dashboard shows it.
-    HandInSender(const QString& queuePath, const QString& conninfo, const QString& host, QObject* parent = nullptr);
+    // storePath: the store's file; host: this machine's name, as the Dashboard shows it.
+    HandInSender(const QString& storePath, const QString& conninfo, const QString& host, QObject* parent = nullptr);
     ~HandInSender() override; // stops the thread; a hand-in under way is finished or given up first
     Q_DISABLE_COPY_MOVE(HandInSender)
 
     void start();
-    // A record was added to the queue: send it now.
+    // A record was marked in the outbox: send it now.
     void wake();
-    // Blocks until no record waits or the deadline passes; for tools and tests, not the window.
+    // Blocks until no record waits or the deadline passes; for the tools (a store-writer that ends
+    // once the server has its records, the benchmarks), not the window.
     bool waitUntilEmpty(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 Q_SIGNALS:
@@ -48,7 +49,7 @@ private:
     void setWaiting(int count, quint64 seen);
     void setReachable(bool reachable, const QString& reason);
 
-    const QString m_queuePath;
+    const QString m_storePath;
     const QString m_conninfo;
     const QString m_host;
     std::thread m_thread;

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,7 +90,9 @@ LabQuestionSet::~LabQuestionSet() = default;
 
 void LabQuestionSet::refresh()
 {
-    if (!m_fetching)
+    if (m_fetching)
+        m_fetchAgain = true;
+    else
         fetch(); // not waited for
 }
 
@@ -107,6 +111,7 @@ QCoro::Task<> LabQuestionSet::fetch()
         co_return;
     if (!store) {
         m_fetching = false;
+        m_fetchAgain = false;
         co_return;
     }
     const QByteArray stored = store->textUtf8(PrefKey::ques).value_or(QByteArray());
@@ -130,4 +135,6 @@ QCoro::Task<> LabQuestionSet::fetch()
     }
     m_fetching = false;
     Q_EMIT refreshed(replaced);
+    if (std::exchange(m_fetchAgain, false))
+        refresh();
 }

@@ -31,8 +31,13 @@ public:
     // Another interval from now on (a test's, to see that a change arrives without the check).
     void setCheckInterval(std::chrono::milliseconds interval) { m_timer.start(interval); }
 
-    // Starts a fetch unless one runs; a set that differs from the stored copy replaces it.
+    // Starts a fetch; a set that differs from the stored copy replaces it. Asked for while one
+    // runs (a teacher's import announced meanwhile), another follows it: the one under way may
+    // have read the server before the import.
     void refresh();
+
+    // A fetch runs (or follows the one that runs); refreshed() says when it ends.
+    bool isFetching() const { return m_fetching; }
 
     // The teacher's connection from the admin prompt's login while the admin area is open;
     // nullptr when it closes.
@@ -56,6 +61,7 @@ private:
     const QString m_conninfo;
     QTimer m_timer;
     bool m_fetching = false;
+    bool m_fetchAgain = false;
     quint64 m_imports = 0; // imports sent so far: a fetch begun before one must not undo it
     std::shared_ptr<TeacherConnection> m_teacher;
 };

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/LabSession.h"
 #include "attempts/AttemptLog.h"
+#include "lab/EarlierQueue.h"
 #include "lab/HandInSender.h"
 #include "lab/LabAdminAuthority.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/ServerAttempts.h"
 #include "lab/TeacherConnection.h"
+#include "store/Outbox.h"
+#include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
 
 #include <QSysInfo>
 
@@ -23,24 +27,29 @@ LabSession::LabSession(const LabSetting& setting)
 LabSession::~LabSession()
 {
     setTeacher(nullptr);
+    m_store->setHandingIn(false);
     if (g_current == this)
         setCurrent(nullptr);
 }
 
-std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, const QString& storeFilePath, QString* error)
+std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, PreferenceStore* store, QString* error)
 {
     if (!setting.isSet())
         return nullptr;
-    std::unique_ptr<LabSession> session(new LabSession(setting));
-    const QString queuePath = HandInQueue::pathBeside(storeFilePath);
-    if (!session->m_queue.open(queuePath)) {
-        *error = session->m_queue.error();
+    if (!EarlierQueue::moveIntoOutbox(store->filePath(), error))
         return nullptr;
+    std::unique_ptr<LabSession> session(new LabSession(setting));
+    session->m_store = store;
+    store->setHandingIn(true);
+    {
+        SqliteConnection db;
+        session->m_waiting = db.open(store->filePath()) ? std::max(0, Outbox::count(db)) : 0;
     }
-    session->m_waiting = std::max(0, session->m_queue.count());
-    session->m_sender = new HandInSender(queuePath, setting.connection, hostName(), session.get());
+    session->m_sender = new HandInSender(store->filePath(), setting.connection, hostName(), session.get());
     // Emitted on the sender's thread, delivered on this one.
     connect(session->m_sender, &HandInSender::waitingChanged, session.get(), &LabSession::setWaiting);
+    // Committed with its record: the sender goes at once.
+    connect(store, &PreferenceStore::handInWaiting, session->m_sender, &HandInSender::wake);
     session->m_questionSet = new LabQuestionSet(setting.connection, session.get());
     // A teacher's import reaches the next test at once, not at the next check.
     connect(session->m_sender, &HandInSender::questionSetChanged, session->m_questionSet, &LabQuestionSet::refresh);
@@ -75,15 +84,6 @@ void LabSession::setTeacher(std::shared_ptr<PgConnection> teacher)
     AttemptLog::setSource(m_serverAttempts.get());
 }
 
-bool LabSession::handIn(const HandInRecord& record)
-{
-    if (!m_queue.add(record))
-        return false;
-    setWaiting(std::max(0, m_queue.count()));
-    m_sender->wake();
-    return true;
-}
-
 void LabSession::setWaiting(int count)
 {
     if (count == m_waiting)
@@ -95,10 +95,4 @@ void LabSession::setWaiting(int count)
 QString LabSession::hostName()
 {
     return QSysInfo::machineHostName();
-}
-
-QString LabSession::accountName()
-{
-    QString name = qEnvironmentVariable("USER");
-    return name.isEmpty() ? qEnvironmentVariable("USERNAME") : name; // Windows names it so
 }

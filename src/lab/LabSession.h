@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "lab/HandInQueue.h"
-#include "lab/HandInRecord.h"
 #include "lab/LabSetting.h"
 
 #include <QObject>
@@ -13,11 +11,13 @@ class HandInSender;
 class LabAdminAuthority;
 class LabQuestionSet;
 class PgConnection;
+class PreferenceStore;
 class ServerAttempts;
 
-// A lab machine's run: the system-wide setting, the queue beside the store and its sender. The
-// program makes one when a server is set (main.cpp), and none otherwise: then every screen
-// behaves exactly as on a machine of its own.
+// A lab machine's run: the system-wide setting, the store's outbox and its sender. The program
+// makes one when a server is set (main.cpp), and none otherwise: then every screen behaves
+// exactly as on a machine of its own. While it runs, every record the store writes is marked in
+// its outbox in the same transaction (PreferenceStore::setHandingIn), and the sender hands it in.
 class LabSession final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LabSession)
@@ -26,8 +26,9 @@ public:
     ~LabSession() override;
 
     // A started session when the setting names a server; nullptr without a setting, or with the
-    // reason in *error when the queue's file cannot be opened.
-    static std::unique_ptr<LabSession> start(const LabSetting& setting, const QString& storeFilePath, QString* error);
+    // reason in *error when the records an earlier version left waiting beside the store cannot
+    // be moved into its outbox (EarlierQueue). The store must outlive the session.
+    static std::unique_ptr<LabSession> start(const LabSetting& setting, PreferenceStore* store, QString* error);
 
     // The session of this run, or nullptr on a machine of its own. While one is set, the admin
     // password is the teacher's on the server (AdminAuthority).
@@ -36,9 +37,6 @@ public:
 
     const LabSetting& setting() const { return m_setting; }
 
-    // Puts this version of the record in the queue (on disk when it returns true) and has the
-    // sender hand it in.
-    bool handIn(const HandInRecord& record);
     // The lab's question set: fetched from the server, kept in the store.
     LabQuestionSet* questionSet() const { return m_questionSet; }
 
@@ -51,10 +49,10 @@ public:
 
     // Records that wait to be handed in.
     int waiting() const { return m_waiting; }
+    HandInSender* sender() const { return m_sender; }
 
-    // This machine's name and the account's, as records carry them.
+    // This machine's name, as the Dashboard shows it.
     static QString hostName();
-    static QString accountName();
 
 Q_SIGNALS:
     void waitingChanged(int count);
@@ -64,7 +62,7 @@ private:
     void setWaiting(int count);
 
     LabSetting m_setting;
-    HandInQueue m_queue;
+    PreferenceStore* m_store = nullptr;
     HandInSender* m_sender = nullptr;
     LabQuestionSet* m_questionSet = nullptr;
     std::unique_ptr<ServerAttempts> m_serverAttempts;

@@ -4,7 +4,7 @@
 #include "lab/BurstCoalescer.h"
 #include "lab/PgConnection.h"
 #include "lab/TeacherConnection.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHash>

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lab/ServerCheck.h"
-#include "lab/HandInQueue.h"
+#include "lab/EarlierQueue.h"
 #include "lab/LabSetting.h"
 #include "lab/PgConnection.h"
+#include "store/Outbox.h"
 #include "store/PreferenceStore.h"
+#include "store/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,14 +23,23 @@ void print(const QString& line)
     std::fputs(qPrintable(line + u'\n'), stdout);
 }
 
-// How many records wait to be handed in, read without making the queue's file.
+// How many records wait to be handed in: in the store's outbox, and in the file an earlier
+// version kept them in until the program's next start moves them. Read without making a file.
 int waitingRecords(const QString& storePath)
 {
-    const QString queuePath = HandInQueue::pathBeside(storePath);
-    if (!QFile::exists(queuePath))
-        return 0;
-    HandInQueue queue;
-    return queue.open(queuePath) ? queue.count() : -1;
+    const int earlier = EarlierQueue::waiting(storePath);
+    if (earlier < 0)
+        return -1;
+    if (!QFile::exists(storePath))
+        return earlier;
+    SqliteConnection store;
+    if (!store.open(storePath, SqliteConnection::Mode::ReadOnly))
+        return -1;
+    SqliteStatement outbox(store, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'outbox'");
+    if (!outbox.step())
+        return earlier; // a store of an older layout, upgraded at the program's next start
+    const int marked = Outbox::count(store);
+    return marked < 0 ? -1 : earlier + marked;
 }
 
 } // namespace

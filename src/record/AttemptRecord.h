@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "record/ScoreText.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// One test started, as the table "attempts" of the store's file holds it (docs/it-guide.md: the layout; the
-// table's reading and writing are store/AttemptRecord.h). A record is written when its test
+// One test started, as the table "attempts" of the store's file holds it (docs/it-guide.md: the
+// layout; the table's reading and writing are store/AttemptTable.h). A record is written when its test
 // starts and once more when it is submitted; after that it never changes. The key-value rows (the text under the
 // student key, the attempt list) are written beside it as before; the record is what keeps every attempt apart.
 struct AttemptRecord {
@@ -36,7 +38,7 @@ struct AttemptRecord {
     {
         if (!score)
             return QStringLiteral("Not Submited");
-        return QString::number(*score) + QStringLiteral(" / ") + QString::number(questionCount);
+        return ScoreText::of(*score, questionCount);
     }
     // When the record entered the list of attempts: submitted, else started ("" when carried over).
     QString shownAt() const { return submittedAt.isEmpty() ? startedAt : submittedAt; }

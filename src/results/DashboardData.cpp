@@ -5,7 +5,7 @@
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "results/StoreSnapshot.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 

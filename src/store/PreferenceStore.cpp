@@ -2,7 +2,8 @@
 #include "store/PreferenceStore.h"
 
 #include "platform/PrivateFiles.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
+#include "store/Outbox.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 #include "text/JsonRows.h"
@@ -45,7 +46,7 @@ QByteArray keyBytes(const QString& key)
 // An older layout brought up to date in one transaction: the key-value rows stay as they are,
 // byte for byte. From layout 1, each entry of the attempt list becomes a record, carried over from
 // the text under its key now (an attempt list that cannot be decoded gives no records; its row
-// stays as it is). Later layouts add indexes only.
+// stays as it is). Later layouts add an index, and the outbox (empty until a lab machine writes).
 bool upgrade(SqliteConnection& db, int fromVersion, const QHash<QString, PreferenceStore::Value>& values)
 {
     if (!db.exec("BEGIN IMMEDIATE"))
@@ -124,9 +125,10 @@ public:
     }
 
     // One transaction: each write in order (its old row first moved aside when it asks for that),
-    // then the record. Nothing of it is in the file unless all of it is.
+    // then the record and, to be handed in, its mark in the outbox. Nothing of it is in the file
+    // unless all of it is.
     bool writeTogether(const QList<PreferenceStore::Write>& writes, const AttemptRecord& record,
-                       const QByteArray& questions)
+                       const QByteArray& questions, bool handIn)
     {
         if (!ensureOpen())
             return false;
@@ -140,6 +142,11 @@ public:
             if (!m_attempts)
                 m_attempts = std::make_unique<AttemptTable::Writer>(m_db);
             ok = m_attempts->write(record, questions);
+        }
+        if (ok && handIn) {
+            if (!m_outbox)
+                m_outbox = std::make_unique<Outbox::Marker>(m_db);
+            ok = m_outbox->mark(record.id);
         }
         if (ok && m_db.exec("COMMIT"))
             return true;
@@ -297,6 +304,7 @@ private:
     std::unique_ptr<SqliteStatement> m_upsert; // after m_db: finalized before it closes
     std::unique_ptr<SqliteStatement> m_remove;
     std::unique_ptr<AttemptTable::Writer> m_attempts;
+    std::unique_ptr<Outbox::Marker> m_outbox;
     mutable QMutex m_errorMutex;
     QString m_lastError;
     int m_logPages = 0; // pages in the log after the last commit
@@ -586,19 +594,22 @@ QFuture<bool> PreferenceStore::writeAttempt(const AttemptRecord& record, QList<W
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();
-    QMetaObject::invokeMethod(m_writer, [this, writer = m_writer, promise, record, questions, pending] {
-        const bool committed = writer->writeTogether(pending->writes, record, questions);
-        // The copy changes and then the flag is given, both on the store's thread: whoever awaits
-        // the flag reads the copy as the file now holds it.
-        QMetaObject::invokeMethod(this, [this, promise, pending, committed] {
-            m_pendingWrites.removeOne(pending);
-            if (committed)
-                takeCommitted(*pending);
-            promise->addResult(committed);
-            promise->finish();
+    QMetaObject::invokeMethod(
+        m_writer, [this, writer = m_writer, promise, record, questions, pending, handIn = m_handingIn] {
+            const bool committed = writer->writeTogether(pending->writes, record, questions, handIn);
+            // The copy changes and then the flag is given, both on the store's thread: whoever awaits
+            // the flag reads the copy as the file now holds it.
+            QMetaObject::invokeMethod(this, [this, promise, pending, committed, handIn] {
+                m_pendingWrites.removeOne(pending);
+                if (committed)
+                    takeCommitted(*pending);
+                if (committed && handIn)
+                    Q_EMIT handInWaiting();
+                promise->addResult(committed);
+                promise->finish();
+            });
+            writer->keepLogSmall();
         });
-        writer->keepLogSmall();
-    });
     return future;
 }
 

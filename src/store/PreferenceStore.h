@@ -105,16 +105,18 @@ public:
         QString keepOldAs = {};
     };
 
-    // The attempt records (AttemptRecord.h) live in the same file, apart from the key-value entries
-    // and not in the in-memory copy. The record and the `alongside` writes, in their order, are one
-    // transaction on the writer thread, after every write made before it; the record is written
-    // with the question list stored now ("ques"), whose fingerprint it carries.
-    // Unlike a single write, the in-memory copy takes the `alongside` writes only once they are
-    // committed, and never when the transaction fails: it holds nothing the file did not take. (A
-    // single write or removal of one of the keys, made after this call, stays in the copy: it is
+    // The attempt records (record/AttemptRecord.h, written by store/AttemptTable.h) live in the same file, apart from
+    // the key-value entries and not in the in-memory copy. The record and the `alongside` writes, in their order, are
+    // one transaction on the writer thread, after every write made before it; the record is written with the question
+    // list stored now ("ques"), whose fingerprint it carries. Unlike a single write, the in-memory copy takes the
+    // `alongside` writes only once they are committed, and never when the transaction fails: it holds nothing the file
+    // did not take. (A single write or removal of one of the keys, made after this call, stays in the copy: it is
     // committed after it.) The future yields true when it was committed; it finishes on this
     // store's thread once the copy has changed, so await it with QCoro, never block on it there.
     QFuture<bool> writeAttempt(const AttemptRecord& record, QList<Write> alongside = {});
+    // A lab machine: from now on each record writeAttempt writes is marked in the outbox
+    // (store/Outbox.h) in the same transaction, and handInWaiting() follows its commit.
+    void setHandingIn(bool handingIn) { m_handingIn = handingIn; }
     // Runs `job` on the writer thread with its connection (nullptr when the file cannot be opened),
     // after every write made so far: reads there see each of them. For reads of the records.
     void onWriterConnection(std::function<void(SqliteConnection*)> job);
@@ -155,6 +157,9 @@ public:
 signals:
     // A restore replaced every entry (emitted on the thread that awaited replaceWith).
     void replaced();
+    // A record and its mark in the outbox were committed; emitted on this store's thread, before
+    // the write's future finishes.
+    void handInWaiting();
 
 private:
     PreferenceStore(QString filePath, QHash<QString, Value> values);
@@ -180,6 +185,7 @@ private:
     QHash<QString, Value> m_values;
     QSet<QString> m_unreadable;
     quint64 m_revision = 0;
+    bool m_handingIn = false;
     std::optional<QList<Change>> m_changesDuringRestore; // set while a restore runs
     QList<std::shared_ptr<PendingWrites>> m_pendingWrites;
     QThread* m_thread = nullptr;

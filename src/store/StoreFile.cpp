@@ -2,7 +2,7 @@
 #include "store/StoreFile.h"
 
 #include "platform/PrivateFiles.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/SqliteConnection.h"
 
 #include <QDir>
@@ -73,16 +73,20 @@ StoreFile::Check checkOpenFile(const QString& filePath, const char* uriParameter
     const bool preferences = columnsOf("preferences") == QStringList{u"key"_s, u"type"_s, u"value"_s};
     const QStringList attempts = columnsOf("attempts");
     const QStringList questionSets = columnsOf("question_sets");
+    const QStringList outbox = columnsOf("outbox");
     if (failed)
         return unreadable();
-    // Layout 1 is the key-value rows alone; every later one has the records' tables too (an older
-    // one lacks indexes, which its upgrade makes).
+    // Layout 1 is the key-value rows alone; every later one has the records' tables too, and from
+    // layout 4 the outbox (an older one lacks what its upgrade makes).
     const bool recordTables =
         attempts == AttemptTable::attemptColumns() && questionSets == AttemptTable::questionSetColumns();
-    const bool noRecordTables = attempts.isEmpty() && questionSets.isEmpty();
+    const bool noRecordTables = attempts.isEmpty() && questionSets.isEmpty() && outbox.isEmpty();
+    const bool outboxAsLaidOut = version >= StoreFile::outboxVersion
+                                     ? outbox == QStringList{u"position"_s, u"id"_s, u"kept_json"_s}
+                                     : outbox.isEmpty();
     if (preferences && version == StoreFile::firstVersion && noRecordTables)
         return {StoreFile::State::OlderLayout, {}, version};
-    if (preferences && version >= StoreFile::recordsVersion && recordTables)
+    if (preferences && version >= StoreFile::recordsVersion && recordTables && outboxAsLaidOut)
         return {
             version == StoreFile::schemaVersion ? StoreFile::State::Store : StoreFile::State::OlderLayout, {}, version};
     return refused(u"it is a database of another program"_s);
@@ -232,8 +236,11 @@ Check check(const QString& filePath)
     // and creates nothing. A log with its index (-shm) is read with the index left as it is. A log
     // without its index needs one to be made: it is removed again if the file is refused.
     // A rollback journal is never replayed by a read-only connection; the file is then refused.
+    // A log of its 32-byte header alone (a writer killed before its first frame) holds nothing,
+    // and its index may be one a read-only connection cannot use.
+    constexpr qint64 logHeaderBytes = 32;
     const QString shm = filePath + u"-shm"_s;
-    const bool logHasFrames = sizeOf(filePath + u"-wal"_s) > 0;
+    const bool logHasFrames = sizeOf(filePath + u"-wal"_s) > logHeaderBytes;
     const bool hadIndex = QFile::exists(shm);
     const char* parameters = "immutable=1";
     if (logHasFrames)

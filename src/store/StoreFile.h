@@ -27,7 +27,7 @@ inline constexpr LayoutTable layoutTables[] = {
      "key TEXT PRIMARY KEY NOT NULL, "
      "type TEXT NOT NULL CHECK (type IN ('text','int','list')), "
      "value NOT NULL) WITHOUT ROWID"},
-    // One row per test started (store/AttemptRecord.h); written at the start and at the submit.
+    // One row per test started (store/AttemptTable.h); written at the start and at the submit.
     {2, "attempts",
      "CREATE TABLE attempts ("
      "id TEXT PRIMARY KEY NOT NULL, roll_number TEXT NOT NULL, name TEXT NOT NULL, name_typed TEXT NOT NULL, "
@@ -37,6 +37,10 @@ inline constexpr LayoutTable layoutTables[] = {
      ") WITHOUT ROWID"},
     // Each question set a record was taken on, once, so a record can be reviewed after an import.
     {2, "question_sets", "CREATE TABLE question_sets (fingerprint TEXT PRIMARY KEY NOT NULL, questions TEXT NOT NULL)"},
+    // A lab machine's records still to be handed in, one mark per record (store/Outbox.h).
+    // AUTOINCREMENT: a mark made again never takes the place of one that a removal may name.
+    {4, "outbox",
+     "CREATE TABLE outbox (position INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, kept_json TEXT)"},
 };
 // The indexes of the layouts, made after their tables, in the same form.
 inline constexpr LayoutTable layoutIndexes[] = {
@@ -48,10 +52,12 @@ inline constexpr LayoutTable layoutIndexes[] = {
 };
 // The layout this version writes: the newest it knows. A store of an older one is upgraded when
 // it is opened (PreferenceStore::open).
-inline constexpr int schemaVersion = 3;
+inline constexpr int schemaVersion = 4;
 inline constexpr int firstVersion = 1;
 // The first layout with the records' tables.
 inline constexpr int recordsVersion = 2;
+// The first layout with the outbox.
+inline constexpr int outboxVersion = 4;
 
 // The tables of layout `version`, in the order they are made.
 QList<LayoutTable> tablesOf(int version);

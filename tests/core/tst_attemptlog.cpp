@@ -2,10 +2,11 @@
 #include "StoreFixture.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/SqliteConnection.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -85,6 +86,42 @@ private Q_SLOTS:
 
     // A retake is a record of its own: the first score stays in the first record, while the key's
     // value and the attempt list follow the key-value rules (the later score, the key twice).
+    // The account a record carries is the system's, whatever the session's environment says: the
+    // lab's hand-in sends this same record.
+    void begin_takesTheSystemsAccountNotTheEnvironments_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("user");
+        QTest::newRow("USER unset") << std::optional<QByteArray>();
+        QTest::newRow("USER empty") << std::optional<QByteArray>("");
+        QTest::newRow("USER names someone else") << std::optional<QByteArray>("someone-else");
+    }
+    void begin_takesTheSystemsAccountNotTheEnvironments()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("compared with id -un, a Unix command");
+#else
+        QFETCH(std::optional<QByteArray>, user);
+        QProcess id;
+        id.start(u"id"_s, {u"-un"_s});
+        QVERIFY(id.waitForFinished(60000));
+        const QString expected = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+        QVERIFY(!expected.isEmpty());
+
+        const QByteArray before = qgetenv("USER");
+        const bool wasSet = qEnvironmentVariableIsSet("USER");
+        if (user)
+            qputenv("USER", *user);
+        else
+            qunsetenv("USER");
+        const AttemptRecord record = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"art"_s);
+        if (wasSet)
+            qputenv("USER", before);
+        else
+            qunsetenv("USER");
+        QCOMPARE(record.account, expected);
+#endif
+    }
+
     void retake_keepsEachAttemptsOwnScore()
     {
         StoreFixture fixture;

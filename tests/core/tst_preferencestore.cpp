@@ -2,7 +2,7 @@
 #include "FileModes.h"
 #include "StoreFixture.h"
 #include "platform/PrivateFiles.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         QVERIFY(await(fixture.store()->setText(u"k"_s, u"v"_s)));
         fixture.store()->flush();
-        QCOMPARE(query(fixture.filePath(), "PRAGMA user_version"), u"3"_s);
+        QCOMPARE(query(fixture.filePath(), "PRAGMA user_version"), u"4"_s);
         QCOMPARE(query(fixture.filePath(), "PRAGMA journal_mode"), u"wal"_s);
         QCOMPARE(query(fixture.filePath(), "SELECT sql FROM sqlite_schema WHERE name = 'preferences'"),
                  u"CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
@@ -129,6 +129,43 @@ private Q_SLOTS:
         QCOMPARE(query(fixture.filePath(), "SELECT sql FROM sqlite_schema WHERE name = 'attempts_in_list_order'"),
                  u"CREATE INDEX attempts_in_list_order ON attempts "
                  "(carried_over DESC, list_position, coalesce(submitted_at, started_at), id)"_s);
+        QCOMPARE(query(fixture.filePath(), "SELECT sql FROM sqlite_schema WHERE name = 'outbox'"),
+                 u"CREATE TABLE outbox (position INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
+                 "kept_json TEXT)"_s);
+    }
+
+    // A writer killed after it began the log's header and before its first frame leaves a log of
+    // 32 bytes and an index no read-only connection can use: the store still opens, as it was.
+    void logOfItsHeaderAlone_leftByAKilledWriter_opens()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.sqlite"_s);
+        {
+            QString error;
+            auto written = PreferenceStore::open(path, &error);
+            QVERIFY2(written, qPrintable(error));
+            QVERIFY(await(written->setText(u"k"_s, u"v"_s)));
+        }
+        QFile(path + u"-wal"_s).remove();
+        QFile(path + u"-shm"_s).remove();
+        QFile wal(path + u"-wal"_s);
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        wal.write(QByteArray::fromHex("377f0682002de218000010000000000086d34910cab419dde530d6997a326308"));
+        wal.close();
+        QFile shm(path + u"-shm"_s);
+        QVERIFY(shm.open(QIODevice::WriteOnly));
+        QByteArray index = QByteArray::fromHex(
+            "18e22d00000000000000000001000000000000000000000000000000000000000000000000000000380718063593db0918e22d"
+            "00000000000000000001000000000000000000000000000000000000000000000000000000380718063593db0900000000000000"
+            "0000000000ffffffffffffffffffffffff");
+        index.resize(32768, '\0');
+        shm.write(index);
+        shm.close();
+
+        QString error;
+        auto store = PreferenceStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        QCOMPARE(store->text(u"k"_s), std::optional<QString>(u"v"_s));
     }
 
     void keys_roundTripExactly_data()
@@ -628,7 +665,7 @@ private Q_SLOTS:
         QVERIFY(await(store->setText(u"admin"_s, u"x"_s)));
         store.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"preferences.sqlite"_s});
-        QCOMPARE(query(path, "PRAGMA user_version"), u"3"_s);
+        QCOMPARE(query(path, "PRAGMA user_version"), u"4"_s);
         QCOMPARE(query(path, "PRAGMA journal_mode"), u"wal"_s);
     }
 

@@ -50,6 +50,19 @@ void makeStore(const QString& path, const QString& subject, int results)
     QVERIFY(StoreFixture::flag(store->setText(PrefKey::admin, u"$argon2id$x"_s)));
 }
 
+// The ids the outbox of a store's file holds, in their order.
+QStringList outboxIds(const QString& filePath)
+{
+    SqliteConnection db;
+    QStringList ids;
+    if (!db.open(filePath, SqliteConnection::Mode::ReadOnly))
+        return ids;
+    SqliteStatement rows(db, "SELECT id FROM outbox ORDER BY position");
+    while (rows.step())
+        ids.append(rows.columnText(0));
+    return ids;
+}
+
 } // namespace
 
 class TestStoreBackup : public QObject {
@@ -449,6 +462,26 @@ private slots:
         QVERIFY(records);
         QCOMPARE(records->size(), 2);
         QCOMPARE(records->at(1).id, later.id);
+    }
+
+    // A lab machine's marks go with the back-up and come back with the restore, as its records do.
+    void backUpAndRestore_carryTheOutbox()
+    {
+        store()->setHandingIn(true);
+        const AttemptRecord kept = AttemptLog::begin(u"1"_s, u"ann"_s, u"Ann"_s, u"5th"_s, u"Maths"_s);
+        QVERIFY(QCoro::waitFor(AttemptLog::start(kept)));
+        const QString target = path(u"backup.sqlite"_s);
+        QCOMPARE(QCoro::waitFor(backUpStore(target)), QString());
+        QCOMPARE(outboxIds(target), QStringList{kept.id});
+        QVERIFY(QCoro::waitFor(AttemptLog::start(AttemptLog::begin(u"2"_s, u"bo"_s, u"Bo"_s, u"5th"_s, u"Maths"_s))));
+        QCOMPARE(outboxIds(m_fixture->filePath()).size(), 2);
+
+        RestoreCheck check = QCoro::waitFor(checkRestoreFile(target));
+        QVERIFY2(check.candidate, qPrintable(check.error));
+        const RestoreOutcome outcome = QCoro::waitFor(restoreStore(std::move(check.candidate)));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(outboxIds(m_fixture->filePath()), QStringList{kept.id});
+        store()->setHandingIn(false);
     }
 
     // A back-up made before the records existed restores as the upgrade of its layout: its

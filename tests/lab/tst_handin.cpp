@@ -1,67 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lab machine's side: the system-wide setting, the queue of records that wait, and the sender
-// that hands them to the test cluster (tests/lab/test-server.sh).
+// The lab machine's side: the system-wide setting, the records the store marks to be handed in,
+// those an earlier version left in its queue file, and the sender that hands them to the test
+// cluster (tests/lab/test-server.sh).
+#include "StoreFixture.h"
 #include "Wait.h"
-#include "lab/HandInQueue.h"
+#include "attempts/AttemptLog.h"
+#include "lab/EarlierQueue.h"
 #include "lab/HandInSender.h"
+#include "lab/LabSession.h"
 #include "lab/LabSetting.h"
 #include "lab/PgConnection.h"
+#include "store/Outbox.h"
+#include "store/SqliteConnection.h"
 
+#include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-HandInRecord record(int score = -1)
-{
-    HandInRecord record;
-    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    record.rollNumber = u"12"_s;
-    record.name = u"bo"_s;
-    record.nameTyped = u"Bo"_s;
-    record.className = u"5th"_s;
-    record.subject = u"art"_s;
-    record.studentKey = u"12-bo-5th-art"_s;
-    record.questionSet = u"cd34"_s;
-    record.startedAt = u"2026-03-02T09:00:00.000Z"_s;
-    record.questionCount = 2;
-    record.answers = {1, std::nullopt};
-    record.host = u"lab-pc-07"_s;
-    record.account = u"pupil"_s;
-    if (score >= 0) {
-        record.submittedAt = u"2026-03-02T09:01:00.000Z"_s;
-        record.score = score;
-    }
-    return record;
-}
-
-QStringList ids(const QList<HandInQueue::Waiting>& waiting)
-{
-    QStringList ids;
-    for (const HandInQueue::Waiting& record : waiting)
-        ids << record.id + (record.submitted ? u" submitted"_s : u" started"_s);
-    return ids;
-}
-
-// What the teachers' role sees of a record: "<score> <submitted>", or "missing".
+// What the teachers' role sees of a record: "<score> <submitted> <account>", or "missing".
 QString onServer(const QString& id)
 {
     QString error;
     const auto teacher = PgConnection::open(u"service=teacher"_s, &error);
     if (!teacher)
         return error;
-    const PgResult row = teacher->exec("SELECT score, submitted_at IS NOT NULL, count(*) OVER () FROM "
+    const PgResult row = teacher->exec("SELECT score, submitted_at IS NOT NULL, account FROM "
                                        "tallyfern.attempts WHERE id = $1",
                                        {id.toUtf8()});
     if (!row.ok())
         return row.error();
     if (row.rowCount() == 0)
         return u"missing"_s;
-    return row.text(0, 0) + u' ' + row.text(0, 1);
+    return row.text(0, 0) + u' ' + row.text(0, 1) + u' ' + row.text(0, 2);
 }
 
 void writeSystemSetting(const QString& folder, const QByteArray& text)
@@ -72,155 +51,145 @@ void writeSystemSetting(const QString& folder, const QByteArray& text)
     file.write(text);
 }
 
+int outboxCount(const QString& storePath)
+{
+    SqliteConnection db;
+    return db.open(storePath, SqliteConnection::Mode::ReadOnly) ? Outbox::count(db) : -1;
+}
+
+// A record as the queue file of the earlier version held it, in that version's JSON.
+QByteArray earlierJson(const QString& id, int score)
+{
+    return u"{\"account\":\"pupil\",\"answers\":[1,null],\"carried_over\":false,\"class\":\"5th\","
+           "\"host\":\"lab-pc-07\",\"id\":\"%1\",\"name\":\"bo\",\"name_typed\":\"Bo\",\"question_count\":2,"
+           "\"question_set\":\"cd34\",\"roll_number\":\"12\",\"score\":%2,\"started_at\":\"2026-03-02T09:00:00.000Z\","
+           "\"student_key\":\"12-bo-5th-art\",\"subject\":\"art\",\"submitted_at\":%3}"_s
+               .arg(id, score < 0 ? u"null"_s : QString::number(score),
+                    score < 0 ? u"null"_s : u"\"2026-03-02T09:01:00.000Z\""_s)
+               .toUtf8();
+}
+
+// The queue file beside the store as the earlier version left it, holding these records.
+bool writeEarlierQueue(const QString& storePath, const QList<std::pair<QString, int>>& records)
+{
+    SqliteConnection queue;
+    if (!queue.open(EarlierQueue::pathBeside(storePath)) ||
+        !queue.exec("PRAGMA journal_mode = WAL; CREATE TABLE queue (position INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "id TEXT NOT NULL UNIQUE, submitted INTEGER NOT NULL, record TEXT NOT NULL)"))
+        return false;
+    SqliteStatement insert(queue, "INSERT INTO queue (id, submitted, record) VALUES (?1, ?2, ?3)");
+    for (const auto& [id, score] : records) {
+        const QByteArray idUtf8 = id.toUtf8();
+        const QByteArray json = earlierJson(id, score);
+        insert.reset();
+        insert.bindText(1, idUtf8);
+        insert.bindInt64(2, score >= 0 ? 1 : 0);
+        insert.bindText(3, json);
+        insert.step();
+        if (insert.failed())
+            return false;
+    }
+    return true;
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 } // namespace
 
 class TestHandIn : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_queuePath;
+    std::optional<StoreFixture> m_store;
+
+    // Starts and submits a test as the quiz does; the record.
+    AttemptRecord takeTest(int score, bool submit = true)
+    {
+        const AttemptRecord attempt = AttemptLog::begin(newId().left(8), u"bo"_s, u"Bo"_s, u"5th"_s, u"art"_s);
+        if (!QCoro::waitFor(AttemptLog::start(attempt)))
+            return {};
+        if (submit && !QCoro::waitFor(AttemptLog::submit(attempt, {qint8(score % 4), -1}, score % 2)).record)
+            return {};
+        return attempt;
+    }
 
 private Q_SLOTS:
-    void init() { m_queuePath = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u".sqlite"_s); }
-
-    void queue_keepsOneVersionPerId_data()
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { m_store.emplace(); }
+    void cleanup()
     {
-        QTest::addColumn<bool>("submittedFirst");
-        QTest::newRow("started, then submitted") << false;
-        QTest::newRow("submitted, then started again") << true;
+        m_store.reset();
+        PreferenceStore::setShared(nullptr);
+        // The sessions' fetches of the question set ran on the pool's threads: they end here, and
+        // what libpq's TLS library keeps per thread goes with them.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
-    void queue_keepsOneVersionPerId()
-    {
-        QFETCH(bool, submittedFirst);
-        HandInQueue queue;
-        QVERIFY2(queue.open(m_queuePath), qPrintable(queue.error()));
-        HandInRecord started = record();
-        HandInRecord submitted = started;
-        submitted.submittedAt = u"2026-03-02T09:01:00.000Z"_s;
-        submitted.score = 1;
-        QVERIFY(queue.add(submittedFirst ? submitted : started));
-        QVERIFY(queue.add(submittedFirst ? started : submitted));
-
-        HandInQueue reopened; // what the file holds, not what one connection remembers
-        QVERIFY(reopened.open(m_queuePath));
-        QCOMPARE(ids(reopened.oldest(10)), QStringList{started.id + u" submitted"_s});
-        QVERIFY(reopened.oldest(10).constFirst().json.contains("\"score\":1"));
-    }
-
-    void queue_removesOnlyTheVersionHandedIn_data()
-    {
-        QTest::addColumn<bool>("newest");
-        QTest::newRow("the oldest of the batch submitted meanwhile") << false;
-        QTest::newRow("the newest of the batch submitted meanwhile") << true; // its place is not reused
-    }
-
-    void queue_removesOnlyTheVersionHandedIn()
-    {
-        QFETCH(bool, newest);
-        HandInQueue queue;
-        QVERIFY(queue.open(m_queuePath));
-        const HandInRecord other = record(2);
-        const HandInRecord started = record();
-        QVERIFY(queue.add(newest ? other : started));
-        QVERIFY(queue.add(newest ? started : other));
-        const QList<HandInQueue::Waiting> sent = queue.oldest(10);
-        QCOMPARE(sent.size(), 2);
-
-        // The test was submitted while its started version was on the way.
-        HandInRecord submitted = started;
-        submitted.submittedAt = u"2026-03-02T09:01:00.000Z"_s;
-        submitted.score = 0;
-        QVERIFY(queue.add(submitted));
-        QVERIFY(queue.remove(sent));
-        QCOMPARE(ids(queue.oldest(10)), QStringList{started.id + u" submitted"_s});
-        QCOMPARE(queue.count(), 1);
-    }
-
-    void queue_carriesOverTheRecordsOfTheEarlierTable()
-    {
-        const HandInRecord first = record(1);
-        const HandInRecord second = record();
-        {
-            // The file as the earlier version left it: records keyed by id, ordered by queued_at.
-            SqliteConnection earlier;
-            QVERIFY(earlier.open(m_queuePath));
-            QVERIFY(earlier.exec("CREATE TABLE waiting (id TEXT PRIMARY KEY NOT NULL, submitted INTEGER NOT NULL,"
-                                 " record TEXT NOT NULL, queued_at TEXT NOT NULL) WITHOUT ROWID"));
-            SqliteStatement insert(earlier, "INSERT INTO waiting VALUES (?1, ?2, ?3, ?4)");
-            for (const auto& [queued, waiting] :
-                 {std::pair{"2026-03-02T09:05:00.000Z", &second}, std::pair{"2026-03-02T09:00:00.000Z", &first}}) {
-                const QByteArray id = waiting->id.toUtf8();
-                const QByteArray json = toServerJson(*waiting);
-                const QByteArray queuedAt(queued);
-                insert.reset();
-                insert.bindText(1, id);
-                insert.bindInt64(2, waiting->isSubmitted() ? 1 : 0);
-                insert.bindText(3, json);
-                insert.bindText(4, queuedAt);
-                insert.step();
-                QVERIFY(!insert.failed());
-            }
-        }
-        HandInQueue queue;
-        QVERIFY2(queue.open(m_queuePath), qPrintable(queue.error()));
-        QCOMPARE(ids(queue.oldest(10)), (QStringList{first.id + u" submitted"_s, second.id + u" started"_s}));
-        QCOMPARE(queue.oldest(10).constFirst().json, toServerJson(first));
-
-        HandInQueue again; // a second opening finds nothing more to carry over
-        QVERIFY2(again.open(m_queuePath), qPrintable(again.error()));
-        QCOMPARE(again.count(), 2);
-    }
-
+    // Every record the store writes while the session runs reaches the server, the submitted
+    // version of each; the outbox is empty once the server has them all.
     void sender_handsInEveryRecordOnce()
     {
-        HandInQueue queue;
-        QVERIFY(queue.open(m_queuePath));
-        HandInSender sender(m_queuePath, u"service=lab1"_s, u"lab-pc-07"_s);
-        sender.start();
-        QList<HandInRecord> records;
+        QString error;
+        const std::unique_ptr<LabSession> lab = LabSession::start({u"service=lab1"_s, {}}, m_store->store(), &error);
+        QVERIFY2(lab, qPrintable(error));
+        QList<std::pair<QString, QString>> expected; // id, what the server holds of it
         for (int i = 0; i < 30; ++i) {
-            records.append(record());
-            QVERIFY(queue.add(records.last()));
-            sender.wake();
-            if (i % 2 == 0) {
-                records.last().submittedAt = u"2026-03-02T09:01:00.000Z"_s;
-                records.last().score = i % 3;
-                QVERIFY(queue.add(records.last()));
-                sender.wake();
-            }
+            const bool submitted = i % 2 == 0;
+            const AttemptRecord record = takeTest(i, submitted);
+            QVERIFY(!record.id.isEmpty());
+            expected.append(
+                {record.id, submitted ? u"%1 t %2"_s.arg(i % 2).arg(record.account) : u" f %1"_s.arg(record.account)});
         }
-        QVERIFY(sender.waitUntilEmpty(QDeadlineTimer(120000)));
-        QCOMPARE(queue.count(), 0);
-        for (const HandInRecord& handedIn : std::as_const(records))
-            QCOMPARE(onServer(handedIn.id), handedIn.score ? u"%1 t"_s.arg(*handedIn.score) : u" f"_s);
+        for (const auto& [id, held] : std::as_const(expected))
+            WAIT_COMPARE(onServer(id), held);
+        WAIT_COMPARE(outboxCount(m_store->filePath()), 0);
+        WAIT_COMPARE(lab->waiting(), 0);
     }
 
     void unreachableServer_keepsRecordsUntilTheNextStart()
     {
-        HandInQueue queue;
-        QVERIFY(queue.open(m_queuePath));
-        const HandInRecord waiting = record(1);
+        QTemporaryDir nowhere;
+        AttemptRecord waiting;
         {
-            // No server behind this socket.
-            HandInSender sender(m_queuePath, u"host=%1 port=1 dbname=tallyfern"_s.arg(m_dir.path()), u"pc"_s);
+            QString error;
+            const std::unique_ptr<LabSession> lab = LabSession::start(
+                {u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), {}}, m_store->store(), &error);
+            QVERIFY2(lab, qPrintable(error));
             std::optional<bool> reachable;
-            connect(&sender, &HandInSender::reachableChanged, this, [&reachable](bool now) { reachable = now; });
-            sender.start();
-            QVERIFY(queue.add(waiting));
-            sender.wake();
+            connect(lab->sender(), &HandInSender::reachableChanged, this, [&reachable](bool now) { reachable = now; });
+            waiting = takeTest(3);
             WAIT_VERIFY(reachable.has_value());
             QCOMPARE(*reachable, false);
-            QVERIFY(!sender.waitUntilEmpty(QDeadlineTimer(300)));
+            WAIT_COMPARE(lab->waiting(), 1);
         }
-        QCOMPARE(queue.count(), 1);
+        QCOMPARE(outboxCount(m_store->filePath()), 1);
         QCOMPARE(onServer(waiting.id), u"missing"_s);
 
-        HandInSender next(m_queuePath, u"service=lab1"_s, u"pc"_s); // the program's next start
-        next.start();
-        QVERIFY(next.waitUntilEmpty(QDeadlineTimer(120000)));
-        QCOMPARE(onServer(waiting.id), u"1 t"_s);
+        PreferenceStore* store = m_store->reopen(); // the program's next start
+        QString error;
+        const std::unique_ptr<LabSession> next = LabSession::start({u"service=lab1"_s, {}}, store, &error);
+        QVERIFY2(next, qPrintable(error));
+        WAIT_COMPARE(onServer(waiting.id), u"1 t %1"_s.arg(waiting.account));
+        WAIT_COMPARE(outboxCount(m_store->filePath()), 0);
+    }
+
+    // The records an earlier version left in its queue file beside the store move into the
+    // store's outbox at the next start, and go as that version wrote them; the file is gone.
+    void earlierQueue_recordsMoveIntoTheOutboxAndGo()
+    {
+        const QString started = newId();
+        const QString submitted = newId();
+        QVERIFY(writeEarlierQueue(m_store->filePath(), {{submitted, 1}, {started, -1}}));
+        QString error;
+        const std::unique_ptr<LabSession> lab = LabSession::start({u"service=lab1"_s, {}}, m_store->store(), &error);
+        QVERIFY2(lab, qPrintable(error));
+        QVERIFY(!QFile::exists(EarlierQueue::pathBeside(m_store->filePath())));
+        WAIT_COMPARE(onServer(submitted), u"1 t pupil"_s);
+        WAIT_COMPARE(onServer(started), u" f pupil"_s);
+        WAIT_COMPARE(outboxCount(m_store->filePath()), 0);
     }
 
     void setting_comesFromTheSystemScopeOnly()

@@ -23,6 +23,7 @@
 #include "ui/NavigationRail.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
+#include "ui/Snackbar.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -55,21 +58,22 @@ QString serverRecord(const QString& studentKey)
     return u"%1 %2 %3"_s.arg(row.text(0, 0), row.text(0, 1), row.text(0, 2));
 }
 
-// The server's question set and times of the record under the key, as the record here holds them.
+// The server's question set, times and account of the record under the key, as the record here
+// holds them.
 QString serverSetAndTimes(const QString& studentKey)
 {
     QString error;
     const auto teacher = PgConnection::open(u"service=teacher"_s, &error);
     if (!teacher)
         return error;
-    const PgResult row = teacher->exec("SELECT question_set, "
+    const PgResult row = teacher->exec("SELECT question_set, account, "
                                        "to_char(started_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
                                        "to_char(submitted_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
                                        "FROM tallyfern.attempts WHERE student_key = $1",
                                        {studentKey.toUtf8()});
     if (!row.ok() || row.rowCount() == 0)
         return row.ok() ? u"missing"_s : row.error();
-    return u"%1 %2 %3"_s.arg(row.text(0, 0), row.text(0, 1), row.text(0, 2));
+    return u"%1 %2 %3 %4"_s.arg(row.text(0, 0), row.text(0, 2), row.text(0, 3), row.text(0, 1));
 }
 
 // Types the student's details and presses Submit; the quiz then opens.
@@ -180,7 +184,7 @@ private:
     void startLab(const QString& conninfo, const QString& teacher = u"teacher"_s)
     {
         QString error;
-        m_lab = LabSession::start({conninfo, teacher}, m_store->filePath(), &error);
+        m_lab = LabSession::start({conninfo, teacher}, m_store->store(), &error);
         QVERIFY2(m_lab, qPrintable(error));
         LabSession::setCurrent(m_lab.get());
     }
@@ -243,6 +247,10 @@ private Q_SLOTS:
 
     void quizAttempt_isHandedInWithoutAFirstRunDialog()
     {
+        // The hand-in carries the account the record here does, whatever the session's USER says.
+        const QByteArray user = qgetenv("USER");
+        qunsetenv("USER");
+        const auto restoreUser = qScopeGuard([user] { qputenv("USER", user); });
         startLab(u"service=lab1"_s);
         MyApp app;
         app.show();
@@ -259,8 +267,9 @@ private Q_SLOTS:
         QVERIFY(local && local->size() == 1);
         QVERIFY(!local->constFirst().questionSet.isEmpty());
         QCOMPARE(serverSetAndTimes(key),
-                 u"%1 %2 %3"_s.arg(local->constFirst().questionSet, local->constFirst().startedAt,
-                                   local->constFirst().submittedAt));
+                 u"%1 %2 %3 %4"_s.arg(local->constFirst().questionSet, local->constFirst().startedAt,
+                                      local->constFirst().submittedAt, local->constFirst().account));
+        QVERIFY(!local->constFirst().account.isEmpty());
         QVERIFY(!app.homePage()->findChild<QLabel*>(u"waitingNotice"_s)->isVisible());
         // No admin password was asked for or stored: the teacher logs in with the server's.
         QVERIFY(!app.homePage()->passwordDialog());
@@ -278,7 +287,9 @@ private Q_SLOTS:
         startQuiz(app, u"Eli"_s, u"77"_s);
         WAIT_VERIFY(quizOf(app));
         answerAndSubmit(quizOf(app));
-        QCOMPARE(m_lab->waiting(), 1); // its started and submitted versions are one record
+        // Its started and submitted versions are one record.
+        WAIT_VERIFY(QCoro::waitFor(AttemptLog::records())->value(0).isSubmitted());
+        WAIT_COMPARE(m_lab->waiting(), 1);
         app.screens()->pop();
         WAIT_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
@@ -288,6 +299,71 @@ private Q_SLOTS:
         QCOMPARE(line->role(), QAccessible::StaticText);
         QCOMPARE(line->text(QAccessible::Name), notice->text());
         QVERIFY(!line->state().invisible);
+    }
+
+    // A teacher's import announced while a fetch runs is fetched after it: the fetch under way
+    // read the server before the import (its query waited for the table the import locked).
+    void importAnnouncedDuringAFetch_isFetchedAfterIt()
+    {
+        LabQuestionSet set(u"service=lab1"_s); // no sender: the test alone announces the import
+        set.setCheckInterval(std::chrono::hours(1));
+        QString error;
+        const auto importer = PgConnection::open(u"service=admin"_s, &error);
+        const auto watcher = PgConnection::open(u"service=admin"_s, &error);
+        QVERIFY2(importer && watcher, qPrintable(error));
+        QVERIFY(importer->exec("BEGIN").ok());
+        QVERIFY(importer->exec("LOCK TABLE tallyfern.question_sets IN ACCESS EXCLUSIVE MODE").ok());
+        set.refresh();
+        WAIT_VERIFY(watcher
+                        ->exec("SELECT count(*) FROM pg_stat_activity WHERE usename = 'lab1' AND "
+                               "wait_event_type = 'Lock'")
+                        .text(0, 0) != u"0"_s);
+        const QString subject = uniqueSubject();
+        const QByteArray json = questionsJson({{u"New?"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"a"_s}});
+        QVERIFY(importer->exec("SELECT tallyfern.import_question_set($1, $2)", {json, subject.toUtf8()}).ok());
+        set.refresh(); // the import's notification, delivered while the fetch waits
+        QVERIFY(importer->exec("COMMIT").ok());
+        WAIT_COMPARE(m_store->store()->text(u"subject"_s), std::optional<QString>(subject));
+        QCOMPARE(m_store->store()->textUtf8(u"ques"_s), std::optional<QByteArray>(json));
+    }
+
+    // The page closes while this machine stores an import the server has taken: the set stays
+    // here, and the teacher is told it was imported, not that it was not saved.
+    void importTakenByTheServer_staysWhenThePageCloses()
+    {
+        const QString teacher = makeTeacher(u"chalk-8"_s);
+        QVERIFY(!teacher.isEmpty());
+        startLab(u"service=lab1"_s, teacher);
+        MyApp app;
+        ScriptedChooser::installOn(&app)->answer = [](ScriptedChooser::Kind, const FileChooser::Request&) {
+            return QFINDTESTDATA("../data/import-three.csv");
+        };
+        app.show();
+        AdminPage* admin = logInAsTeacher(app, u"chalk-8"_s);
+        QVERIFY(admin);
+        QTest::mouseClick(admin->findChild<RailDestination*>(u"questionsDestination"_s), Qt::LeftButton);
+        QPointer<AdminQuestions> page = admin->findChild<AdminQuestions*>();
+        QVERIFY(page);
+        QTest::mouseClick(page->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+        QPointer<ImportDialog> dialog = admin->findChild<ImportDialog*>(u"importDialog"_s);
+        QVERIFY(dialog);
+        const QString subject = uniqueSubject();
+        QTest::keyClicks(dialog->subjectField()->lineEdit(), subject);
+
+        // The store's writer is held, so this machine's writes wait until the page has closed.
+        auto held = std::make_shared<QSemaphore>();
+        m_store->store()->onWriterConnection([held](SqliteConnection*) { held->acquire(); });
+        const auto release = qScopeGuard([held] { held->release(); });
+        QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+        WAIT_VERIFY(serverCurrentSet().startsWith(subject + u'\n'));
+        QTest::mouseClick(admin->findChild<RailDestination*>(u"resultsDestination"_s), Qt::LeftButton);
+        QVERIFY(!page || !page->isVisible());
+        held->release();
+
+        WAIT_VERIFY(Snackbar::current(&app) && Snackbar::current(&app)->text().startsWith(u"Imported"_s));
+        QCOMPARE(m_store->store()->text(u"subject"_s), std::optional<QString>(subject));
+        QCOMPARE(serverCurrentSet(),
+                 subject + u'\n' + QString::fromUtf8(m_store->store()->textUtf8(u"ques"_s).value()));
     }
 
     void teacherImport_reachesTheServerAndAnotherMachinesNextQuiz()

@@ -181,6 +181,21 @@ private Q_SLOTS:
         QCOMPARE(rowOf(id), row);
     }
 
+    // The started version counted the set the machine held when the test started; the submitted
+    // one counts the questions answered, and its score is checked against those.
+    void submittedVersion_bringsItsQuestionCount()
+    {
+        const QString id = newId();
+        QJsonObject started = record(id, -1);
+        started[u"question_count"_s] = 0;
+        QVERIFY(handIn(*m_lab, started));
+        QVERIFY(handIn(*m_lab, record(id, 3)));
+        QCOMPARE(rowOf(id), u"1 3 lab1 t"_s);
+        QCOMPARE(
+            m_teacher->exec("SELECT question_count FROM tallyfern.attempts WHERE id = $1", {id.toUtf8()}).text(0, 0),
+            u"3"_s);
+    }
+
     void oneBatch_withBothVersionsOfAnId_keepsTheSubmittedOne()
     {
         const QString id = newId();

@@ -13,13 +13,14 @@
 #include "Wait.h"
 #include "access/PasswordHash.h"
 #include "attempts/AttemptLog.h"
-#include "lab/HandInRecord.h"
 #include "lab/LabSession.h"
 #include "lab/PgConnection.h"
 #include "lab/ServerAttempts.h"
+#include "lab/ServerJson.h"
 #include "models/ResultListModel.h"
 #include "rows_reference.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
+#include "text/StudentKey.h"
 #include "ui/NavigationRail.h"
 #include "ui/ResultListView.h"
 #include "ui/ScreenDialog.h"
@@ -56,38 +57,39 @@ QuestionRows startingRows()
 }
 
 // A submitted record of the subject, as another lab machine hands it in.
-HandInRecord recordOf(const QString& name, const QString& subject)
+AttemptRecord recordOf(const QString& name, const QString& subject)
 {
-    HandInRecord record;
+    AttemptRecord record;
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     record.rollNumber = u"12"_s;
     record.name = record.nameTyped = name;
     record.className = u"7th"_s;
     record.subject = subject;
-    record.studentKey = u"12-%1-7th-%2"_s.arg(name, subject);
+    record.studentKey = joinStudentKey(record.rollNumber, name, record.className, subject);
     record.questionSet = AttemptTable::fingerprint(questionsJson(startingRows()));
     record.startedAt = u"2026-12-17T09:00:00.000Z"_s;
     record.submittedAt = u"2026-12-17T09:05:00.250Z"_s;
     record.questionCount = 2;
     record.score = 1;
-    record.answers = {0, std::nullopt};
+    record.answers = {0, -1};
     record.host = u"lab-pc-2"_s;
     record.account = u"student"_s;
     return record;
 }
 
 // Hands the records in over `connection` (a lab machine's login), one call each; the error or "".
-QString handIn(PgConnection& connection, const QList<HandInRecord>& records)
+QString handIn(PgConnection& connection, const QList<AttemptRecord>& records)
 {
-    for (const HandInRecord& record : records) {
-        const PgResult stored = connection.exec("SELECT tallyfern.hand_in_attempt($1::jsonb)", {toServerJson(record)});
+    for (const AttemptRecord& record : records) {
+        const PgResult stored =
+            connection.exec("SELECT tallyfern.hand_in_attempt($1::jsonb)", {ServerJson::of(record)});
         if (!stored.ok())
             return stored.error();
     }
     return {};
 }
 
-QString handIn(const QString& service, const QList<HandInRecord>& records)
+QString handIn(const QString& service, const QList<AttemptRecord>& records)
 {
     QString error;
     const auto machine = PgConnection::open(u"service="_s + service, &error);
@@ -168,7 +170,7 @@ private:
         QVERIFY(StoreFixture::flag(m_store->store()->setText(u"ques"_s, QString::fromUtf8(json))));
         QVERIFY(StoreFixture::flag(m_store->store()->setText(u"subject"_s, u"Maths"_s)));
         QString error;
-        m_lab = LabSession::start({u"service=lab1"_s, m_teacher}, m_store->filePath(), &error);
+        m_lab = LabSession::start({u"service=lab1"_s, m_teacher}, m_store->store(), &error);
         QVERIFY2(m_lab, qPrintable(error));
         LabSession::setCurrent(m_lab.get());
     }
@@ -247,11 +249,14 @@ private Q_SLOTS:
     void resultsPage_listsEveryMachinesRecordsFromTheServer()
     {
         const QString subject = uniqueText(u"Server "_s);
-        const HandInRecord fromAnother = recordOf(u"ann"_s, subject);
+        const AttemptRecord fromAnother = recordOf(u"ann"_s, subject);
         QCOMPARE(handIn(u"lab2"_s, {fromAnother}), QString());
-        // A record in this machine's own store alone is not the lab's.
+        // A record in this machine's own store alone (written before it was a lab machine) is not
+        // the lab's.
+        m_store->store()->setHandingIn(false);
         const AttemptRecord localOnly = AttemptLog::begin(u"13"_s, u"bo"_s, u"Bo"_s, u"7th"_s, subject);
         QVERIFY(QCoro::waitFor(AttemptLog::start(localOnly)));
+        m_store->store()->setHandingIn(true);
 
         const TeacherWindow window = openTeacherResults(Listen::No);
         QVERIFY(window.results);
@@ -268,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(shown.host, u"lab-pc-2"_s);
 
         // The page's first entries come from a read of their own: the head of every record, in order.
-        QList<HandInRecord> many;
+        QList<AttemptRecord> many;
         for (int i = 0; i < int(AttemptLog::firstPieceSize) + 20; ++i)
             many.append(recordOf(u"pupil %1"_s.arg(i), subject));
         QCOMPARE(handIn(u"lab2"_s, many), QString());
@@ -299,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(live.results);
         AdminResults* const results = live.results;
         // A search shown stays shown over the new list, and the keyboard's current entry current.
-        const HandInRecord first = recordOf(u"cy"_s, subject);
+        const AttemptRecord first = recordOf(u"cy"_s, subject);
         QCOMPARE(handIn(u"lab3"_s, {first}), QString());
         WAIT_VERIFY(results->fullList().contains(first.studentKey));
         results->searchEdit()->setText(subject.toLower());
@@ -308,7 +313,7 @@ private Q_SLOTS:
         results->listView()->setCurrentIndex(results->model()->index(0));
 
         // Sorted before it: the same times, an id that comes first.
-        HandInRecord arriving = recordOf(u"cy"_s, subject);
+        AttemptRecord arriving = recordOf(u"cy"_s, subject);
         arriving.id = u"00000000-0000-4000-8000-"_s +
                       QString::number(QRandomGenerator::global()->bounded(1000000000)).rightJustified(12, u'0');
         QCOMPARE(handIn(u"lab3"_s, {arriving}), QString());
@@ -329,7 +334,7 @@ private Q_SLOTS:
         WAIT_VERIFY(home->isLoaded());
         QVERIFY(listening());
         const qsizetype before = home->data().figures.submitted;
-        const HandInRecord arriving = recordOf(u"gil"_s, uniqueText(u"Dash "_s));
+        const AttemptRecord arriving = recordOf(u"gil"_s, uniqueText(u"Dash "_s));
         QCOMPARE(handIn(u"lab3"_s, {arriving}), QString());
         WAIT_COMPARE(home->data().figures.submitted, before + 1);
         QVERIFY(home->data().figures.subjects.contains(arriving.subject));
@@ -343,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(live.results);
         AdminResults* const results = live.results;
         QSignalSpy changes(m_lab->serverAttempts(), &AttemptSource::recordsChanged);
-        QList<HandInRecord> burst;
+        QList<AttemptRecord> burst;
         for (int i = 0; i < 40; ++i)
             burst.append(recordOf(u"pupil%1"_s.arg(i), subject));
         // Forty hand-ins, each its own commit and notification, while the window is busy.
@@ -354,7 +359,7 @@ private Q_SLOTS:
         const auto arrived = [&] {
             const QStringList keys = results->fullList();
             return std::all_of(burst.cbegin(), burst.cend(),
-                               [&](const HandInRecord& r) { return keys.contains(r.studentKey); });
+                               [&](const AttemptRecord& r) { return keys.contains(r.studentKey); });
         };
         WAIT_VERIFY(arrived());
         // How many readings the burst cost depends on when the notices came (BurstCoalescer's own
@@ -430,7 +435,7 @@ private Q_SLOTS:
         // The role's own sessions start in another time zone than the program's.
         const QByteArray zone = "ALTER ROLE " + m_teacher.toUtf8() + " SET TimeZone = 'Asia/Kolkata'";
         QCOMPARE(admin()->exec(zone.constData()).error(), QString());
-        const HandInRecord record = recordOf(u"eve"_s, uniqueText(u"Again "_s));
+        const AttemptRecord record = recordOf(u"eve"_s, uniqueText(u"Again "_s));
         QCOMPARE(handIn(u"lab2"_s, {record}), QString());
         const TeacherWindow live = openTeacherResults(Listen::Yes);
         QVERIFY(live.results);
@@ -442,7 +447,7 @@ private Q_SLOTS:
                             {m_teacher.toUtf8()})
                      .error(),
                  QString());
-        const HandInRecord later = recordOf(u"fay"_s, record.subject);
+        const AttemptRecord later = recordOf(u"fay"_s, record.subject);
         QCOMPARE(handIn(u"lab3"_s, {later}), QString());
         // Heard once the listener is back, read over the teacher's connection made again.
         WAIT_VERIFY(results->fullList().contains(later.studentKey));
@@ -455,7 +460,7 @@ private Q_SLOTS:
     void serverGone_thePagesSaySo()
     {
         const QString subject = uniqueText(u"Gone "_s);
-        const HandInRecord before = recordOf(u"di"_s, subject);
+        const AttemptRecord before = recordOf(u"di"_s, subject);
         QCOMPARE(handIn(u"lab2"_s, {before}), QString());
         const TeacherWindow window = openTeacherResults(Listen::No);
         QVERIFY(window.results);

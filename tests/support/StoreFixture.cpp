@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/SqliteConnection.h"
 #include "text/JsonRows.h"
 

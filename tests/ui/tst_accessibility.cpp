@@ -474,22 +474,10 @@ qsizetype spokenCount(QAccessible::Event type, QObject* object)
                          [&](const SentEvent& sent) { return sent.type == type && sent.object == object; });
 }
 
-// A record of this machine's, as a test's start hands it in.
-HandInRecord startedRecord()
+// A test started on this machine: its record, marked to be handed in on a lab machine.
+bool startTest()
 {
-    HandInRecord record;
-    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    record.rollNumber = u"8"_s;
-    record.name = record.nameTyped = u"Hal"_s;
-    record.className = u"5th"_s;
-    record.subject = u"Science"_s;
-    record.studentKey = u"8-Hal-5th-Science"_s;
-    record.startedAt = u"2026-03-02T09:00:00.000Z"_s;
-    record.questionCount = 1;
-    record.answers = {std::nullopt};
-    record.host = LabSession::hostName();
-    record.account = LabSession::accountName();
-    return record;
+    return QCoro::waitFor(AttemptLog::start(AttemptLog::begin(u"8"_s, u"hal"_s, u"Hal"_s, u"5th"_s, u"Science"_s)));
 }
 
 // What a screen reader makes of the events since `from`: it announces the object of the last focus
@@ -778,7 +766,7 @@ private Q_SLOTS:
         QTemporaryDir nowhere;
         QString error;
         const std::unique_ptr<LabSession> lab = LabSession::start(
-            {u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), u"teacher"_s}, fixture.filePath(), &error);
+            {u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), u"teacher"_s}, fixture.store(), &error);
         QVERIFY2(lab, qPrintable(error));
         LabSession::setCurrent(lab.get());
         const auto noLab = qScopeGuard([] { LabSession::setCurrent(nullptr); });
@@ -789,15 +777,15 @@ private Q_SLOTS:
         QVERIFY(notice && !notice->isVisible());
         QCOMPARE(spokenCount(announcementEvent, notice), 0);
 
-        QVERIFY(lab->handIn(startedRecord()));
+        QVERIFY(startTest());
         WAIT_VERIFY(notice->isVisible());
         QCOMPARE(spokenCount(announcementEvent, notice), 1);
         QAccessibleInterface* line = QAccessible::queryAccessibleInterface(notice);
         QCOMPARE(line->text(QAccessible::Name), u"1 result waits to be sent to the school's server"_s);
 
         const qsizetype nameChanges = spokenCount(QAccessible::NameChanged, notice);
-        QVERIFY(lab->handIn(startedRecord()));
-        QCOMPARE(line->text(QAccessible::Name), u"2 results wait to be sent to the school's server"_s);
+        QVERIFY(startTest());
+        WAIT_COMPARE(line->text(QAccessible::Name), u"2 results wait to be sent to the school's server"_s);
         QVERIFY(spokenCount(QAccessible::NameChanged, notice) > nameChanges);
         QCOMPARE(spokenCount(announcementEvent, notice), 1); // not said again at every count
 

@@ -4,9 +4,10 @@
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
+#include "record/ScoreText.h"
 #include "results/ResultCsv.h"
 #include "results/ResultStatistics.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "ui/AccessibleFactory.h"
 #include "ui/PrintProgressDialog.h"
 #include "ui/ResultReport.h"
@@ -123,7 +124,7 @@ private:
         for (const AttemptValue& attempt : attempts) {
             AttemptRecord record = AttemptLog::beginForKey(attempt.key);
             record.nameTyped = record.name.toUpper();
-            if (const auto score = AttemptTable::scoreOfText(attempt.value)) {
+            if (const auto score = ScoreText::parse(attempt.value)) {
                 record.score = score->first;
                 record.questionCount = score->second;
                 record.submittedAt = record.startedAt;

@@ -36,10 +36,6 @@ QString timeNow();
 QByteArray answersJson(const QList<qint8>& answers);
 std::optional<QList<qint8>> answersFromJson(QByteArrayView json);
 
-// "12 / 20" read back: ASCII digits, " / ", ASCII digits, at least one question and no more
-// correct answers than questions; none for anything else.
-std::optional<std::pair<int, int>> scoreOfText(QStringView text);
-
 // Writes records on one connection, its statements prepared once. `questions` is the stored
 // question list the test was taken on: its fingerprint fills a record that has none, and the list
 // is kept in question_sets the first time it is seen. A started record is only ever inserted; a
@@ -86,6 +82,12 @@ bool readInPieces(SqliteConnection& db, bool withAnswers, qsizetype firstPiece, 
 // id), with the answers of the submitted ones taken on `questionSet` (a fingerprint), packed for its
 // `questions` questions; none when the table cannot be read.
 std::optional<AttemptScores> readScores(SqliteConnection& db, const QString& questionSet, qsizetype questions);
+// Rows of "SELECT <the record's columns>, otherColumns rest", where rest joins the attempts table
+// to another (attempts.id is NULL in a row without a record): `take` gets each row's record with
+// its answers (none in such a row), the row, and the index of otherColumns' first column. False
+// when the rows cannot be read.
+bool readJoined(SqliteConnection& db, const QByteArray& otherColumns, const QByteArray& rest,
+                const std::function<void(std::optional<AttemptRecord>, const SqliteStatement&, int)>& take);
 // One record with its answers; none when there is no such record or it cannot be read.
 std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id);
 // The question list kept under a fingerprint; none when it is not kept.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "lab/HandInRecord.h"
+#include "lab/ServerJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,20 +7,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace ServerJson {
+
 namespace {
 
 QJsonValue textOrNull(const QString& text)
 {
-    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
 } // namespace
 
-QByteArray toServerJson(const HandInRecord& record)
+QByteArray of(const AttemptRecord& record)
 {
     QJsonArray answers;
-    for (const std::optional<int>& answer : record.answers)
-        answers.append(answer ? QJsonValue(*answer) : QJsonValue(QJsonValue::Null));
+    for (const qint8 answer : record.answers)
+        answers.append(answer >= 0 && answer <= 3 ? QJsonValue(int(answer)) : QJsonValue(QJsonValue::Null));
     const QJsonObject object{{u"id"_s, record.id},
                              {u"roll_number"_s, record.rollNumber},
                              {u"name"_s, record.name},
@@ -39,3 +41,5 @@ QByteArray toServerJson(const HandInRecord& record)
                              {u"carried_over"_s, record.carriedOver}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
+
+} // namespace ServerJson

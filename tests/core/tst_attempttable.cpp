@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreFixture.h"
 #include "attempts/AttemptLog.h"
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 
@@ -47,7 +47,7 @@ void writeLayoutOne(const QString& filePath, const QString& rows)
 
 } // namespace
 
-class TestAttemptRecord : public QObject {
+class TestAttemptTable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -85,30 +85,6 @@ private Q_SLOTS:
         QVERIFY(!AttemptTable::answersFromJson(json));
     }
 
-    void scoreText_isReadBackOnlyInTheFormTheQuizWrites_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("correct"); // -1: no score
-        QTest::addColumn<int>("outOf");
-        QTest::newRow("score") << u"12 / 20"_s << 12 << 20;
-        QTest::newRow("zero") << u"0 / 1"_s << 0 << 1;
-        QTest::newRow("not submitted") << u"Not Submited"_s << -1 << 0;
-        QTest::newRow("no questions") << u"0 / 0"_s << -1 << 0;
-        QTest::newRow("more than all") << u"6 / 5"_s << -1 << 0;
-        QTest::newRow("blank around") << u" 3 / 5"_s << -1 << 0;
-        QTest::newRow("empty") << QString() << -1 << 0;
-    }
-    void scoreText_isReadBackOnlyInTheFormTheQuizWrites()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, correct);
-        QFETCH(int, outOf);
-        const auto score = AttemptTable::scoreOfText(text);
-        QCOMPARE(score.has_value(), correct >= 0);
-        if (score)
-            QCOMPARE(*score, std::pair(correct, outOf));
-    }
-
     // The older layout is brought up to date at its first open: every row stays byte for byte, and
     // each entry of the attempt list becomes a record from the text under its key then.
     void layoutOne_isUpgradedKeepingEveryRowAndCarryingEachEntryOver()
@@ -133,7 +109,8 @@ private Q_SLOTS:
         QVERIFY2(store, qPrintable(error));
         PreferenceStore::setShared(store.get());
         QCOMPARE(dump(path, preferenceRows), before);
-        QCOMPARE(scalar(path, "PRAGMA user_version"), u"3"_s);
+        QCOMPARE(scalar(path, "PRAGMA user_version"), QString::number(StoreFile::schemaVersion));
+        QCOMPARE(scalar(path, "SELECT count(*) FROM outbox"), u"0"_s);
 
         const std::optional<QList<AttemptRecord>> records = QCoro::waitFor(AttemptLog::records(true));
         QVERIFY(records);
@@ -185,14 +162,22 @@ private Q_SLOTS:
         QCOMPARE(store->integer(u"theme"_s), std::optional<qint64>(0));
     }
 
-    // A store of layout 2 gets the index of the list's order at its first open; every row, the
-    // records' included, stays as it was, and the records are listed in the same order.
-    void layoutTwo_isUpgradedWithTheListsIndexKeepingEveryRow()
+    // A store of layout 2 gets the index of the list's order at its first open, and one of layout 2
+    // or 3 the outbox, empty; every row, the records' included, stays as it was, and the records
+    // are listed in the same order.
+    void olderLayout_isUpgradedKeepingEveryRow_data()
     {
+        QTest::addColumn<int>("version");
+        QTest::newRow("layout 2: no index of the list's order, no outbox") << 2;
+        QTest::newRow("layout 3: no outbox") << 3;
+    }
+    void olderLayout_isUpgradedKeepingEveryRow()
+    {
+        QFETCH(int, version);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"preferences.sqlite"_s);
         QString error;
-        QVERIFY2(StoreFile::create(path, 2, &error), qPrintable(error));
+        QVERIFY2(StoreFile::create(path, version, &error), qPrintable(error));
         // Written out of their order: two carried over, three with times (one never submitted).
         QVERIFY(StoreFixture::execOnFile(path, uR"(
             INSERT INTO preferences VALUES ('studentList', 'list', '["1-a-5th-x","2-b-5th-x","3-c-5th-x"]');
@@ -215,7 +200,8 @@ private Q_SLOTS:
         auto store = PreferenceStore::open(path, &error);
         QVERIFY2(store, qPrintable(error));
         PreferenceStore::setShared(store.get());
-        QCOMPARE(scalar(path, "PRAGMA user_version"), u"3"_s);
+        QCOMPARE(scalar(path, "PRAGMA user_version"), QString::number(StoreFile::schemaVersion));
+        QCOMPARE(scalar(path, "SELECT count(*) FROM outbox"), u"0"_s);
         QCOMPARE(dump(path, preferenceRows), preferencesBefore);
         QCOMPARE(dump(path, attemptRows), attemptsBefore);
         SqliteConnection db;
@@ -301,5 +287,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAttemptRecord)
-#include "tst_attemptrecord.moc"
+QTEST_GUILESS_MAIN(TestAttemptTable)
+#include "tst_attempttable.moc"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/AttemptRecord.h"
+#include "store/AttemptTable.h"
 
+#include "record/ScoreText.h"
 #include "store/SqliteConnection.h"
 #include "text/JsonRows.h"
 #include "text/StringArena.h"
@@ -25,9 +26,19 @@ constexpr const char* insertColumns =
     "started_at, submitted_at, question_count, score, answers, host, account, carried_over, list_position) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ";
 
-constexpr const char* selectColumns =
-    "SELECT id, roll_number, name, name_typed, class, subject, student_key, question_set, started_at, "
-    "submitted_at, question_count, score, host, account, carried_over, list_position, answers FROM attempts ";
+// The columns RecordReader reads, in its order; named with their table, so that a query that joins
+// another one (the outbox) can select them too.
+constexpr const char* recordColumns =
+    "attempts.id, attempts.roll_number, attempts.name, attempts.name_typed, attempts.class, attempts.subject, "
+    "attempts.student_key, attempts.question_set, attempts.started_at, attempts.submitted_at, "
+    "attempts.question_count, attempts.score, attempts.host, attempts.account, attempts.carried_over, "
+    "attempts.list_position, attempts.answers";
+constexpr int recordColumnCount = 17;
+
+QByteArray selectColumns()
+{
+    return QByteArray("SELECT ") + recordColumns + " FROM attempts ";
+}
 
 // A text column: the bytes outlive the statement's step in `held`.
 void bindText(SqliteStatement& statement, int index, const QString& text, QList<QByteArray>& held)
@@ -225,29 +236,6 @@ std::optional<QList<qint8>> answersFromJson(QByteArrayView json)
     return answers;
 }
 
-std::optional<std::pair<int, int>> scoreOfText(QStringView text)
-{
-    const qsizetype slash = text.indexOf(u" / ");
-    if (slash <= 0)
-        return std::nullopt;
-    const auto number = [](QStringView digits) -> std::optional<int> {
-        if (digits.isEmpty() || digits.size() > 9)
-            return std::nullopt;
-        int value = 0;
-        for (const QChar c : digits) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        return value;
-    };
-    const std::optional<int> correct = number(text.first(slash));
-    const std::optional<int> outOf = number(text.sliced(slash + 3));
-    if (!correct || !outOf || *outOf < 1 || *correct > *outOf)
-        return std::nullopt;
-    return std::pair{*correct, *outOf};
-}
-
 Writer::Writer(SqliteConnection& db) : m_db(db) {}
 
 Writer::~Writer() = default;
@@ -335,7 +323,7 @@ bool carryOver(SqliteConnection& db, const QStringList& keys,
         record.subject = parts.subject.toString();
         record.studentKey = key;
         if (const std::optional<QString> value = valueOf(key))
-            if (const auto score = scoreOfText(*value)) {
+            if (const auto score = ScoreText::parse(*value)) {
                 record.score = score->first;
                 record.questionCount = score->second;
             }
@@ -353,8 +341,8 @@ bool readInPieces(SqliteConnection& db, bool withAnswers, qsizetype firstPiece, 
                   const std::function<bool(QList<AttemptRecord>)>& take)
 {
     // The order is the index's (attempts_in_list_order), so the first records come without a sort.
-    SqliteStatement rows(db, QByteArray(QByteArray(selectColumns) + "ORDER BY carried_over DESC, list_position, "
-                                                                    "coalesce(submitted_at, started_at), id")
+    SqliteStatement rows(db, QByteArray(selectColumns() + "ORDER BY carried_over DESC, list_position, "
+                                                          "coalesce(submitted_at, started_at), id")
                                  .constData());
     if (!rows.isValid())
         return false;
@@ -420,9 +408,26 @@ std::optional<AttemptScores> readScores(SqliteConnection& db, const QString& que
     return scores;
 }
 
+bool readJoined(SqliteConnection& db, const QByteArray& otherColumns, const QByteArray& rest,
+                const std::function<void(std::optional<AttemptRecord>, const SqliteStatement&, int)>& take)
+{
+    SqliteStatement rows(
+        db, QByteArray("SELECT " + QByteArray(recordColumns) + ", " + otherColumns + ' ' + rest).constData());
+    if (!rows.isValid())
+        return false;
+    RecordReader reader;
+    while (rows.step()) {
+        std::optional<AttemptRecord> record;
+        if (!rows.columnIsNull(0))
+            record = reader.recordFrom(rows, true);
+        take(std::move(record), rows, recordColumnCount);
+    }
+    return !rows.failed();
+}
+
 std::optional<AttemptRecord> readOne(SqliteConnection& db, const QString& id)
 {
-    SqliteStatement row(db, QByteArray(QByteArray(selectColumns) + "WHERE id = ?").constData());
+    SqliteStatement row(db, QByteArray(selectColumns() + "WHERE id = ?").constData());
     const QByteArray idUtf8 = id.toUtf8();
     row.bindText(1, idUtf8);
     if (!row.step())
