@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The lab machine's side: the system-wide setting, the queue of records that wait, and the sender
 // that hands them to the test cluster (tests/lab/test-server.sh).
+#include "LabTestServer.h"
 #include "Wait.h"
 #include "lab/HandInQueue.h"
 #include "lab/HandInSender.h"
@@ -82,6 +83,8 @@ private:
     QString m_queuePath;
 
 private Q_SLOTS:
+    void initTestCase() { LabTestServer::use(); }
+
     void init() { m_queuePath = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u".sqlite"_s); }
 
     void queue_keepsOneVersionPerId_data()
@@ -225,6 +228,9 @@ private Q_SLOTS:
 
     void setting_comesFromTheSystemScopeOnly()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the system scope is the registry on Windows, which tst_labsetting writes and reads back");
+#endif
         QTemporaryDir system;
         QTemporaryDir user;
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system.path()));
