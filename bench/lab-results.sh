@@ -17,6 +17,6 @@ pg_cluster_setup "$here/../server/setup.sql"
 pg_cluster_lab_logins 1
 pg_cluster_login teacher tallyfern_teacher "pw-teacher-$RANDOM$RANDOM"
 
-server="host=$PG_SOCKET port=$PG_PORT dbname=tallyfern"
+server="host=$PG_SOCKET port=$PG_PORT dbname=tallyfern passfile=$PG_DIR/pgpass"
 echo "(server: PostgreSQL $("$PG_BIN/postgres" --version | awk '{print $3}') on a Unix socket, fsync on)"
 "$build/bench/lab-results" "$server user=tfadmin" "$server user=teacher" "$server user=lab1" "$count"

@@ -23,7 +23,7 @@ done
 mkdir -p "$work/queues"
 
 echo "(server: PostgreSQL $("$PG_BIN/postgres" --version | awk '{print $3}') on a Unix socket, fsync on; queues in $work)"
-"$build/bench/lab-handin" clients "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab%1" $clients $rounds \
+"$build/bench/lab-handin" clients "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab%1 passfile=$PG_DIR/pgpass" $clients $rounds \
     "$work/queues"
 
 # pgbench: the same function, one record per call, 40 clients on 8 threads.
@@ -45,5 +45,5 @@ print(f"pgbench, same function, {'"$clients"'} clients: median {lat[n // 2]:.2f}
 '
 grep -E '^tps' "$work/pgbench.out" | awk '{printf "%.0f calls/s\n", $3}'
 
-"$build/bench/lab-handin" backlog "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab1" \
+"$build/bench/lab-handin" backlog "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab1 passfile=$PG_DIR/pgpass" \
     "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=tfadmin" 10000 "$work/queues"

@@ -15,6 +15,10 @@ function(tallyfern_windows_package target)
     # The installers show the licence; WiX takes it only as .txt or .rtf.
     configure_file(${TALLYFERN_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt COPYONLY)
     install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+    # Group Policy's administrative template for the lab's server setting (src/lab/LabSetting.cpp),
+    # which IT copies into PolicyDefinitions (docs/it-guide.md).
+    install(FILES ${TALLYFERN_SOURCE_DIR}/packaging/windows/Tallyfern.admx DESTINATION policy)
+    install(FILES ${TALLYFERN_SOURCE_DIR}/packaging/windows/en-US/Tallyfern.adml DESTINATION policy/en-US)
 
     if(MSVC)
         tallyfern_deploy_with_windeployqt(${target})

@@ -7,10 +7,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+#ifdef Q_OS_WIN
+// IT writes Windows paths as Windows has them (sslrootcert=C:\ProgramData\School\ca.crt), and libpq
+// reads a backslash in a connection string as an escape (that one as C:ProgramDataSchoolca.crt): in the
+// setting a backslash is always itself, so each goes to libpq doubled, quoted values too. A URI
+// (postgresql://…) carries its paths percent-encoded and goes as it is.
+QString keepBackslashes(const QString& connection)
+{
+    if (connection.startsWith(u"postgresql://"_s) || connection.startsWith(u"postgres://"_s))
+        return connection;
+    QString escaped = connection;
+    return escaped.replace(u'\\', u"\\\\"_s);
+}
+#else
+QString keepBackslashes(const QString& connection)
+{
+    return connection;
+}
+#endif
+
 LabSetting readFrom(const QSettings& settings)
 {
     LabSetting setting;
-    setting.connection = settings.value(u"Server/connection"_s).toString().trimmed();
+    setting.connection = keepBackslashes(settings.value(u"Server/connection"_s).toString().trimmed());
     setting.teacher = settings.value(u"Server/teacher"_s).toString().trimmed();
     return setting;
 }

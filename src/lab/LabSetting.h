@@ -11,6 +11,8 @@
 //     connection=service=tallyfern-lab      a libpq service name or connection string
 //     teacher=ms_rahman                     the teacher's login role
 // Never a password: libpq takes those from pg_service.conf and .pgpass, or a client certificate.
+// On Windows a backslash in connection is a path's (sslrootcert=C:\ProgramData\School\ca.crt), and
+// connection holds it escaped for libpq.
 struct LabSetting {
     QString connection;
     QString teacher;

@@ -4,6 +4,11 @@
 #include <libpq-fe.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QMutex>
+#include <QProcessEnvironment>
+
+#include <map>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -28,7 +33,58 @@ void setSessionDefaults(pg_conn* connection)
     PQclear(set);
 }
 
+QMutex environmentMutex;
+QString testFolder;   // guarded by environmentMutex
+QString testPassFile; // guarded by environmentMutex
+
+// The PG* variables a connection may see, and their values: none but the null device as the user's
+// service file, unless a test stands in for the system's files.
+std::map<QString, QString> allowedVariables()
+{
+#ifdef Q_OS_WIN
+    std::map<QString, QString> allowed{{u"PGSERVICEFILE"_s, u"NUL"_s}};
+#else
+    std::map<QString, QString> allowed{{u"PGSERVICEFILE"_s, u"/dev/null"_s}};
+#endif
+    if (!testFolder.isEmpty())
+        allowed[u"PGSYSCONFDIR"_s] = QDir::toNativeSeparators(testFolder);
+    if (!testPassFile.isEmpty())
+        allowed[u"PGPASSFILE"_s] = QDir::toNativeSeparators(testPassFile);
+    return allowed;
+}
+
+// Clears what the account could have put in the environment for libpq (a different host, sslmode,
+// service file or password file) before a connection starts. Once the environment is as it must
+// be this only reads it, so connections on other threads see no change.
+void keepToSystemFiles()
+{
+    const QMutexLocker lock(&environmentMutex);
+    const std::map<QString, QString> allowed = allowedVariables();
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (!name.startsWith(u"PG"_s, Qt::CaseInsensitive))
+            continue;
+        const auto kept = allowed.find(name.toUpper());
+        if (kept == allowed.end() || environment.value(name) != kept->second)
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+    for (const auto& [name, value] : allowed) {
+        if (qEnvironmentVariable(name.toLatin1().constData()) != value)
+            qputenv(name.toLatin1().constData(), value.toLocal8Bit());
+    }
+}
+
 } // namespace
+
+void PgConnection::useSystemFilesForTests(const QString& folder, const QString& passFile)
+{
+    {
+        const QMutexLocker lock(&environmentMutex);
+        testFolder = folder;
+        testPassFile = passFile;
+    }
+    keepToSystemFiles();
+}
 
 PgConnection::~PgConnection()
 {
@@ -46,6 +102,7 @@ std::unique_ptr<PgConnection> PgConnection::openAs(const QString& conninfo, cons
     // Defaults first, so that the setting's own values override them: a server that does not
     // answer (a cut cable drops packets instead of refusing them) is given up after seconds, not
     // minutes, and the queue tries again. A user and password given here come last, overriding.
+    keepToSystemFiles();
     const QByteArray info = conninfo.toUtf8();
     const QByteArray userName = user.toUtf8();
     const QByteArray secret = password.toUtf8();
@@ -82,6 +139,7 @@ std::unique_ptr<PgConnection> PgConnection::openAs(const QString& conninfo, cons
 
 std::unique_ptr<PgConnection> PgConnection::openAgain(QString* error) const
 {
+    keepToSystemFiles();
     PQconninfoOption* options = PQconninfo(m_connection);
     if (!options) {
         *error = u"out of memory"_s;

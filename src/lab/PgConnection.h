@@ -50,11 +50,21 @@ public:
 
     // conninfo: a libpq connection string or URI ("service=lab host=... sslmode=verify-full").
     // nullptr and the reason in *error when the server cannot be reached or refuses the login.
+    // What the account could change is kept out of every connection: before each one, the process
+    // loses every PG* environment variable (PGHOST, PGSSLMODE, PGSERVICEFILE, PGPASSFILE, …), and
+    // libpq's slot for the user's service file (~/.pg_service.conf, on Windows
+    // %APPDATA%\postgresql\.pg_service.conf) names the null device, so that a service comes from
+    // libpq's system-wide pg_service.conf alone. Passwords still come from the account's own
+    // password file (~/.pgpass, %APPDATA%\postgresql\pgpass.conf) or a passfile the setting names.
     static std::unique_ptr<PgConnection> open(const QString& conninfo, QString* error);
     // The same as another login role, with its password (both override what conninfo holds). On a
     // refusal *sqlState is 28P01 when the server refused the password, empty otherwise.
     static std::unique_ptr<PgConnection> openAs(const QString& conninfo, const QString& user, const QString& password,
                                                 QString* error, QByteArray* sqlState = nullptr);
+
+    // For tests: folder stands in for libpq's system-wide configuration folder (its pg_service.conf
+    // is the one read) and passFile for the account's password file, in every connection from now on.
+    static void useSystemFilesForTests(const QString& folder, const QString& passFile);
 
     // Another connection with this one's parameters (the login and password included, which libpq
     // keeps), as for a second thread; nullptr and the reason in *error when it cannot connect.

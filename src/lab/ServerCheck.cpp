@@ -12,15 +12,34 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace ServerCheck {
 
 namespace {
 
+// A console gets the line as UTF-16, which it shows whatever its code page; a pipe or a file gets
+// UTF-8. Neither goes through the ANSI code page, which cannot hold every profile folder's name
+// ("Zoë Łukasiewicz").
 void print(const QString& line)
 {
-    std::fputs(qPrintable(line + u'\n'), stdout);
+    const QString text = line + u'\n';
+#ifdef Q_OS_WIN
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
+        std::fflush(stdout);
+        DWORD written = 0;
+        WriteConsoleW(out, reinterpret_cast<const wchar_t*>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+#endif
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
 }
 
 // How many records wait to be handed in: in the store's outbox, and in the file an earlier

@@ -6,6 +6,8 @@
 // is left alone.
 #include "lab/LabSetting.h"
 
+#include <libpq-fe.h>
+
 #include <QProcess>
 #include <QTest>
 
@@ -101,6 +103,45 @@ private slots:
         QCOMPARE(setting.connection, expected.at(0));
         QCOMPARE(setting.teacher, expected.at(1));
         QCOMPARE(setting.isSet(), !expected.at(0).isEmpty());
+    }
+
+    // Paths as IT writes them in the registry reach libpq as the same paths.
+    void read_takesWindowsPathsAsWritten_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("sslrootcert"); // as libpq reads it from the setting
+        QTest::newRow("a path") << uR"(host=lab.school.example sslrootcert=C:\ProgramData\School\ca.crt)"_s
+                                << uR"(C:\ProgramData\School\ca.crt)"_s;
+        QTest::newRow("a quoted path with a space")
+            << uR"(sslrootcert='C:\Program Files\School\ca.crt' host=lab.school.example)"_s
+            << uR"(C:\Program Files\School\ca.crt)"_s;
+        QTest::newRow("a share") << uR"(host=lab.school.example sslrootcert=\\files\certs\ca.crt)"_s
+                                 << uR"(\\files\certs\ca.crt)"_s;
+        QTest::newRow("a path with /") << u"host=lab.school.example sslrootcert=C:/ProgramData/ca.crt"_s
+                                       << u"C:/ProgramData/ca.crt"_s;
+        QTest::newRow("a URI") << u"postgresql://lab.school.example/tallyfern?sslrootcert=C%3A%5Cca.crt"_s
+                               << uR"(C:\ca.crt)"_s;
+    }
+    void read_takesWindowsPathsAsWritten()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, sslrootcert);
+        QVERIFY(write(machineKey, u"connection"_s, connection));
+        const LabSetting setting = LabSetting::read();
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(setting.connection.toUtf8().constData(), &error);
+        QVERIFY2(options, error);
+        QString read;
+        QString host;
+        for (const PQconninfoOption* option = options; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, "sslrootcert") == 0)
+                read = QString::fromUtf8(option->val);
+            if (qstrcmp(option->keyword, "host") == 0)
+                host = QString::fromUtf8(option->val);
+        }
+        PQconninfoFree(options);
+        QCOMPARE(read, sslrootcert);
+        QCOMPARE(host, u"lab.school.example"_s);
     }
 
 private:

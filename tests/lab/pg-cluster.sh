@@ -10,6 +10,8 @@
 #   pg_cluster_setup SQL    run setup.sql as the superuser
 #   pg_cluster_login ROLE GROUP PASSWORD   a login role in a group, its password in DIR/pgpass
 #   pg_cluster_service NAME ROLE [CONNINFO...]   a pg_service.conf entry for ROLE
+#   pg_cluster_tls CA_DIR   TLS on 127.0.0.1 alone (before a start): the test CA CA_DIR/school.crt (and
+#                           another, other.crt) and a server certificate it signed for the name localhost
 #   pg_admin [psql args]    psql as the superuser, in the database tallyfern
 #   pg_check_reported OUT...   every id the store-writers reported (OK <id>) is on the server once,
 #                              submitted, and nothing else is
@@ -132,6 +134,28 @@ pg_cluster_hba() {
 # Appends lines to the cluster's postgresql.conf.
 pg_cluster_conf() {
     printf '%s\n' "$@" | pg_as_owner tee -a "$PG_DATA/postgresql.conf" >/dev/null
+}
+
+pg_cluster_tls() {
+    local ca=$1 name file
+    mkdir -p "$ca"
+    for name in school other; do
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tallyfern test CA $name" \
+            -keyout "$ca/$name.key" -out "$ca/$name.crt" 2>/dev/null || return 1
+    done
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$ca/server.key" -out "$ca/server.csr" \
+        2>/dev/null || return 1
+    printf 'subjectAltName = DNS:localhost\n' >"$ca/server.ext"
+    openssl x509 -req -in "$ca/server.csr" -CA "$ca/school.crt" -CAkey "$ca/school.key" -CAcreateserial -days 2 \
+        -extfile "$ca/server.ext" -out "$ca/server.crt" 2>/dev/null || return 1
+    for file in server.crt server.key; do
+        pg_as_owner tee "$PG_DATA/$file" <"$ca/$file" >/dev/null
+    done
+    pg_as_owner chmod 600 "$PG_DATA/server.key"
+    pg_cluster_conf "ssl = on" "ssl_cert_file = 'server.crt'" "ssl_key_file = 'server.key'" \
+        "listen_addresses = '127.0.0.1'"
+    pg_cluster_hba "local all tfadmin trust" "hostssl all all 127.0.0.1/32 scram-sha-256" \
+        "hostnossl all all 127.0.0.1/32 reject"
 }
 
 pg_cluster_start() {

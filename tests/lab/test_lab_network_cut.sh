@@ -52,7 +52,7 @@ on_server() { pg_admin -At -c "SELECT count(*) FROM tallyfern.attempts WHERE sub
 
 mkdir -p "$work/machine"
 STORE_WRITER_ROUNDS=800 STORE_WRITER_PAUSE_MS=20 ip netns exec "$client_ns" "$tools/store-writer" --server \
-    "host=$net.1 port=$PG_PORT dbname=tallyfern user=labnet" "$work/machine/preferences.sqlite" >"$work/out" \
+    "host=$net.1 port=$PG_PORT dbname=tallyfern user=labnet passfile=$PG_DIR/pgpass" "$work/machine/preferences.sqlite" >"$work/out" \
     2>"$work/err" &
 writer=$!
 

@@ -24,7 +24,7 @@ pids=()
 for ((m = 1; m <= machines; m++)); do
     mkdir -p "$work/machine$m"
     STORE_WRITER_ROUNDS=$rounds STORE_WRITER_PAUSE_MS=10 "$tools/store-writer" --server \
-        "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab$m" "$work/machine$m/preferences.sqlite" \
+        "host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab$m passfile=$PG_DIR/pgpass" "$work/machine$m/preferences.sqlite" \
         >"$work/out.$m" &
     pids+=($!)
 done

@@ -56,8 +56,8 @@ try refused "host=localhost hostaddr=127.0.0.1 sslmode=disable"
 # The program's own check goes the same way.
 export XDG_CONFIG_DIRS=$work/xdg
 mkdir -p "$XDG_CONFIG_DIRS/Tallyfern"
-printf '[Server]\nconnection="host=localhost hostaddr=127.0.0.1 port=%s dbname=tallyfern user=lab1 sslmode=verify-full sslrootcert=%s"\n' \
-    "$PG_PORT" "$ca/school.crt" >"$XDG_CONFIG_DIRS/Tallyfern/Tallyfern.conf"
+printf '[Server]\nconnection="host=localhost hostaddr=127.0.0.1 port=%s dbname=tallyfern user=lab1 sslmode=verify-full sslrootcert=%s passfile=%s"\n' \
+    "$PG_PORT" "$ca/school.crt" "$PG_DIR/pgpass" >"$XDG_CONFIG_DIRS/Tallyfern/Tallyfern.conf"
 if ! out=$(HOME=$work QT_QPA_PLATFORM=offscreen "$program" --check-server 2>&1) ||
     [[ $out != *"Server: answers, as lab1, over TLS"* ]]; then
     echo "FAIL: tallyfern --check-server over verify-full: $out"

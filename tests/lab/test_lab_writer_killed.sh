@@ -21,7 +21,7 @@ pg_cluster_create "$work/cluster"
 pg_cluster_start
 pg_cluster_setup "$setup_sql"
 pg_cluster_lab_logins 1
-conninfo="host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab1"
+conninfo="host=$PG_SOCKET port=$PG_PORT dbname=tallyfern user=lab1 passfile=$PG_DIR/pgpass"
 mkdir "$work/machine"
 store=$work/machine/preferences.sqlite
 

@@ -2,6 +2,7 @@
 // The lab machine's side: the system-wide setting, the records the store marks to be handed in,
 // those an earlier version left in its queue file, and the sender that hands them to the test
 // cluster (tests/lab/test-server.sh).
+#include "LabTestServer.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "attempts/AttemptLog.h"
@@ -117,7 +118,11 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        LabTestServer::use();
+    }
     void init() { m_store.emplace(); }
     void cleanup()
     {
@@ -194,6 +199,9 @@ private Q_SLOTS:
 
     void setting_comesFromTheSystemScopeOnly()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the system scope is the registry on Windows, which tst_labsetting writes and reads back");
+#endif
         QTemporaryDir system;
         QTemporaryDir user;
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system.path()));

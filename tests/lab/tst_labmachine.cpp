@@ -6,6 +6,7 @@
 #include "AdminQuestions.h"
 #include "HomePage.h"
 #include "ImportDialog.h"
+#include "LabTestServer.h"
 #include "MyApp.h"
 #include "QuizPage.h"
 #include "ScriptedChooser.h"
@@ -227,6 +228,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        LabTestServer::use();
         PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
     }

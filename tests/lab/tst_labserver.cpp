@@ -2,12 +2,18 @@
 // The lab server's rules, checked against the test cluster (tests/lab/test-server.sh): what the
 // lab machines' role and the teachers' role may and may not do, and that repeated hand-ins of one
 // record leave one row.
+#include "LabTestServer.h"
 #include "lab/PgConnection.h"
 
+#include <libpq-fe.h>
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -94,12 +100,75 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        LabTestServer::use();
         m_lab = connectAs(u"lab1"_s);
         m_teacher = connectAs(u"teacher"_s);
         QVERIFY(m_lab && m_teacher);
         m_knownId = newId();
         QVERIFY(handIn(*m_lab, record(m_knownId, 2)));
         QCOMPARE(rowOf(m_knownId), u"1 2 lab1 t"_s);
+    }
+
+    // What the account can put in libpq's way (a service file of its own, or PG* variables) never
+    // takes a lab connection elsewhere: first libpq itself is shown to follow it, then the lab's
+    // connection to the same service still reaches the test server.
+    void userFilesAndVariables_areIgnored_data()
+    {
+        QTest::addColumn<bool>("inAccountFolder");     // the other service file lies in libpq's folder of the account
+        QTest::addColumn<QByteArrayList>("variables"); // NAME=value, %1 the other file's folder; NAME= unsets
+        QTest::newRow("PGSERVICEFILE") << false << QByteArrayList{"PGSERVICEFILE=%1/pg_service.conf"};
+        QTest::newRow("PGSYSCONFDIR") << false << QByteArrayList{"PGSYSCONFDIR=%1"};
+        QTest::newRow("PGTARGETSESSIONATTRS") << false << QByteArrayList{"PGTARGETSESSIONATTRS=read-only"};
+#ifdef Q_OS_WIN
+        QTest::newRow("%APPDATA%\\postgresql\\.pg_service.conf") << true << QByteArrayList{"PGSERVICEFILE="};
+#endif
+    }
+
+    void userFilesAndVariables_areIgnored()
+    {
+        QFETCH(bool, inAccountFolder);
+        QFETCH(QByteArrayList, variables);
+        const auto libpqReaches = [] {
+            PGconn* raw = PQconnectdb("service=lab1 connect_timeout=10");
+            const bool reached = PQstatus(raw) == CONNECTION_OK;
+            PQfinish(raw);
+            return reached;
+        };
+        QVERIFY(connectAs(u"lab1"_s));
+        QVERIFY2(libpqReaches(), "libpq itself does not reach the test server's service lab1");
+
+        QTemporaryDir other;
+        const QString folder = inAccountFolder ? qEnvironmentVariable("APPDATA") + u"/postgresql"_s : other.path();
+        const QString file = folder + (inAccountFolder ? u"/.pg_service.conf"_s : u"/pg_service.conf"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const auto removeFile = qScopeGuard([&out] { out.remove(); });
+        out.write("[lab1]\nhost=127.0.0.1\nport=1\ndbname=tallyfern\nuser=lab1\nsslmode=disable\n");
+        out.close();
+        for (const QByteArray& variable : std::as_const(variables)) {
+            const qsizetype equals = variable.indexOf('=');
+            const QByteArray name = variable.left(equals);
+            QByteArray value = variable.mid(equals + 1);
+            value.replace("%1", QDir::toNativeSeparators(folder).toLocal8Bit());
+            if (value.isEmpty())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+        if (inAccountFolder && libpqReaches())
+            QSKIP("libpq does not open the account's folder here: it asks Windows for %APPDATA% in the ANSI "
+                  "code page, in which this account's name cannot be written");
+        QVERIFY2(!libpqReaches(), "libpq itself did not follow the account's file or variable");
+
+        QString error;
+        const std::unique_ptr<PgConnection> lab = PgConnection::open(u"service=lab1"_s, &error);
+        QVERIFY2(lab, qPrintable(error));
+        QCOMPARE(lab->user(), u"lab1"_s);
+#ifdef Q_OS_WIN
+        QVERIFY(lab->usesTls());
+#endif
+        QVERIFY(qEnvironmentVariableIsEmpty("PGTARGETSESSIONATTRS"));
     }
 
     void labRole_isRefused_data()

@@ -8,6 +8,7 @@
 #include "AdminResult.h"
 #include "HomePage.h"
 #include "LabMachinesPanel.h"
+#include "LabTestServer.h"
 #include "MyApp.h"
 #include "StoreFixture.h"
 #include "Wait.h"
@@ -226,6 +227,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        LabTestServer::use();
         PasswordHash::useLowestCostsForTests();
         QStandardPaths::setTestModeEnabled(true);
     }

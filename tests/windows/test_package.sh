@@ -84,6 +84,27 @@ zlib_exports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n '/^\[Ordinal\/Name 
 [[ $(zlib_exports "$bin/zlib1.dll") == "$(zlib_exports "$toolchain/zlib/bin/zlib1.dll")" ]] ||
     fail "the ZIP's zlib1.dll is not the toolchain's"
 [[ -f $work/zip/$package/LICENSE.txt ]] || fail "the ZIP lacks LICENSE.txt"
+# Group Policy's administrative template (the installers install the ZIP's files, checked below):
+# well-formed, naming the key and the values that src/lab/LabSetting.cpp reads, and every text it
+# refers to in its English texts.
+admx=$work/zip/$package/policy/Tallyfern.admx
+adml=$work/zip/$package/policy/en-US/Tallyfern.adml
+for file in "$admx" "$adml"; do
+    [[ -f $file ]] || fail "the ZIP lacks ${file#"$work/zip/$package/"}"
+    xmllint --noout "$file" || fail "${file##*/} is not well-formed XML"
+done
+policy_key='Software\Policies\Tallyfern\Tallyfern\Server'
+[[ $(xmllint --xpath 'string(//*[local-name()="policy"]/@key)' "$admx") == "$policy_key" ]] ||
+    fail "Tallyfern.admx does not write $policy_key"
+[[ $(xmllint --xpath '//*[local-name()="text"]/@valueName' "$admx" | tr -s ' ' '\n' | sort | tr '\n' ' ') == \
+    *'valueName="connection" valueName="teacher" ' ]] || fail "Tallyfern.admx does not write connection and teacher"
+for id in $(grep -o '\$(string\.[A-Za-z0-9_]*)' "$admx" | sed 's/^.(string\.//; s/)$//'); do
+    grep -q "<string id=\"$id\">" "$adml" || fail "Tallyfern.adml lacks the string $id"
+done
+for id in $(grep -o '\$(presentation\.[A-Za-z0-9_]*)' "$admx" | sed 's/^.(presentation\.//; s/)$//'); do
+    grep -q "<presentation id=\"$id\">" "$adml" || fail "Tallyfern.adml lacks the presentation $id"
+done
+echo "ZIP: the administrative template writes $policy_key (connection, teacher)"
 system32=$WINEPREFIX/drive_c/windows/system32
 while IFS= read -r -d '' file; do
     for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
