@@ -15,24 +15,7 @@ pg_cluster_create "$work/cluster"
 
 # The test CA, another CA, and the server's certificate for the name localhost alone.
 ca=$work/ca
-mkdir -p "$ca"
-for name in school other; do
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tallyfern test CA $name" \
-        -keyout "$ca/$name.key" -out "$ca/$name.crt" 2>/dev/null
-done
-openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$ca/server.key" -out "$ca/server.csr" 2>/dev/null
-printf 'subjectAltName = DNS:localhost\n' >"$ca/server.ext"
-openssl x509 -req -in "$ca/server.csr" -CA "$ca/school.crt" -CAkey "$ca/school.key" -CAcreateserial -days 2 \
-    -extfile "$ca/server.ext" -out "$ca/server.crt" 2>/dev/null
-for file in server.crt server.key; do
-    pg_as_owner tee "$PG_DATA/$file" <"$ca/$file" >/dev/null
-done
-pg_as_owner chmod 600 "$PG_DATA/server.key"
-
-pg_cluster_conf "ssl = on" "ssl_cert_file = 'server.crt'" "ssl_key_file = 'server.key'" \
-    "listen_addresses = '127.0.0.1'"
-pg_cluster_hba "local all tfadmin trust" "hostssl all all 127.0.0.1/32 scram-sha-256" \
-    "hostnossl all all 127.0.0.1/32 reject"
+pg_cluster_tls "$ca"
 pg_cluster_start
 pg_cluster_setup "$setup_sql"
 pg_cluster_login lab1 tallyfern_lab "pw-$RANDOM$RANDOM"
