@@ -17,9 +17,6 @@
 // backup API beside `sqlite3 FILE ".backup COPY"` on the same file.
 
 #include "AdminBench.h"
-#include "AdminHome.h"
-#include "AdminPage.h"
-#include "AdminResult.h"
 #include "BenchUtil.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
@@ -30,6 +27,9 @@
 #include "results/ItemAnalysis.h"
 #include "results/ResultCsv.h"
 #include "results/StoreSnapshot.h"
+#include "screens/AdminHome.h"
+#include "screens/AdminPage.h"
+#include "screens/AdminResult.h"
 #include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"

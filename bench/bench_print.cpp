@@ -5,10 +5,10 @@
 //
 //   bench_print [ENTRIES [PAGE_ENTRIES]]   (default 100,000 painted alone, a tenth of it from the page)
 #include "AdminBench.h"
-#include "AdminResult.h"
 #include "BenchUtil.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
+#include "screens/AdminResult.h"
 #include "store/PreferenceStore.h"
 #include "ui/PrintProgressDialog.h"
 #include "ui/ResultReport.h"

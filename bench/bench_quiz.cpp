@@ -9,7 +9,7 @@
 
 #include "BenchUtil.h"
 
-#include "QuizPage.h"
+#include "screens/QuizPage.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 #include "ui/ScreenStack.h"

@@ -13,11 +13,11 @@
 //     (a 1 ms timer's largest gap; worst and median of 5).
 
 #include "AdminBench.h"
-#include "AdminResult.h"
 #include "BenchUtil.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
+#include "screens/AdminResult.h"
 #include "store/AttemptTable.h"
 #include "store/PreferenceStore.h"
 #include "store/SqliteConnection.h"

@@ -3,8 +3,8 @@
 // theme read), offscreen, beside a bare Qt Widgets window with a form of similar size. Both are
 // this executable started again as a child in the given role; each child reports its first paint
 // and ends. Runs alternate between the two, and the medians are compared.
-#include "HomePage.h"
-#include "MyApp.h"
+#include "screens/HomePage.h"
+#include "screens/MyApp.h"
 #include "store/PreferenceStore.h"
 
 #include <QApplication>

@@ -7,7 +7,6 @@
 // reading alone (AttemptLog::records from the server and from the store), and from a hand-in by
 // another machine until the open page lists it (NOTIFY, the burst's wait, the new reading).
 #include "AdminBench.h"
-#include "AdminResult.h"
 #include "BenchUtil.h"
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
@@ -17,6 +16,7 @@
 #include "lab/ServerJson.h"
 #include "lab/TeacherConnection.h"
 #include "models/ResultListModel.h"
+#include "screens/AdminResult.h"
 #include "store/PreferenceStore.h"
 #include "text/StudentKey.h"
 #include "ui/ResultListView.h"

@@ -30,11 +30,11 @@ done <<'CASES'
 text/CsvReader.h|questions/Questions.h|questions/ is on a floor above text/
 store/PreferenceStore.cpp|access/shared_pref_work.h|access/ is on a floor above store/
 results/ResultCsv.cpp|ui/Theme.h|ui/ is on a floor above results/
-ui/ScoreChart.h|AdminHome.h|src/ (the screens) is on a floor above ui/
+ui/ScoreChart.h|screens/AdminHome.h|screens/ is on a floor above ui/
 models/ResultListModel.cpp|results/ResultStatistics.h|results/ and models/ share a floor
-MyApp.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
+screens/MyApp.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
 ui/ResultReport.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
 ui/ScoreChart.h|results/StoreSnapshot.h|includes results/StoreSnapshot.h, which brings in store/PreferenceStore.h
-AdminHome.h|results/StoreSnapshot.h|a widget's or a screen's header never brings in the store
+screens/AdminHome.h|results/StoreSnapshot.h|a widget's or a screen's header never brings in the store
 CASES
 echo "check-layers: every planted include refused"

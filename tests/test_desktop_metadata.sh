@@ -13,7 +13,7 @@ ran=0
 
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo does not launch $id.desktop"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
-grep -q "setDesktopFileName(u\"$id\"_s)" "$root/src/main.cpp" || fail "the program does not name its desktop entry $id"
+grep -q "setDesktopFileName(u\"$id\"_s)" "$root/src/app/main.cpp" || fail "the program does not name its desktop entry $id"
 
 if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli validate"

@@ -2,13 +2,7 @@
 // The program on a lab machine, driven as a student would, with the test cluster
 // (tests/lab/test-server.sh) as the school's server: no first-run dialog, the quiz's attempt
 // handed in, the home screen's notice while results wait, and the lab's one question set.
-#include "AdminPage.h"
-#include "AdminQuestions.h"
-#include "HomePage.h"
-#include "ImportDialog.h"
 #include "LabTestServer.h"
-#include "MyApp.h"
-#include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "Wait.h"
@@ -19,6 +13,12 @@
 #include "lab/PgConnection.h"
 #include "lab/TeacherLogin.h"
 #include "rows_reference.h"
+#include "screens/AdminPage.h"
+#include "screens/AdminQuestions.h"
+#include "screens/HomePage.h"
+#include "screens/ImportDialog.h"
+#include "screens/MyApp.h"
+#include "screens/QuizPage.h"
 #include "text/JsonRows.h"
 #include "ui/FormField.h"
 #include "ui/NavigationRail.h"

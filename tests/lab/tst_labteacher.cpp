@@ -3,13 +3,7 @@
 // school's server: the results page and the Dashboard read every machine's records from the
 // server, show new ones as they arrive, show each machine's state, and say when the server cannot
 // be read.
-#include "AdminHome.h"
-#include "AdminPage.h"
-#include "AdminResult.h"
-#include "HomePage.h"
-#include "LabMachinesPanel.h"
 #include "LabTestServer.h"
-#include "MyApp.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
@@ -20,6 +14,12 @@
 #include "lab/ServerJson.h"
 #include "models/ResultListModel.h"
 #include "rows_reference.h"
+#include "screens/AdminHome.h"
+#include "screens/AdminPage.h"
+#include "screens/AdminResult.h"
+#include "screens/HomePage.h"
+#include "screens/LabMachinesPanel.h"
+#include "screens/MyApp.h"
 #include "store/AttemptTable.h"
 #include "text/StudentKey.h"
 #include "ui/NavigationRail.h"

@@ -5,11 +5,11 @@
 // show a page once it has read what it shows. Header-only: the UI tests link the screens, the
 // support library does not.
 
-#include "AdminPage.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "screens/AdminPage.h"
 #include "store/PreferenceStore.h"
 #include "ui/ScreenDialog.h"
 

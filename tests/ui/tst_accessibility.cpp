@@ -3,8 +3,6 @@
 // and fails on a control that a screen reader could not name, that announces the wrong role, whose
 // default accessibility action does not do what its click does, or that the keyboard cannot reach.
 // The walk itself moves from screen to screen through the controls' accessibility actions.
-#include "MyApp.h"
-#include "QuizPage.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
@@ -13,6 +11,8 @@
 #include "attempts/AttemptLog.h"
 #include "lab/LabSession.h"
 #include "rows_reference.h"
+#include "screens/MyApp.h"
+#include "screens/QuizPage.h"
 #include "store/PreferenceStore.h"
 #include "text/JsonRows.h"
 #include "ui/NavigationRail.h"

@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The admin screen: the password prompt, the frame with its side bar, the pages it makes.
 
-#include "AdminHome.h"
-#include "AdminPage.h"
-#include "AdminQuestions.h"
-#include "AdminResult.h"
-#include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
@@ -14,6 +9,11 @@
 #include "access/AdminSession.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "screens/AdminHome.h"
+#include "screens/AdminPage.h"
+#include "screens/AdminQuestions.h"
+#include "screens/AdminResult.h"
+#include "screens/ImportDialog.h"
 #include "ui/AppBar.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/FormField.h"

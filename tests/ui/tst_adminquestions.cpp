@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AdminQuestions.h"
 #include "AdminSessionFixture.h"
-#include "ImportDialog.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
@@ -12,6 +10,8 @@
 #include "questions/QuestionImport.h"
 #include "questions/utils.h"
 #include "rows_reference.h"
+#include "screens/AdminQuestions.h"
+#include "screens/ImportDialog.h"
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
 #include "ui/QuestionDelegate.h"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results browser: loading, search, clear, the lazily read entries and their layout.
 
-#include "AdminResult.h"
 #include "AdminSessionFixture.h"
 #include "StoreFixture.h"
 #include "Wait.h"
@@ -10,6 +9,7 @@
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "questions/utils.h"
+#include "screens/AdminResult.h"
 #include "ui/ResultDelegate.h"
 #include "ui/ResultListView.h"
 #include "ui/ScreenDialog.h"

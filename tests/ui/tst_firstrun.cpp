@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run administrator password: the dialog over the home screen, its check, its Enter
 // keys, what it stores, what it ignores, a failing store, and Cancel ending the program.
-#include "HomePage.h"
-#include "MyApp.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
+#include "screens/HomePage.h"
+#include "screens/MyApp.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
 

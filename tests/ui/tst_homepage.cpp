@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen driven as a student would: typing, Enter, Tab, clicks; the key it makes, what it
 // stores, the quiz it opens, Reset, the theme button and the layout of its band.
-#include "AdminPage.h"
-#include "HomePage.h"
-#include "MyApp.h"
-#include "QuizPage.h"
 #include "StoreFixture.h"
 #include "Wait.h"
+#include "screens/AdminPage.h"
+#include "screens/HomePage.h"
+#include "screens/MyApp.h"
+#include "screens/QuizPage.h"
 #include "ui/ScreenStack.h"
 
 #include <QComboBox>

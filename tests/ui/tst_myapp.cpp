@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The root: the window, its first screen, the theme mode read from the store and the toggle.
-#include "HomePage.h"
-#include "MyApp.h"
 #include "StoreFixture.h"
 #include "Wait.h"
+#include "screens/HomePage.h"
+#include "screens/MyApp.h"
 #include "ui/Icons.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemColorScheme.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QuizPage.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/shared_pref_work.h"
 #include "rows_reference.h"
+#include "screens/QuizPage.h"
 #include "ui/AppBar.h"
 #include "ui/NumberGrid.h"
 #include "ui/ScreenDialog.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export and Print on the results page, and the printed report.
-#include "AdminResult.h"
 #include "access/PasswordHash.h"
 #include "access/shared_pref_work.h"
 #include "questions/utils.h"
 #include "record/ScoreText.h"
 #include "results/ResultCsv.h"
 #include "results/ResultStatistics.h"
+#include "screens/AdminResult.h"
 #include "store/AttemptTable.h"
 #include "ui/AccessibleFactory.h"
 #include "ui/PrintProgressDialog.h"

@@ -4,10 +4,10 @@
 // exists, and a second connection of this process owns org.freedesktop.portal.Desktop, answers
 // Settings.Read, and emits Settings.SettingChanged when a test changes the
 // setting. Nothing here uses SystemColorScheme's override.
-#include "HomePage.h"
-#include "MyApp.h"
 #include "StoreFixture.h"
 #include "Wait.h"
+#include "screens/HomePage.h"
+#include "screens/MyApp.h"
 #include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 

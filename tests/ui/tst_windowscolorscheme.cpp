@@ -4,8 +4,8 @@
 // starts this program again as a child with "--report", which opens the window as the program
 // does and prints what the system setting says and what the window shows. The value that was
 // there before is put back afterwards.
-#include "MyApp.h"
 #include "StoreFixture.h"
+#include "screens/MyApp.h"
 #include "ui/SystemColorScheme.h"
 #include "ui/Theme.h"
 

@@ -5,15 +5,15 @@
 // platform, where a dialog (a window of its own) is painted over the window where it stands.
 //
 //   tallyfern-screenshots OUTPUT_FOLDER
-#include "AdminHome.h"
-#include "AdminPage.h"
-#include "AdminResult.h"
-#include "MyApp.h"
-#include "QuizPage.h"
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "questions/QuestionSetStore.h"
 #include "questions/utils.h"
+#include "screens/AdminHome.h"
+#include "screens/AdminPage.h"
+#include "screens/AdminResult.h"
+#include "screens/MyApp.h"
+#include "screens/QuizPage.h"
 #include "store/PreferenceStore.h"
 #include "ui/PrintProgressDialog.h"
 #include "ui/ResultListView.h"

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HomePage.h"
+#include "screens/HomePage.h"
 
-#include "AdminPage.h"
-#include "QuizPage.h"
 #include "access/PasswordChange.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/LabSession.h"
 #include "questions/utils.h"
+#include "screens/AdminPage.h"
+#include "screens/QuizPage.h"
 #include "ui/Announce.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LabMachinesPanel.h"
+#include "screens/LabMachinesPanel.h"
 
 #include "attempts/AttemptLog.h"
 #include "lab/ServerAttempts.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MyApp.h"
+#include "screens/MyApp.h"
 
-#include "HomePage.h"
 #include "access/shared_pref_work.h"
+#include "screens/HomePage.h"
 #include "ui/AccessibleFactory.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemColorScheme.h"

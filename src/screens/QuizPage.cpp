@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QuizPage.h"
+#include "screens/QuizPage.h"
 
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AdminResult.h"
+#include "screens/AdminResult.h"
 
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AdminPage.h"
+#include "screens/AdminPage.h"
 
-#include "AdminHome.h"
-#include "AdminQuestions.h"
-#include "AdminResult.h"
 #include "access/AdminAuthority.h"
 #include "access/AdminSession.h"
+#include "screens/AdminHome.h"
+#include "screens/AdminQuestions.h"
+#include "screens/AdminResult.h"
 #include "ui/AppBar.h"
 #include "ui/ButtonAccessible.h"
 #include "ui/FormField.h"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AdminQuestions.h"
+#include "screens/AdminQuestions.h"
 
-#include "ImportDialog.h"
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
 #include "lab/LabQuestionSet.h"
@@ -11,6 +10,7 @@
 #include "questions/QuestionImport.h"
 #include "questions/QuestionSetStore.h"
 #include "questions/utils.h"
+#include "screens/ImportDialog.h"
 #include "text/JsonRows.h"
 #include "ui/FileChooser.h"
 #include "ui/FormField.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MyApp.h"
 #include "lab/EarlierQueue.h"
 #include "lab/LabSession.h"
 #include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
 #include "platform/PrivateFiles.h"
+#include "screens/MyApp.h"
 #include "store/InstanceLock.h"
 #include "store/PreferenceStore.h"
 #include "ui/SystemColorScheme.h"

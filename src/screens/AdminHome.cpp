@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AdminHome.h"
+#include "screens/AdminHome.h"
 
-#include "LabMachinesPanel.h"
 #include "admin/StoreMaintenance.h"
 #include "attempts/AttemptLog.h"
 #include "lab/LabSession.h"
+#include "screens/LabMachinesPanel.h"
 #include "text/Isolated.h"
 #include "ui/Card.h"
 #include "ui/ChangePasswordDialog.h"

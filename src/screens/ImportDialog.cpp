@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ImportDialog.h"
+#include "screens/ImportDialog.h"
 
 #include "ui/FormField.h"
 #include "ui/ProgressSpinner.h"
