@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/check-layers passes on the tree, and on a copy of it with one include planted that runs
-# up a floor, across a floor, from a screen into the store, or into a widget's header that then
-# brings the store in, fails and names the file and line.
+# up a floor, across a floor, from a screen into the store, into a widget's header that then
+# brings the store in, from a screen into the lab, or from services/ into the lab or the store,
+# fails and names the file and line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 check="$root/scripts/check-layers"
@@ -36,5 +37,9 @@ screens/MyApp.cpp|store/PreferenceStore.h|the widgets and the screens reach the 
 ui/ResultReport.cpp|store/PreferenceStore.h|the widgets and the screens reach the store only through access/
 ui/ScoreChart.h|results/StoreSnapshot.h|includes results/StoreSnapshot.h, which brings in store/PreferenceStore.h
 screens/AdminHome.h|results/StoreSnapshot.h|a widget's or a screen's header never brings in the store
+screens/HomePage.cpp|lab/LabSession.h|the widgets and the screens take the lab's parts through services/
+ui/Announce.cpp|lab/LabQuestionSet.h|the widgets and the screens take the lab's parts through services/
+services/Services.cpp|lab/LabSession.h|services/ holds the features through the interfaces below, never lab/ itself
+services/Services.cpp|store/PreferenceStore.h|services/ holds the features through the interfaces below, never store/ itself
 CASES
 echo "check-layers: every planted include refused"

@@ -37,6 +37,10 @@ public:
 
     virtual QCoro::Task<PasswordChangeResult> changePassword(QString current, QString replacement) = 0;
 
+    // Whether the admin password is made on this machine, so that the first run asks for one;
+    // false where it is kept elsewhere.
+    virtual bool isPasswordMadeHere() const { return true; }
+
     // The installed authority, or this machine's store.
     static AdminAuthority& current();
     // `authority` decides from now on (not owned); nullptr gives it back to this machine's store.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/LabServices.h"
 #include "lab/EarlierQueue.h"
-#include "lab/LabSession.h"
 #include "lab/ServerCheck.h"
 #include "platform/CommandLine.h"
 #include "platform/PrivateFiles.h"
@@ -111,7 +111,8 @@ int main(int argc, char* argv[])
         return refuseToStart(QMessageBox::Critical,
                              u"Tallyfern cannot keep the results for the server.\n\n%1\n\n%2"_s.arg(
                                  EarlierQueue::pathBeside(path), error));
-    LabSession::setCurrent(lab.get());
+    // The screens take the lab's parts from here; without a server, none.
+    Services::install(servicesOf(lab.get()));
 
     int status = 0;
     {
@@ -119,7 +120,7 @@ int main(int argc, char* argv[])
         window.show();
         status = QApplication::exec();
     }
-    LabSession::setCurrent(nullptr);
+    Services::install({});
     PreferenceStore::setShared(nullptr);
     return status;
 }

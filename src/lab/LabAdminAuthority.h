@@ -16,6 +16,8 @@ public:
     QCoro::Task<Login> logIn(Prompt prompt, QString typed, AdminLogin::Wait wait) override;
     void loggedOut() override;
     QCoro::Task<PasswordChangeResult> changePassword(QString current, QString replacement) override;
+    // The teacher logs in with the server's password; none is made here.
+    bool isPasswordMadeHere() const override { return false; }
 
 private:
     LabSession* m_session;

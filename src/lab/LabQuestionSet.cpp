@@ -61,8 +61,8 @@ Fetched fetchNow(const QString& conninfo, const QByteArray& stored)
     return fetched;
 }
 
-LabQuestionSet::Sent importNow(const std::shared_ptr<TeacherConnection>& teacher, const QByteArray& questions,
-                               const QString& subject)
+SharedQuestionSet::Published importNow(const std::shared_ptr<TeacherConnection>& teacher, const QByteArray& questions,
+                                       const QString& subject)
 {
     if (!teacher)
         return {false, u"the teacher is not logged in on the server"_s};
@@ -96,7 +96,7 @@ void LabQuestionSet::refresh()
         fetch(); // not waited for
 }
 
-QCoro::Task<LabQuestionSet::Sent> LabQuestionSet::importOnServer(QByteArray questions, QString subject)
+QCoro::Task<SharedQuestionSet::Published> LabQuestionSet::publish(QByteArray questions, QString subject)
 {
     ++m_imports;
     co_return co_await QtConcurrent::run(importNow, m_teacher, std::move(questions), std::move(subject));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "questions/SharedQuestionSet.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -17,7 +19,7 @@ class TeacherConnection;
 // "subject", so a test starts from the store as on a machine of its own, and a machine that cannot
 // reach the server goes on with its last copy. Every fetch runs on a worker thread; while one runs,
 // a test starts on the copy already stored.
-class LabQuestionSet final : public QObject {
+class LabQuestionSet final : public QObject, public SharedQuestionSet {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LabQuestionSet)
 
@@ -34,7 +36,7 @@ public:
     // Starts a fetch; a set that differs from the stored copy replaces it. Asked for while one
     // runs (a teacher's import announced meanwhile), another follows it: the one under way may
     // have read the server before the import.
-    void refresh();
+    void refresh() override;
 
     // A fetch runs (or follows the one that runs); refreshed() says when it ends.
     bool isFetching() const { return m_fetching; }
@@ -43,13 +45,9 @@ public:
     // nullptr when it closes.
     void setTeacher(std::shared_ptr<TeacherConnection> teacher) { m_teacher = std::move(teacher); }
 
-    struct Sent {
-        bool ok = false;
-        QString reason;
-    };
     // The teacher's import: the set (as the stored JSON) and subject become the server's current
-    // ones. The caller then stores them here as well.
-    QCoro::Task<Sent> importOnServer(QByteArray questions, QString subject);
+    // ones, over the teacher's connection. The caller then stores them here as well.
+    QCoro::Task<Published> publish(QByteArray questions, QString subject) override;
 
 Q_SIGNALS:
     // A fetch ended; stored: the server's set (or subject) replaced the stored copy.

@@ -4,6 +4,7 @@
 #include "lab/EarlierQueue.h"
 #include "lab/HandInSender.h"
 #include "lab/LabAdminAuthority.h"
+#include "lab/LabMachineStates.h"
 #include "lab/LabQuestionSet.h"
 #include "lab/ServerAttempts.h"
 #include "lab/TeacherConnection.h"
@@ -13,14 +14,9 @@
 
 #include <QSysInfo>
 
-namespace {
-
-LabSession* g_current = nullptr;
-
-} // namespace
-
 LabSession::LabSession(const LabSetting& setting)
     : m_setting(setting),
+      m_machineStates(new LabMachineStates(this)),
       m_admin(std::make_unique<LabAdminAuthority>(this))
 {}
 
@@ -28,8 +24,6 @@ LabSession::~LabSession()
 {
     setTeacher(nullptr);
     m_store->setHandingIn(false);
-    if (g_current == this)
-        setCurrent(nullptr);
 }
 
 std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, PreferenceStore* store, QString* error)
@@ -58,15 +52,9 @@ std::unique_ptr<LabSession> LabSession::start(const LabSetting& setting, Prefere
     return session;
 }
 
-LabSession* LabSession::current()
+AdminAuthority* LabSession::adminAuthority() const
 {
-    return g_current;
-}
-
-void LabSession::setCurrent(LabSession* session)
-{
-    g_current = session;
-    AdminAuthority::install(session ? session->m_admin.get() : nullptr);
+    return m_admin.get();
 }
 
 void LabSession::setTeacher(std::shared_ptr<PgConnection> teacher)
@@ -81,6 +69,7 @@ void LabSession::setTeacher(std::shared_ptr<PgConnection> teacher)
     auto shared = std::make_shared<TeacherConnection>(std::move(teacher));
     m_questionSet->setTeacher(shared);
     m_serverAttempts = std::make_unique<ServerAttempts>(std::move(shared));
+    m_machineStates->setServer(m_serverAttempts.get());
     AttemptLog::setSource(m_serverAttempts.get());
 }
 

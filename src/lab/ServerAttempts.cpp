@@ -159,9 +159,9 @@ Read<QByteArray> readQuestionSet(const std::shared_ptr<TeacherConnection>& teach
     return read;
 }
 
-Read<QList<LabMachine>> readMachines(const std::shared_ptr<TeacherConnection>& teacher)
+Read<QList<MachineState>> readMachines(const std::shared_ptr<TeacherConnection>& teacher)
 {
-    Read<QList<LabMachine>> read;
+    Read<QList<MachineState>> read;
     // Connected: the machine holds a session on this database now (its sender keeps one open).
     constexpr const char* sql =
         "SELECT m.machine, m.host, m.waiting, m.last_hand_in, m.reported_at, "
@@ -169,7 +169,7 @@ Read<QList<LabMachine>> readMachines(const std::shared_ptr<TeacherConnection>& t
         "FROM tallyfern.machines m ORDER BY m.machine";
     teacher->run(
         [&](PgConnection& connection) {
-            QList<LabMachine> machines;
+            QList<MachineState> machines;
             read.error.clear();
             const bool ok = connection.forEachRow(
                 sql, {},
@@ -236,9 +236,9 @@ QCoro::Task<std::optional<QByteArray>> ServerAttempts::questionSet(QString finge
     co_return std::move(read.value);
 }
 
-QCoro::Task<std::optional<QList<LabMachine>>> ServerAttempts::machines(QString* error)
+QCoro::Task<std::optional<QList<MachineState>>> ServerAttempts::machines(QString* error)
 {
-    Read<QList<LabMachine>> read = co_await QtConcurrent::run(readMachines, m_teacher);
+    Read<QList<MachineState>> read = co_await QtConcurrent::run(readMachines, m_teacher);
     *error = read.error.simplified();
     co_return std::move(read.value);
 }

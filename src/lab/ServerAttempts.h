@@ -2,6 +2,7 @@
 #pragma once
 
 #include "attempts/AttemptSource.h"
+#include "attempts/MachineStates.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,17 +14,6 @@
 class AttemptListener;
 class BurstCoalescer;
 class TeacherConnection;
-
-// What a lab machine last told the server about itself (tallyfern.machines), and whether it is
-// connected now.
-struct LabMachine {
-    QString machine; // its login role
-    QString host;
-    int waiting = 0;    // records waiting on it at that report
-    QString lastHandIn; // UTC, ISO-8601 with 'Z'; "" before its first hand-in
-    QString reportedAt; // the same
-    bool connected = false;
-};
 
 // Every machine's records, read from the school's server over the teacher's connection, each read
 // on a worker thread: the source AttemptLog reads from while the teacher is logged in on a lab
@@ -44,9 +34,10 @@ public:
     QCoro::Task<std::optional<AttemptRecord>> recordById(QString id) override;
     QCoro::Task<std::optional<QByteArray>> questionSet(QString fingerprint) override;
 
-    // Every machine that ever reported, by name; nullopt and why in *error when unreadable. Not a
-    // reading of records: error() stays as it is.
-    QCoro::Task<std::optional<QList<LabMachine>>> machines(QString* error);
+    // Every machine that ever reported, by name, as it last told the server about itself
+    // (tallyfern.machines); nullopt and why in *error when unreadable. Not a reading of records:
+    // error() stays as it is.
+    QCoro::Task<std::optional<QList<MachineState>>> machines(QString* error);
 
     // Whether new attempts are being listened for (false until the listener's connection is made).
     bool isListening() const { return m_listening; }

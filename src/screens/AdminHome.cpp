@@ -3,8 +3,9 @@
 
 #include "admin/StoreMaintenance.h"
 #include "attempts/AttemptLog.h"
-#include "lab/LabSession.h"
+#include "attempts/MachineStates.h"
 #include "screens/LabMachinesPanel.h"
+#include "services/Services.h"
 #include "text/Isolated.h"
 #include "ui/Card.h"
 #include "ui/ChangePasswordDialog.h"
@@ -164,8 +165,9 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
             if (m_loaded)
                 loadFigures();
         });
-    if (LabSession* lab = LabSession::current(); lab && lab->serverAttempts()) {
-        m_machines = new LabMachinesPanel(lab->serverAttempts(), page);
+    // The machines handing in with this one (a lab's, while the teacher is logged in on the server).
+    if (MachineStates* machines = Services::current().machines; machines && machines->isReadable()) {
+        m_machines = new LabMachinesPanel(machines, page);
         layout->addWidget(m_machines);
     }
 

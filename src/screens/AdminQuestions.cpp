@@ -3,14 +3,14 @@
 
 #include "access/AdminSession.h"
 #include "access/shared_pref_work.h"
-#include "lab/LabQuestionSet.h"
-#include "lab/LabSession.h"
 #include "models/QuestionListModel.h"
 #include "questions/QuestionFile.h"
 #include "questions/QuestionImport.h"
 #include "questions/QuestionSetStore.h"
+#include "questions/SharedQuestionSet.h"
 #include "questions/utils.h"
 #include "screens/ImportDialog.h"
+#include "services/Services.h"
 #include "text/JsonRows.h"
 #include "ui/FileChooser.h"
 #include "ui/FormField.h"
@@ -138,17 +138,15 @@ void AdminQuestions::showEvent(QShowEvent* event)
     refresh();
 }
 
-QCoro::Task<> AdminQuestions::getQuestion()
+void AdminQuestions::getQuestion()
 {
     if (!AdminSession::isOpen())
-        co_return; // the list stays empty: the answers are the administrator's
-    QPointer<AdminQuestions> self(this);
+        return; // the list stays empty: the answers are the administrator's
     // An undecodable stored list reads as empty: the list stays empty, with no message.
-    QList<Questions> questions = co_await converToListOfQuestions();
-    if (!self)
-        co_return;
-    m_model->setQuestions(std::move(questions));
-    refresh();
+    QCoro::connect(converToListOfQuestions(), this, [this](QList<Questions> questions) {
+        m_model->setQuestions(std::move(questions));
+        refresh();
+    });
 }
 
 void AdminQuestions::refresh()
@@ -261,21 +259,22 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
     std::function<QString()> subjectNow = [subjectText] { return *subjectText; };
 
-    // A lab machine: the set goes to the school's server first, for every machine's next test;
-    // refused there, nothing changes here either. Once the server has it, it is the lab's set
-    // whatever becomes of the page: this machine then stores the same, as every other fetches it.
-    bool takenByServer = false;
-    if (LabSession* lab = LabSession::current()) {
+    // A shared question set (a lab's, on the school's server): the set goes there first, for every
+    // machine's next test; refused there, nothing changes here either. Once shared, it is every
+    // machine's set whatever becomes of the page: this machine then stores the same, as every other
+    // fetches it.
+    bool shared = false;
+    if (SharedQuestionSet* sharedSet = Services::current().questionSet) {
         const QString subject = subjectText->trimmed();
         QByteArray json =
             co_await QtConcurrent::run([](PackedRows r) { return JsonRows::encodeRowsUtf8(r); }, prepared.questions);
-        const LabQuestionSet::Sent sent = co_await lab->questionSet()->importOnServer(std::move(json), subject);
-        if (!sent.ok) {
+        const SharedQuestionSet::Published published = co_await sharedSet->publish(std::move(json), subject);
+        if (!published.ok) {
             if (self && AdminSession::isOpen())
-                refuse(serverRefusedMessage.arg(sent.reason));
+                refuse(serverRefusedMessage.arg(published.reason));
             co_return;
         }
-        takenByServer = true;
+        shared = true;
         subjectNow = [subject] { return subject; };
     }
 
@@ -293,9 +292,9 @@ QCoro::Task<> AdminQuestions::uploadCSV(QPointer<ImportDialog> dialog)
     // 9. The page is gone: nothing of this import may stay, neither the new set nor the old one.
     // A page that is no longer shown counts as gone: Logout and another destination hide it at
     // once and delete it a little later, and a write's flag may arrive in between. An import the
-    // lab's server took stays: it is every machine's set already.
+    // shared set took stays: it is every machine's set already.
     if (!self || !self->isVisible()) {
-        if (takenByServer) {
+        if (shared) {
             if (window)
                 Snackbar::show(window, QuestionImport::importedMessage(prepared));
             co_return;

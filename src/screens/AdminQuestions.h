@@ -42,7 +42,7 @@ public:
 
     // Loads the stored question list into the listed questions, then redraws. Started once, when
     // the page is first shown.
-    QCoro::Task<> getQuestion();
+    void getQuestion();
 
     // The import of a question file, started by the upload button of `dialog`: pick a file, read
     // it, check its rows, write "ques" then the trimmed subject, list the new records, close the

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/HomePage.h"
 
+#include "access/AdminAuthority.h"
 #include "access/PasswordChange.h"
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
-#include "lab/LabQuestionSet.h"
-#include "lab/LabSession.h"
+#include "attempts/HandInProgress.h"
+#include "questions/SharedQuestionSet.h"
 #include "questions/utils.h"
 #include "screens/AdminPage.h"
 #include "screens/QuizPage.h"
+#include "services/Services.h"
 #include "ui/Announce.h"
 #include "ui/AppBar.h"
 #include "ui/Card.h"
@@ -76,16 +78,17 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), m_exit([](int status) { Q
     updateThemeIcon(Theme::isDarkShown());
     layout->addWidget(m_appBar);
 
-    // On a lab machine: a line under the bar while results wait to reach the school's server.
+    // Where results are handed in (a lab machine): a line under the bar while they wait to reach
+    // the school's server.
     m_waitingNotice = new QLabel(this);
     m_waitingNotice->setObjectName(u"waitingNotice"_s);
     m_waitingNotice->setAlignment(Qt::AlignCenter);
     m_waitingNotice->setContentsMargins(8, 4, 8, 4);
     m_waitingNotice->hide();
     layout->addWidget(m_waitingNotice);
-    if (LabSession* lab = LabSession::current()) {
-        connect(lab, &LabSession::waitingChanged, this, &HomePage::showWaiting);
-        showWaiting(lab->waiting());
+    if (HandInProgress* handIn = Services::current().handIn) {
+        connect(handIn, &HandInProgress::waitingChanged, this, &HomePage::showWaiting);
+        showWaiting(handIn->waiting());
     }
 
     // The body: a band of fixed height, centred, scrolling when the window is lower than it.
@@ -270,13 +273,12 @@ void HomePage::resizeEvent(QResizeEvent* event)
 void HomePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A lab machine: the next test should use the set the server holds now, and a student back
+    // A shared question set (a lab's): the next test should use the one shared now. A student back
     // from a test hears that results still wait.
-    if (LabSession* lab = LabSession::current()) {
-        lab->questionSet()->refresh();
-        if (!m_waitingNotice->isHidden())
-            announce(m_waitingNotice, m_waitingNotice->text());
-    }
+    if (SharedQuestionSet* shared = Services::current().questionSet)
+        shared->refresh();
+    if (!m_waitingNotice->isHidden())
+        announce(m_waitingNotice, m_waitingNotice->text());
     if (!m_shownOnce) {
         m_shownOnce = true;
         checkAdminCreated();
@@ -295,29 +297,30 @@ bool HomePage::validateClass()
     return chosen;
 }
 
-QCoro::Task<> HomePage::submit()
+void HomePage::submit()
 {
     // All three checks run, so all three messages appear at once.
     const bool nameOk = m_nameField->validate();
     const bool rollOk = m_rollNumberField->validate();
     const bool classOk = validateClass();
     if (!nameOk || !rollOk || !classOk)
-        co_return;
+        return;
+    // A page gone by the time the subject is read starts nothing.
+    QCoro::connect(getSubject(), this, [this](const QString& subject) { startQuiz(subject); });
+}
 
-    QPointer<HomePage> self(this);
-    const QString subject = co_await getSubject();
-    if (!self)
-        co_return;
-    const QString rollNumber = toLowerCase(self->m_rollNumberField->text().trimmed());
-    const QString name = toLowerCase(self->m_nameField->text().trimmed());
+void HomePage::startQuiz(const QString& subject)
+{
+    const QString rollNumber = toLowerCase(m_rollNumberField->text().trimmed());
+    const QString name = toLowerCase(m_nameField->text().trimmed());
     const AttemptRecord attempt =
-        AttemptLog::begin(rollNumber, name, self->m_nameField->text(), self->m_classBox->currentText(), subject);
+        AttemptLog::begin(rollNumber, name, m_nameField->text(), m_classBox->currentText(), subject);
     // "Not Submited" under the key, and the record (on a lab machine marked to be handed in, in the
     // same transaction); not waited for.
     AttemptLog::start(attempt);
-    if (!ScreenStack::isOnTop(self))
-        co_return;
-    ScreenStack::of(self)->push(new QuizPage(attempt));
+    if (!ScreenStack::isOnTop(this))
+        return;
+    ScreenStack::of(this)->push(new QuizPage(attempt));
 }
 
 ScreenDialog* HomePage::passwordDialog() const
@@ -335,8 +338,8 @@ void HomePage::reset()
 QCoro::Task<> HomePage::checkAdminCreated()
 {
     QPointer<HomePage> self(this);
-    if (LabSession::current())
-        co_return; // the teacher logs in with the server's password; none is made here
+    if (!AdminAuthority::current().isPasswordMadeHere())
+        co_return; // kept elsewhere (a lab's teacher logs in with the server's password)
     const bool created = co_await isPasswordCreated();
     if (created || !self || !self->window()->isVisible() || self->m_passwordDialog)
         co_return;
@@ -370,20 +373,18 @@ void HomePage::openPasswordDialog()
     dialog->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<> HomePage::savePassword()
+void HomePage::savePassword()
 {
     // One save at a time: a second press while the hash and the write run is ignored, so the
     // password is stored once and the dialog closed once.
     if (m_savingPassword || !m_passwordDialog)
-        co_return;
+        return;
     m_savingPassword = true;
-    QPointer<HomePage> self(this);
-    const bool stored = co_await submitPassword(m_passwordDialog->field(0)->text());
-    if (!self)
-        co_return;
-    self->m_savingPassword = false;
-    if (stored && self->m_passwordDialog)
-        self->m_passwordDialog->closeByButton(QDialog::Accepted);
+    QCoro::connect(submitPassword(m_passwordDialog->field(0)->text()), this, [this](bool stored) {
+        m_savingPassword = false;
+        if (stored && m_passwordDialog)
+            m_passwordDialog->closeByButton(QDialog::Accepted);
+    });
 }
 
 QCoro::Task<bool> HomePage::submitPassword(QString password)

@@ -35,7 +35,7 @@ public:
 
     // Student form: runs the three checks; when they pass, makes the student key, starts storing
     // "Not Submited" under it and opens the quiz screen for it.
-    QCoro::Task<> submit();
+    void submit();
     // Empties both fields and the class; messages already shown stay.
     void reset();
 
@@ -67,8 +67,9 @@ private:
     void showWaiting(int count);
     void updateProportions();
     bool validateClass();
+    void startQuiz(const QString& subject);
     void openPasswordDialog();
-    QCoro::Task<> savePassword();
+    void savePassword();
 
     std::function<void(int)> m_exit;
 

@@ -2,7 +2,7 @@
 #include "screens/LabMachinesPanel.h"
 
 #include "attempts/AttemptLog.h"
-#include "lab/ServerAttempts.h"
+#include "attempts/MachineStates.h"
 #include "ui/ReachableSelectionModel.h"
 #include "ui/Theme.h"
 
@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-LabMachinesPanel::LabMachinesPanel(ServerAttempts* server, QWidget* parent) : QWidget(parent), m_server(server)
+LabMachinesPanel::LabMachinesPanel(MachineStates* states, QWidget* parent) : QWidget(parent), m_states(states)
 {
     setObjectName(u"labMachinesPanel"_s);
     auto* layout = new QVBoxLayout(this);
@@ -41,10 +41,10 @@ LabMachinesPanel::LabMachinesPanel(ServerAttempts* server, QWidget* parent) : QW
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_table);
 
-    if (server)
-        connect(server, &AttemptSource::recordsChanged, this, [this] { load(); });
+    if (states)
+        connect(states, &MachineStates::changed, this, &LabMachinesPanel::load);
     m_timer.setInterval(refreshIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { load(); });
+    connect(&m_timer, &QTimer::timeout, this, &LabMachinesPanel::load);
 }
 
 void LabMachinesPanel::showEvent(QShowEvent* event)
@@ -52,11 +52,11 @@ void LabMachinesPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_timer.isActive()) {
         m_timer.start();
-        load(); // not waited for
+        load();
     }
 }
 
-QStringList LabMachinesPanel::cellsOf(const LabMachine& machine)
+QStringList LabMachinesPanel::cellsOf(const MachineState& machine)
 {
     const QString lastHandIn = AttemptLog::localTimeText(machine.lastHandIn);
     return {machine.machine,
@@ -67,34 +67,37 @@ QStringList LabMachinesPanel::cellsOf(const LabMachine& machine)
             AttemptLog::localTimeText(machine.reportedAt)};
 }
 
-QCoro::Task<> LabMachinesPanel::load()
+void LabMachinesPanel::load()
 {
-    if (m_reading || !m_server)
-        co_return;
+    if (m_reading || !m_states || !m_states->isReadable())
+        return;
     m_reading = true;
-    QPointer<LabMachinesPanel> self(this);
     auto error = std::make_shared<QString>(); // outlives this page, if it goes meanwhile
-    const std::optional<QList<LabMachine>> machines = co_await m_server->machines(error.get());
-    if (!self)
-        co_return;
-    self->m_reading = false;
-    if (!machines) {
-        // The rows shown stay: they are the last the server said.
-        self->m_note->setText(u"The machines' state could not be read from the school's server: %1"_s.arg(*error));
-    } else {
-        self->m_note->setText(machines->isEmpty() ? u"No lab machine has reported to the server yet."_s : QString());
-        self->show(*machines);
-    }
-    self->m_note->setVisible(!self->m_note->text().isEmpty());
-    self->m_loaded = true;
-    Q_EMIT self->loaded();
+    QCoro::connect(
+        m_states->read(error.get()), this,
+        [this, error](const std::optional<QList<MachineState>>& machines) { showReading(machines, *error); });
 }
 
-void LabMachinesPanel::show(const QList<LabMachine>& machines)
+void LabMachinesPanel::showReading(const std::optional<QList<MachineState>>& machines, const QString& error)
+{
+    m_reading = false;
+    if (!machines) {
+        // The rows shown stay: they are the last the server said.
+        m_note->setText(u"The machines' state could not be read from the school's server: %1"_s.arg(error));
+    } else {
+        m_note->setText(machines->isEmpty() ? u"No lab machine has reported to the server yet."_s : QString());
+        showRows(*machines);
+    }
+    m_note->setVisible(!m_note->text().isEmpty());
+    m_loaded = true;
+    Q_EMIT loaded();
+}
+
+void LabMachinesPanel::showRows(const QList<MachineState>& machines)
 {
     m_table->setRowCount(int(machines.size()));
     for (int row = 0; row < machines.size(); ++row) {
-        const LabMachine& machine = machines.at(row);
+        const MachineState& machine = machines.at(row);
         const QStringList cells = cellsOf(machine);
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells.at(column));

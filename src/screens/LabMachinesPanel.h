@@ -1,37 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QTableWidget;
-class ServerAttempts;
-struct LabMachine;
+class MachineStates;
+struct MachineState;
 
-// The Dashboard's part on a lab machine while the teacher is logged in on the server: per lab
-// machine, when it last handed in, how many records still wait on it, when it last reported and
-// whether it is connected now. A machine that is not shows its last report and that report's time.
-// Read again whenever attempts arrive and every refreshIntervalMs.
+// The Dashboard's part where machines hand their records in (a lab while the teacher is logged in
+// on the server): per machine, when it last handed in, how many records still wait on it, when it
+// last reported and whether it is connected now. A machine that is not shows its last report and
+// that report's time. Read again whenever attempts arrive and every refreshIntervalMs.
 class LabMachinesPanel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LabMachinesPanel)
 
 public:
-    explicit LabMachinesPanel(ServerAttempts* server, QWidget* parent = nullptr);
+    explicit LabMachinesPanel(MachineStates* states, QWidget* parent = nullptr);
 
     static constexpr int refreshIntervalMs = 15000;
 
-    QCoro::Task<> load();
+    // Reads the states (one reading at a time) and shows them; loaded() says when.
+    void load();
 
     QTableWidget* table() const { return m_table; }
     QLabel* note() const { return m_note; }
     bool isLoaded() const { return m_loaded; }
 
     // A machine's row as the table shows it.
-    static QStringList cellsOf(const LabMachine& machine);
+    static QStringList cellsOf(const MachineState& machine);
 
 Q_SIGNALS:
     void loaded();
@@ -40,9 +42,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void show(const QList<LabMachine>& machines);
+    void showReading(const std::optional<QList<MachineState>>& machines, const QString& error);
+    void showRows(const QList<MachineState>& machines);
 
-    QPointer<ServerAttempts> m_server;
+    QPointer<MachineStates> m_states;
     QTableWidget* m_table = nullptr;
     QLabel* m_note = nullptr;
     QTimer m_timer;

@@ -7,9 +7,9 @@
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
+#include "app/LabServices.h"
 #include "attempts/AttemptLog.h"
 #include "lab/LabQuestionSet.h"
-#include "lab/LabSession.h"
 #include "lab/PgConnection.h"
 #include "lab/TeacherLogin.h"
 #include "rows_reference.h"
@@ -187,7 +187,7 @@ private:
         QString error;
         m_lab = LabSession::start({conninfo, teacher}, m_store->store(), &error);
         QVERIFY2(m_lab, qPrintable(error));
-        LabSession::setCurrent(m_lab.get());
+        Services::install(servicesOf(m_lab.get()));
     }
 
     // Answers question 1 with option A (right), leaves question 2 open, submits.
@@ -241,7 +241,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        LabSession::setCurrent(nullptr);
+        Services::install({});
         m_lab.reset();
         m_store.reset();
         PreferenceStore::setShared(nullptr);
@@ -399,7 +399,7 @@ private Q_SLOTS:
             QCOMPARE(m_store->store()->text(u"subject"_s), subject);
             QCOMPARE(serverCurrentSet(), subject + u'\n' + QString::fromUtf8(imported));
         }
-        LabSession::setCurrent(nullptr);
+        Services::install({});
         m_lab.reset();
 
         // Another machine, still holding the starting set: its next quiz is the imported set.
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QCOMPARE(importOnServer(questionsJson(rows), subject), QString());
         startLab(u"service=lab3"_s);
         WAIT_COMPARE(m_store->store()->text(u"subject"_s), subject);
-        LabSession::setCurrent(nullptr);
+        Services::install({});
         m_lab.reset();
 
         // The next run cannot reach the server: its fetch fails and keeps the copy.

@@ -7,8 +7,8 @@
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
+#include "app/LabServices.h"
 #include "attempts/AttemptLog.h"
-#include "lab/LabSession.h"
 #include "lab/PgConnection.h"
 #include "lab/ServerAttempts.h"
 #include "lab/ServerJson.h"
@@ -173,7 +173,7 @@ private:
         QString error;
         m_lab = LabSession::start({u"service=lab1"_s, m_teacher}, m_store->store(), &error);
         QVERIFY2(m_lab, qPrintable(error));
-        LabSession::setCurrent(m_lab.get());
+        Services::install(servicesOf(m_lab.get()));
     }
 
     // Opens the admin area through the prompt with the teacher's password.
@@ -241,7 +241,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        LabSession::setCurrent(nullptr);
+        Services::install({});
         m_lab.reset();
         m_store.reset();
         PreferenceStore::setShared(nullptr);

@@ -8,8 +8,8 @@
 #include "UiSupport.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
+#include "app/LabServices.h"
 #include "attempts/AttemptLog.h"
-#include "lab/LabSession.h"
 #include "rows_reference.h"
 #include "screens/MyApp.h"
 #include "screens/QuizPage.h"
@@ -768,8 +768,8 @@ private Q_SLOTS:
         const std::unique_ptr<LabSession> lab = LabSession::start(
             {u"host=%1 port=1 dbname=tallyfern"_s.arg(nowhere.path()), u"teacher"_s}, fixture.store(), &error);
         QVERIFY2(lab, qPrintable(error));
-        LabSession::setCurrent(lab.get());
-        const auto noLab = qScopeGuard([] { LabSession::setCurrent(nullptr); });
+        Services::install(servicesOf(lab.get()));
+        const auto noLab = qScopeGuard([] { Services::install({}); });
         MyApp window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -7,6 +7,7 @@
 #include "screens/AdminPage.h"
 #include "screens/AdminQuestions.h"
 #include "screens/AdminResult.h"
+#include "screens/LabMachinesPanel.h"
 #include "screens/MyApp.h"
 #include "store/PreferenceStore.h"
 #include "ui/ChangePasswordDialog.h"
@@ -20,6 +21,7 @@
 #include "ui/Theme.h"
 
 #include "AdminSessionFixture.h"
+#include "FakeFeatures.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
@@ -118,6 +120,63 @@ private slots:
         m_chooser = nullptr;
         m_window.reset();
         m_store.reset();
+    }
+
+    // The machines' states from the services: a panel of their rows, read again when they change;
+    // a read that fails keeps the rows and says why.
+    void machinesPanel_showsTheMachineStatesOfTheServices()
+    {
+        FakeMachineStates states;
+        const QString handedIn = u"2026-03-02T08:15:00.000Z"_s;
+        const QString reported = u"2026-03-02T08:16:30.000Z"_s;
+        const QString earlier = u"2026-03-01T12:00:00.000Z"_s;
+        states.states = {{u"lab1"_s, u"pc-01"_s, 2, handedIn, reported, true},
+                         {u"lab2"_s, u"pc-02"_s, 0, QString(), earlier, false}};
+        const ServicesInstalled installed({.machines = &states});
+        AdminHome* page = openPage();
+        LabMachinesPanel* panel = page->machinesPanel();
+        QVERIFY(panel);
+        WAIT_VERIFY(panel->isLoaded());
+        QTableWidget* table = panel->table();
+        const auto rowOf = [table](int row) {
+            QStringList cells;
+            for (int column = 0; column < table->columnCount(); ++column)
+                cells.append(table->item(row, column)->text());
+            return cells;
+        };
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(rowOf(0), (QStringList{u"lab1"_s, u"pc-01"_s, u"Connected"_s, AttemptLog::localTimeText(handedIn),
+                                        u"2"_s, AttemptLog::localTimeText(reported)}));
+        QCOMPARE(rowOf(1), (QStringList{u"lab2"_s, u"pc-02"_s, u"Offline"_s, u"Never"_s, u"0"_s,
+                                        AttemptLog::localTimeText(earlier)}));
+        QVERIFY(!panel->note()->isVisible());
+
+        const int reads = states.reads;
+        states.states.removeLast();
+        Q_EMIT states.changed();
+        WAIT_COMPARE(table->rowCount(), 1);
+        QCOMPARE(states.reads, reads + 1);
+
+        states.failure = u"server closed the connection unexpectedly"_s;
+        Q_EMIT states.changed();
+        WAIT_VERIFY(panel->note()->isVisible());
+        QCOMPARE(
+            panel->note()->text(),
+            u"The machines' state could not be read from the school's server: server closed the connection unexpectedly"_s);
+        QCOMPARE(table->rowCount(), 1);
+    }
+
+    // No panel where there are no machine states, nor while they cannot be read.
+    void machinesPanel_onlyWhileTheStatesCanBeRead()
+    {
+        QVERIFY(!openPage()->machinesPanel());
+        FakeMachineStates states;
+        states.readable = false;
+        const ServicesInstalled installed({.machines = &states});
+        AdminHome* page = openPage();
+        QVERIFY(!page->machinesPanel());
+        QVERIFY(!page->findChild<LabMachinesPanel*>());
+        QCOMPARE(states.reads, 0);
     }
 
     void keepsItsTitle()

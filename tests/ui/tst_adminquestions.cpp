@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdminSessionFixture.h"
+#include "FakeFeatures.h"
 #include "ScriptedChooser.h"
 #include "StoreFixture.h"
 #include "UiSupport.h"
@@ -209,6 +210,10 @@ private Q_SLOTS:
     void import_secondRunDuringTheFirstKeepsTheSpinner();
     void import_pageLeftDuringReadRemovesBothKeys_data();
     void import_pageLeftDuringReadRemovesBothKeys();
+
+    void sharedSet_refusedImportChangesNothingHere();
+    void sharedSet_takenImportStaysWhenThePageGoes_data();
+    void sharedSet_takenImportStaysWhenThePageGoes();
 };
 
 void TestAdminQuestions::emptyStore_titleButtonsBareSubjectAndNoEntries()
@@ -753,6 +758,82 @@ void TestAdminQuestions::import_pageLeftDuringReadRemovesBothKeys()
 #else
     QSKIP("needs a named pipe");
 #endif
+}
+
+// With a shared question set the import goes there first, as the stored JSON with the trimmed
+// subject; refused there, its reason is the dialog's problem and nothing changes here.
+void TestAdminQuestions::sharedSet_refusedImportChangesNothingHere()
+{
+    storeOldSet();
+    const std::optional<QString> oldQues = m_store->store()->text(ques);
+    FakeSharedSet shared;
+    shared.answer = {false, u"permission denied for function import_question_set"_s};
+    const ServicesInstalled installed({.questionSet = &shared});
+
+    Frame f;
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{dataFile("data/import-three.csv")}};
+    picker.install(f);
+    QPointer<ImportDialog> dialog = f.upload(u"  Physics \t"_s);
+    QVERIFY(dialog);
+    WAIT_VERIFY(!dialog->isUploading());
+
+    QCOMPARE(shared.published.size(), 1);
+    QCOMPARE(shared.published.at(0).first, questionsJson(threeRows()));
+    QCOMPARE(shared.published.at(0).second, u"Physics"_s);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->problemLabel()->isVisible());
+    QCOMPARE(dialog->problemLabel()->text(), AdminQuestions::serverRefusedMessage.arg(shared.answer.reason));
+    QCOMPARE(m_store->store()->text(ques), oldQues);
+    QCOMPARE(m_store->store()->text(subject), u"History"_s);
+    QCOMPARE(f.page->listedQuestions().size(), 1);
+    QVERIFY(!Snackbar::current(&f.window));
+    PreferenceStore* reopened = m_store->reopen();
+    QCOMPARE(reopened->text(ques), oldQues);
+    QCOMPARE(reopened->text(subject), u"History"_s);
+}
+
+void TestAdminQuestions::sharedSet_takenImportStaysWhenThePageGoes_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("page deleted") << true;
+    QTest::newRow("page hidden, not yet deleted") << false;
+}
+
+// An import the shared set took is every machine's set already: a page gone meanwhile keeps it here
+// too (without a shared set the same run removes both keys: import_pageLeftDuringReadRemovesBothKeys).
+void TestAdminQuestions::sharedSet_takenImportStaysWhenThePageGoes()
+{
+    QFETCH(bool, deleted);
+    storeOldSet();
+    FakeSharedSet shared;
+    shared.holding = true;
+    const ServicesInstalled installed({.questionSet = &shared});
+
+    Frame f;
+    WAIT_COMPARE(f.page->listedQuestions().size(), 1);
+    Picker picker{{dataFile("data/import-three.csv")}};
+    picker.install(f);
+    QPointer<ImportDialog> dialog = f.upload(u"Geography"_s);
+    QVERIFY(dialog);
+    WAIT_COMPARE(shared.published.size(), 1);
+    QCOMPARE(m_store->store()->text(subject), u"History"_s); // nothing stored before the set is taken
+
+    if (deleted) {
+        delete f.page.data();
+        WAIT_VERIFY(dialog.isNull());
+    } else {
+        f.page->hide();
+    }
+    shared.release();
+
+    WAIT_VERIFY(Snackbar::current(&f.window));
+    QCOMPARE(Snackbar::current(&f.window)->text(), u"Imported 3 questions."_s);
+    WAIT_COMPARE(m_store->store()->text(subject), u"Geography"_s);
+    QCOMPARE(m_store->store()->text(ques), QString::fromUtf8(questionsJson(threeRows())));
+    PreferenceStore* reopened = m_store->reopen();
+    QCOMPARE(reopened->text(subject), u"Geography"_s);
+    QCOMPARE(reopened->text(ques), QString::fromUtf8(questionsJson(threeRows())));
 }
 
 QTEST_MAIN(TestAdminQuestions)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run administrator password: the dialog over the home screen, its check, its Enter
 // keys, what it stores, what it ignores, a failing store, and Cancel ending the program.
+#include "FakeFeatures.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
@@ -104,6 +105,7 @@ private slots:
     }
 
     void noDialogWhenAPasswordExists();
+    void noDialogWhereThePasswordIsKeptElsewhere();
     void dialogOpensOverTheHomeScreenWithoutFocus();
     void differentTexts_showTheMessageAndStoreNothing_data();
     void differentTexts_showTheMessageAndStoreNothing();
@@ -131,6 +133,21 @@ void TestFirstRun::noDialogWhenAPasswordExists()
     QCoro::waitFor(f.app.homePage()->checkAdminCreated());
     QVERIFY(!f.dialog());
     QVERIFY(f.app.findChildren<QDialog*>().isEmpty());
+}
+
+// An authority that keeps the password elsewhere (a lab's server): none is asked for here, though
+// the store holds none.
+void TestFirstRun::noDialogWhereThePasswordIsKeptElsewhere()
+{
+    ElsewhereKeptAuthority elsewhere;
+    const ServicesInstalled installed({.admin = &elsewhere});
+    QCOMPARE(&AdminAuthority::current(), &elsewhere);
+    FirstRun f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.app));
+    QCoro::waitFor(f.app.homePage()->checkAdminCreated());
+    QVERIFY(!f.dialog());
+    QVERIFY(f.app.findChildren<QDialog*>().isEmpty());
+    QVERIFY(!m_store->store()->contains(adminKey));
 }
 
 void TestFirstRun::dialogOpensOverTheHomeScreenWithoutFocus()

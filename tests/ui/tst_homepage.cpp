@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen driven as a student would: typing, Enter, Tab, clicks; the key it makes, what it
-// stores, the quiz it opens, Reset, the theme button and the layout of its band.
+// stores, the quiz it opens, Reset, the theme button and the layout of its band; and what it takes
+// from the machine's features: the notice while results wait, the shared question set's refresh.
+#include "FakeFeatures.h"
 #include "StoreFixture.h"
 #include "Wait.h"
 #include "screens/AdminPage.h"
@@ -107,6 +109,8 @@ private slots:
     void classListAndNames();
     void settingsOpensTheAdminScreen();
     void layout_bandMarginsCardAndScrolling();
+    void waitingNotice_followsTheHandInProgress();
+    void shown_refreshesTheSharedQuestionSet();
 
 private:
     std::optional<StoreFixture> m_store;
@@ -335,6 +339,50 @@ void TestHomePage::layout_bandMarginsCardAndScrolling()
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, lower);
         QCOMPARE(size.height() == 640, lower);
     }
+}
+
+// The line under the bar shows the hand-in's count as it changes, and only while records wait; a
+// machine that hands nothing in has none.
+void TestHomePage::waitingNotice_followsTheHandInProgress()
+{
+    {
+        Home own;
+        QVERIFY(QTest::qWaitForWindowExposed(&own.app));
+        QVERIFY(!own.page->findChild<QLabel*>(u"waitingNotice"_s)->isVisible());
+    }
+    FakeHandIn handIn;
+    handIn.setWaiting(2); // before the page is made: it shows what waits already
+    const ServicesInstalled installed({.handIn = &handIn});
+    Home h;
+    QVERIFY(QTest::qWaitForWindowExposed(&h.app));
+    auto* notice = h.page->findChild<QLabel*>(u"waitingNotice"_s);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), u"2 results wait to be sent to the school's server"_s);
+
+    handIn.setWaiting(1);
+    QCOMPARE(notice->text(), u"1 result waits to be sent to the school's server"_s);
+    QCOMPARE(notice->accessibleName(), notice->text());
+    handIn.setWaiting(0);
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(notice->accessibleName(), QString());
+    handIn.setWaiting(3);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), u"3 results wait to be sent to the school's server"_s);
+}
+
+// Each time the home screen is shown, the next test should start on the set shared now.
+void TestHomePage::shown_refreshesTheSharedQuestionSet()
+{
+    FakeSharedSet shared;
+    const ServicesInstalled installed({.questionSet = &shared});
+    Home h;
+    QVERIFY(QTest::qWaitForWindowExposed(&h.app));
+    QCOMPARE(shared.refreshes, 1);
+    h.app.screens()->push(new QWidget);
+    QCOMPARE(shared.refreshes, 1);
+    h.app.screens()->popToFirst();
+    WAIT_COMPARE(shared.refreshes, 2);
+    QVERIFY(shared.published.isEmpty());
 }
 
 QTEST_MAIN(TestHomePage)
