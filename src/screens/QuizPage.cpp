@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -171,18 +172,17 @@ QuizPage::QuizPage(AttemptRecord attempt, QWidget* parent) : QWidget(parent), m_
     redraw();
 }
 
-QCoro::Task<> QuizPage::getQuestion()
+void QuizPage::getQuestion()
 {
-    QPointer<QuizPage> self(this);
-    QList<Questions> questions = co_await converToListOfQuestions();
-    if (!self)
-        co_return;
-    self->m_questions = std::move(questions);
-    self->m_answers = QStringList(self->m_questions.size(), QString());
-    self->m_numberGrid->setCount(int(self->m_questions.size()));
-    self->redraw();
-    if (!self->m_questions.isEmpty() && self->isVisible())
-        self->m_options[0]->radio()->setFocus(Qt::OtherFocusReason);
+    // The screen as the context: its part is skipped when it has gone before the questions came.
+    QCoro::connect(converToListOfQuestions(), this, [this](QList<Questions> questions) {
+        m_questions = std::move(questions);
+        m_answers = QStringList(m_questions.size(), QString());
+        m_numberGrid->setCount(int(m_questions.size()));
+        redraw();
+        if (!m_questions.isEmpty() && isVisible())
+            m_options[0]->radio()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 ScreenDialog* QuizPage::resultDialog() const

@@ -4,7 +4,6 @@
 #include "attempts/AttemptLog.h"
 #include "questions/Questions.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -46,8 +45,10 @@ public:
     QString studentKey() const { return m_attempt.studentKey; }
     const AttemptRecord& attempt() const { return m_attempt; }
 
-    // The screen's loading routine, started once when the screen is first shown.
-    QCoro::Task<> getQuestion();
+    // The screen's loading routine, started once when the screen is first shown: the stored
+    // questions are read on the store's side and shown once they are there, unless the screen has
+    // gone meanwhile.
+    void getQuestion();
 
     const QList<Questions>& questions() const { return m_questions; }
     int currentIndex() const { return m_currentIndex; }
