@@ -103,7 +103,7 @@ int clients(const QString& conninfoTemplate, int clientCount, int rounds, const 
         threads.emplace_back([&, c] {
             const QString storePath = folder + u"/machine%1.sqlite"_s.arg(c + 1);
             MachineStore store(storePath, "PRAGMA synchronous = FULL");
-            HandInSender sender(storePath, conninfoTemplate.arg(c + 1), u"lab-pc"_s);
+            HandInSender sender(storePath, conninfoTemplate.arg(c + 1), u"lab-pc-%1"_s.arg(c + 1));
             sender.start();
             sender.waitUntilEmpty(); // connected and reported before the clock runs
             for (int r = 0; r < rounds; ++r) {
@@ -201,8 +201,19 @@ int backlog(const QString& conninfo, const QString& adminConninfo, int count, co
             HandInSender sender(storePath, conninfo, u"lab-pc-1"_s);
             sender.start();
             sender.waitUntilEmpty();
+            // Taken before the sender stops: its thread's ending (the log folded back) is no part
+            // of the hand-in.
+            senderMs.push_back(double(sent.nsecsElapsed()) / 1e6);
         }
-        senderMs.push_back(double(sent.nsecsElapsed()) / 1e6);
+        // Every record there: a sender that lost some would look fast.
+        PGresult* held = PQexec(admin, "SELECT count(*) FROM tallyfern.attempts");
+        const QByteArray onServer = PQntuples(held) == 1 ? QByteArray(PQgetvalue(held, 0, 0)) : QByteArray("none");
+        PQclear(held);
+        if (onServer != QByteArray::number(count)) {
+            std::printf("SENT BUT NOT ON THE SERVER: %s of %d records there\n", onServer.constData(), count);
+            PQfinish(admin);
+            return 1;
+        }
 
         for (AttemptRecord& r : records)
             r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -5,6 +5,8 @@
 #include "store/Outbox.h"
 #include "store/SqliteConnection.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -84,16 +86,15 @@ void HandInSender::wake()
     m_wakeUp.notify_all();
 }
 
-bool HandInSender::waitUntilEmpty(QDeadlineTimer deadline)
+bool HandInSender::waitUntilEmpty(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
     const auto drained = [this] { return m_waiting == 0 && m_seen == m_requested; };
-    if (deadline.isForever()) {
+    if (timeoutMs < 0) {
         m_countChanged.wait(lock, drained);
         return true;
     }
-    return m_countChanged.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
-                                   drained);
+    return m_countChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), drained);
 }
 
 bool HandInSender::idle(int timeoutMs, PgConnection* listening)

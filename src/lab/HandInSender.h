@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -29,9 +28,10 @@ public:
     void start();
     // A record was marked in the outbox: send it now.
     void wake();
-    // Blocks until no record waits or the deadline passes; for the tools (a store-writer that ends
-    // once the server has its records, the benchmarks), not the window.
-    bool waitUntilEmpty(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // Blocks until no record waits or timeoutMs passes (-1: no limit); false when the time ran out.
+    // For the tools (a store-writer that ends once the server has its records, the benchmarks),
+    // not the window.
+    bool waitUntilEmpty(int timeoutMs = -1);
 
 Q_SIGNALS:
     // Emitted from the sender's thread; a connection to a window's object is queued.

@@ -17,6 +17,12 @@ size_t hashOf(const std::optional<QString>& text, size_t seed)
 
 } // namespace
 
+QString Questions::optionText(int option) const
+{
+    const std::optional<QString>* const fields[] = {&a, &b, &c, &d};
+    return fields[option]->value_or(QString());
+}
+
 QString Questions::toString() const
 {
     return u"Questions(ques: "_s + orNull(ques) + u", a: "_s + orNull(a) + u", b: "_s + orNull(b) + u", c: "_s +

@@ -19,6 +19,9 @@ public:
 
     friend bool operator==(const Questions&, const Questions&) = default;
 
+    // The text of option 0-3 (a to d) as the quiz shows and records it: an absent one is empty.
+    QString optionText(int option) const;
+
     // "Questions(ques: …, a: …, b: …, c: …, d: …, ans: …, marks: 1)", an absent text as "null".
     QString toString() const;
 };

@@ -3,6 +3,7 @@
 
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
+#include "questions/QuizScore.h"
 #include "questions/utils.h"
 #include "record/ScoreText.h"
 #include "ui/AppBar.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,12 +34,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString optionText(const Questions& question, int option)
-{
-    const std::optional<QString>* fields[] = {&question.a, &question.b, &question.c, &question.d};
-    return fields[option]->value_or(QString());
-}
 
 QString nowUtc()
 {
@@ -176,30 +172,17 @@ QuizPage::QuizPage(AttemptRecord attempt, QWidget* parent) : QWidget(parent), m_
     redraw();
 }
 
-QCoro::Task<> QuizPage::getQuestion()
+void QuizPage::getQuestion()
 {
-    QPointer<QuizPage> self(this);
-    QList<Questions> questions = co_await converToListOfQuestions();
-    if (!self)
-        co_return;
-    self->m_questions = std::move(questions);
-    self->m_answers = QStringList(self->m_questions.size(), QString());
-    self->m_numberGrid->setCount(int(self->m_questions.size()));
-    self->redraw();
-    if (!self->m_questions.isEmpty() && self->isVisible())
-        self->m_options[0]->radio()->setFocus(Qt::OtherFocusReason);
-}
-
-int QuizPage::score(const QList<Questions>& questions, const QStringList& answers)
-{
-    int correct = 0;
-    for (qsizetype i = 0; i < questions.size(); ++i) {
-        // Exact text: case counts and nothing is trimmed; no recorded choice matches only an empty
-        // answer. The question's marks play no part.
-        if (i < answers.size() && answers.at(i) == questions.at(i).ans.value_or(QString()))
-            ++correct;
-    }
-    return correct;
+    // The screen as the context: its part is skipped when it has gone before the questions came.
+    QCoro::connect(converToListOfQuestions(), this, [this](QList<Questions> questions) {
+        m_questions = std::move(questions);
+        m_answers = QStringList(m_questions.size(), QString());
+        m_numberGrid->setCount(int(m_questions.size()));
+        redraw();
+        if (!m_questions.isEmpty() && isVisible())
+            m_options[0]->radio()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 ScreenDialog* QuizPage::resultDialog() const
@@ -255,7 +238,7 @@ void QuizPage::choose(int option)
 {
     if (m_questions.isEmpty() || m_resultDialog || option < 0 || option > 3)
         return;
-    m_currentChoice = optionText(m_questions.at(m_currentIndex), option);
+    m_currentChoice = m_questions.at(m_currentIndex).optionText(option);
     redraw();
 }
 
@@ -292,32 +275,15 @@ void QuizPage::submit()
     if (m_resultDialog || m_questions.isEmpty())
         return;
     m_answers[m_currentIndex] = m_currentChoice;
-    const int correct = score(m_questions, m_answers);
-    const QString text = ScoreText::of(correct, m_questions.size());
+    QuizScore score = QuizScore::of(m_questions, m_answers);
+    const QString text = ScoreText::of(score.correct, m_questions.size());
     // The record, the score text, then the attempt list (on a lab machine the record's mark to be
     // handed in too); it touches no widget, so it runs to its end even when the screen has closed.
     // Not waited for.
     m_attempt.submittedAt = nowUtc();
-    AttemptLog::submit(m_attempt, answerIndexes(m_questions, m_answers), correct);
+    AttemptLog::submit(m_attempt, std::move(score.answerIndexes), score.correct);
     redraw();
     openResultDialog(text);
-}
-
-QList<qint8> QuizPage::answerIndexes(const QList<Questions>& questions, const QStringList& answers)
-{
-    QList<qint8> indexes;
-    indexes.reserve(questions.size());
-    for (qsizetype q = 0; q < questions.size(); ++q) {
-        const QString& choice = answers.value(q);
-        qint8 index = -1;
-        for (int option = 0; option < 4 && !choice.isEmpty(); ++option)
-            if (optionText(questions.at(q), option) == choice) {
-                index = qint8(option);
-                break;
-            }
-        indexes.append(index);
-    }
-    return indexes;
 }
 
 void QuizPage::redraw()
@@ -333,7 +299,7 @@ void QuizPage::redraw()
     m_heading->setText(heading);
     m_optionArea->setAccessibleName(heading);
     for (int i = 0; i < 4; ++i) {
-        const QString text = optionText(question, i);
+        const QString text = question.optionText(i);
         OptionRow* row = m_options[size_t(i)];
         row->setText(text);
         row->radio()->setChecked(text == m_currentChoice);

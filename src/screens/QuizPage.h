@@ -4,7 +4,6 @@
 #include "attempts/AttemptLog.h"
 #include "questions/Questions.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -23,7 +22,8 @@ class OptionRow;
 class ScreenDialog;
 
 // The quiz of one attempt: the stored questions one at a time, four options each, free movement
-// among them, and on Submit the score, its storing under the student key and the result dialog.
+// among them, and on Submit the score (QuizScore), its storing under the student key and the
+// result dialog.
 //
 // The state is the question list, the current index, the current choice (a working value) and
 // the answer list (the recorded choices). Only "Save & Next" and "Submit" record the current
@@ -45,19 +45,15 @@ public:
     QString studentKey() const { return m_attempt.studentKey; }
     const AttemptRecord& attempt() const { return m_attempt; }
 
-    // The screen's loading routine, started once when the screen is first shown.
-    QCoro::Task<> getQuestion();
+    // The screen's loading routine, started once when the screen is first shown: the stored
+    // questions are read on the store's side and shown once they are there, unless the screen has
+    // gone meanwhile.
+    void getQuestion();
 
     const QList<Questions>& questions() const { return m_questions; }
     int currentIndex() const { return m_currentIndex; }
     QString currentChoice() const { return m_currentChoice; }
     const QStringList& answers() const { return m_answers; }
-
-    // The number of questions whose recorded choice equals their answer text exactly.
-    static int score(const QList<Questions>& questions, const QStringList& answers);
-    // Per question the index (0-3) of the first option whose text is the recorded choice, or -1
-    // when none is recorded (the empty text).
-    static QList<qint8> answerIndexes(const QList<Questions>& questions, const QStringList& answers);
 
     // The result dialog once Submit has opened it, else nullptr.
     ScreenDialog* resultDialog() const;

@@ -8,12 +8,12 @@
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
 #include "questions/QuestionSetStore.h"
+#include "questions/QuizScore.h"
 #include "questions/utils.h"
 #include "screens/AdminHome.h"
 #include "screens/AdminPage.h"
 #include "screens/AdminResult.h"
 #include "screens/MyApp.h"
-#include "screens/QuizPage.h"
 #include "store/PreferenceStore.h"
 #include "ui/PrintProgressDialog.h"
 #include "ui/ResultListView.h"
@@ -181,12 +181,9 @@ private:
                 continue;
             // The options' texts, scored as the quiz scores them.
             QStringList chosen;
-            for (qsizetype i = 0; i < a.answers.size(); ++i) {
-                const Questions& q = questions.at(i);
-                const std::optional<QString> options[] = {q.a, q.b, q.c, q.d};
-                chosen.append(a.answers.at(i) < 0 ? QString() : options[a.answers.at(i)].value_or(QString()));
-            }
-            const int score = QuizPage::score(questions, chosen);
+            for (qsizetype i = 0; i < a.answers.size(); ++i)
+                chosen.append(a.answers.at(i) < 0 ? QString() : questions.at(i).optionText(a.answers.at(i)));
+            const int score = QuizScore::of(questions, chosen).correct;
             if (!QCoro::waitFor(AttemptLog::submit(attempt, a.answers, score)).record)
                 return false;
         }
