@@ -2,7 +2,7 @@
 #pragma once
 
 #include "attempts/AttemptLog.h"
-#include "models/ResultSearch.h"
+#include "results/ResultSearch.h"
 #include "ui/ResultReport.h"
 
 #include <QCoro/QCoroTask>
