@@ -2,8 +2,8 @@
 #include "screens/AdminHome.h"
 
 #include "admin/StoreMaintenance.h"
-#include "attempts/AttemptLog.h"
 #include "lab/LabSession.h"
+#include "results/DashboardFeed.h"
 #include "screens/LabMachinesPanel.h"
 #include "text/Isolated.h"
 #include "ui/Card.h"
@@ -159,11 +159,16 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     m_sourceNote->setWordWrap(true);
     m_sourceNote->hide();
     layout->addWidget(m_sourceNote);
-    if (AttemptSource* source = AttemptLog::source())
-        connect(source, &AttemptSource::recordsChanged, this, [this] {
-            if (m_loaded)
-                loadFigures();
-        });
+    m_feed = new DashboardFeed(this);
+    connect(m_feed, &DashboardFeed::sourceErrorRead, this, [this](const QString& error) {
+        m_sourceNote->setText(
+            error.isEmpty() ? QString() : u"The results could not be read from the school's server: %1"_s.arg(error));
+        m_sourceNote->setVisible(!error.isEmpty());
+    });
+    connect(m_feed, &DashboardFeed::figuresRead, this, [this](const DashboardData& data) {
+        m_data = data;
+        drawFigures(); // not waited for
+    });
     if (LabSession* lab = LabSession::current(); lab && lab->serverAttempts()) {
         m_machines = new LabMachinesPanel(lab->serverAttempts(), page);
         layout->addWidget(m_machines);
@@ -305,60 +310,43 @@ void AdminHome::startLoadingOnce()
 
 QCoro::Task<> AdminHome::loadFigures()
 {
-    if (m_reading) {
-        m_readAgain = true;
-        co_return;
-    }
-    m_reading = true;
+    return m_feed->read();
+}
+
+QCoro::Task<> AdminHome::drawFigures()
+{
     QPointer<AdminHome> self(this);
-    const int load = ++m_load; // a later load (after a restore) takes over from this one
-    DashboardData data = co_await loadDashboardData();
-    const QString sourceError = AttemptLog::sourceError();
-    if (!self)
-        co_return;
-    self->m_reading = false;
-    self->m_sourceNote->setText(sourceError.isEmpty()
-                                    ? QString()
-                                    : u"The results could not be read from the school's server: %1"_s.arg(sourceError));
-    self->m_sourceNote->setVisible(!sourceError.isEmpty());
-    if (self->m_readAgain) {
-        self->m_readAgain = false;
-        self->loadFigures(); // not waited for
-    }
-    // Figures shown before stay under the note rather than turn to zeros.
-    if (!sourceError.isEmpty() && self->m_loaded)
-        co_return;
-    self->m_data = std::move(data);
+    const int drawing = ++m_drawing; // figures told later (or a restore) take over from these
     // The widgets are filled and shown in steps, each in a turn of the event loop of its own, so
     // that the window never waits long for them: the cards first, then the chart's bands (laid out
     // while it is hidden), the table, the chart, and the item rows a hundred at a time.
-    self->showCardsAndGroups();
-    self->startItems();
-    for (QWidget* part : {static_cast<QWidget*>(self->m_table), static_cast<QWidget*>(self->m_chart),
-                          static_cast<QWidget*>(self->m_itemTable)})
+    showCardsAndGroups();
+    startItems();
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_chart), static_cast<QWidget*>(m_itemTable)})
         part->hide();
-    self->m_spinner->hide();
-    self->m_figures->show();
+    m_spinner->hide();
+    m_figures->show();
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->showBands();
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->m_table->show();
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->m_chart->show();
     for (int from = 0; from < self->m_itemTable->rowCount(); from += itemRowsPerTurn) {
         co_await NextTurn{};
-        if (!self || self->m_load != load)
+        if (!self || self->m_drawing != drawing)
             co_return;
         self->showItemRows(from, std::min(from + itemRowsPerTurn, self->m_itemTable->rowCount()));
     }
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->m_itemTable->show();
     self->m_loaded = true;
@@ -557,6 +545,7 @@ void AdminHome::confirmRestore(std::shared_ptr<RestoreCandidate> candidate, cons
 QCoro::Task<> AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidate)
 {
     QPointer<AdminHome> self(this);
+    ++m_drawing; // the figures drawn now are the replaced store's: their drawing stops
     m_figures->hide();
     m_spinner->show();
     const RestoreOutcome outcome = co_await restoreStore(std::move(candidate));
