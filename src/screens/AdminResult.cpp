@@ -2,7 +2,6 @@
 #include "screens/AdminResult.h"
 
 #include "models/ResultListModel.h"
-#include "platform/PrivateFiles.h"
 #include "results/AttemptReview.h"
 #include "results/ResultCsv.h"
 #include "results/ResultXlsx.h"
@@ -11,6 +10,7 @@
 #include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
 #include "ui/PrintProgressDialog.h"
+#include "ui/PrintToFile.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -20,7 +20,6 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -351,36 +350,23 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
                            printed.cancelled ? u"Print cancelled"_s : u"Printed %1"_s.arg(pagesText(printed.pages)));
         co_return QString();
     }
-    QString error = PrivateFiles::linkRefusal(file);
-    // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
-    // there meanwhile is replaced, never followed. A print cancelled leaves the chosen name as it was.
-    const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
-    if (error.isEmpty() && part.isEmpty())
-        error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
-    if (!error.isEmpty()) {
-        Snackbar::show(this, u"Print failed: %1"_s.arg(error));
-        co_return error;
+    PrintToFile toFile(printer);
+    if (const QString refusal = toFile.refusal(); !refusal.isEmpty()) {
+        Snackbar::show(self, u"Print failed: %1"_s.arg(refusal));
+        co_return refusal;
     }
-    printer->setOutputFileName(part);
     const ResultReport::Printed printed = co_await printTo(printer);
-    printer->setOutputFileName(file);
     const QString shownFile = isolated(QDir::toNativeSeparators(file));
     if (printed.cancelled) {
-        // Qt's PDF engine writes as it paints and cannot abort: the pages so far go with the part.
-        QFile::remove(part);
+        toFile.discard();
         if (self)
             Snackbar::show(self, u"Print cancelled: %1 not written"_s.arg(shownFile));
         co_return u"cancelled"_s;
     }
-    QString why;
-    if (!PrivateFiles::renameOver(part, file, &why)) {
-        QFile::remove(part);
-        error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
-        if (self)
-            Snackbar::show(self, u"Print failed: %1"_s.arg(error));
-    } else if (self) {
-        Snackbar::show(self, u"Printed %1 to %2"_s.arg(pagesText(printed.pages), shownFile));
-    }
+    const QString error = toFile.finish();
+    if (self)
+        Snackbar::show(self, error.isEmpty() ? u"Printed %1 to %2"_s.arg(pagesText(printed.pages), shownFile)
+                                             : u"Print failed: %1"_s.arg(error));
     co_return error;
 }
 
