@@ -542,24 +542,23 @@ void AdminHome::confirmRestore(std::shared_ptr<RestoreCandidate> candidate, cons
     cancel->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<> AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidate)
+void AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidate)
 {
-    QPointer<AdminHome> self(this);
     ++m_drawing; // the figures drawn now are the replaced store's: their drawing stops
     m_figures->hide();
     m_spinner->show();
-    const RestoreOutcome outcome = co_await restoreStore(std::move(candidate));
-    if (!self)
-        co_return;
-    self->setBusy(false);
-    if (outcome.error.isEmpty()) {
-        Snackbar::show(
-            self, u"Restored. The data it replaced is in %1"_s.arg(isolated(QFileInfo(outcome.safetyCopy).fileName())));
-    } else {
-        self->refuseRestore(u"Nothing was changed: %1"_s.arg(outcome.error));
-    }
-    emit self->restoreFinished(outcome.error);
-    co_await self->loadFigures();
+    // Said on the page once the store is replaced, unless the page went meanwhile.
+    QCoro::connect(restoreStore(std::move(candidate)), this, [this](const RestoreOutcome& outcome) {
+        setBusy(false);
+        if (outcome.error.isEmpty()) {
+            Snackbar::show(this, u"Restored. The data it replaced is in %1"_s.arg(
+                                     isolated(QFileInfo(outcome.safetyCopy).fileName())));
+        } else {
+            refuseRestore(u"Nothing was changed: %1"_s.arg(outcome.error));
+        }
+        emit restoreFinished(outcome.error);
+        loadFigures(); // not waited for
+    });
 }
 
 void AdminHome::openChangePassword()

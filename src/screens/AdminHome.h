@@ -85,7 +85,7 @@ private:
     void startLoadingOnce();
     void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
     void refuseRestore(const QString& reason);
-    QCoro::Task<> replaceStore(std::shared_ptr<RestoreCandidate> candidate);
+    void replaceStore(std::shared_ptr<RestoreCandidate> candidate);
 
     QLabel* m_title = nullptr;
     QPushButton* m_backUpButton = nullptr;
