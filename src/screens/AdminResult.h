@@ -76,10 +76,10 @@ public:
     // while a dialog shows its progress; its Cancel (or Escape) stops the painting.
     QCoro::Task<ResultReport::Printed> printTo(QPagedPaintDevice* device);
     // Prints the report on `printer` as the print dialog set it up, and says in a transient message
-    // how many pages were printed, or that the print was cancelled. When it prints to a file, a name
-    // that is a symbolic link is refused (said in a transient message; the result is the reason),
-    // the file is made readable to its owner alone, and a print cancelled leaves no file behind
-    // (the result is "cancelled"); the result is empty once printed.
+    // how many pages were printed, or that the print was cancelled. When it prints to a file
+    // (PrintToFile), a name that is a symbolic link is refused (said in a transient message; the
+    // result is the reason), the file is made readable to its owner alone, and a print cancelled
+    // leaves no file behind (the result is "cancelled"); the result is empty once printed.
     QCoro::Task<QString> printOn(QPrinter* printer);
     // The print's progress while it is shown.
     PrintProgressDialog* printDialog() const;
