@@ -375,6 +375,20 @@ QString durationText(const AttemptRecord& attempt)
         .arg(*seconds % 60, 2, 10, QChar(u'0'));
 }
 
+QString entryTime(const AttemptRecord& attempt)
+{
+    const QDateTime when = localTime(attempt.shownAt());
+    return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm"_s) : QString();
+}
+
+QString entryTimeText(const AttemptRecord& attempt)
+{
+    const QString local = entryTime(attempt);
+    if (local.isEmpty())
+        return {};
+    return (attempt.isSubmitted() ? u"Submitted "_s : u"Started "_s) + local;
+}
+
 QCoro::Task<Unreadable> unreadable()
 {
     Unreadable result;

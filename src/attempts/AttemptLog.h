@@ -106,6 +106,11 @@ QString localTimeText(const QString& utc);
 std::optional<qint64> durationSeconds(const AttemptRecord& attempt);
 // "H:MM:SS" of durationSeconds; "" when there is none.
 QString durationText(const AttemptRecord& attempt);
+// When the attempt was submitted, or started when it was not, as the results' entry shows it: the
+// local time, "yyyy-MM-dd HH:mm"; "" when there is no time. The list and its search both take it.
+QString entryTime(const AttemptRecord& attempt);
+// The same after "Submitted " or "Started "; "" when there is no time.
+QString entryTimeText(const AttemptRecord& attempt);
 
 // Where attempts that could not be read are kept: the store's keys ("studentList" itself until
 // the next recorded attempt moves it) and the store's file. No keys when every list reads.

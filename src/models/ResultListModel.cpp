@@ -4,8 +4,6 @@
 #include "questions/utils.h"
 #include "text/Isolated.h"
 
-#include <QDateTime>
-
 using namespace Qt::StringLiterals;
 
 QString ResultListModel::withVisibleControls(const QString& text)
@@ -33,16 +31,12 @@ QString ResultListModel::detailsOf(const AttemptRecord& attempt)
 
 QString ResultListModel::localTimeOf(const AttemptRecord& attempt)
 {
-    const QDateTime when = AttemptLog::localTime(attempt.shownAt());
-    return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm"_s) : QString();
+    return AttemptLog::entryTime(attempt);
 }
 
 QString ResultListModel::timeTextOf(const AttemptRecord& attempt)
 {
-    const QString local = localTimeOf(attempt);
-    if (local.isEmpty())
-        return {};
-    return (attempt.isSubmitted() ? u"Submitted "_s : u"Started "_s) + local;
+    return AttemptLog::entryTimeText(attempt);
 }
 
 namespace {

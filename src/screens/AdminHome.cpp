@@ -2,8 +2,8 @@
 #include "screens/AdminHome.h"
 
 #include "admin/StoreMaintenance.h"
-#include "attempts/AttemptLog.h"
 #include "attempts/MachineStates.h"
+#include "results/DashboardFeed.h"
 #include "screens/LabMachinesPanel.h"
 #include "services/Services.h"
 #include "text/Isolated.h"
@@ -160,11 +160,16 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     m_sourceNote->setWordWrap(true);
     m_sourceNote->hide();
     layout->addWidget(m_sourceNote);
-    if (AttemptSource* source = AttemptLog::source())
-        connect(source, &AttemptSource::recordsChanged, this, [this] {
-            if (m_loaded)
-                loadFigures();
-        });
+    m_feed = new DashboardFeed(this);
+    connect(m_feed, &DashboardFeed::sourceErrorRead, this, [this](const QString& error) {
+        m_sourceNote->setText(
+            error.isEmpty() ? QString() : u"The results could not be read from the school's server: %1"_s.arg(error));
+        m_sourceNote->setVisible(!error.isEmpty());
+    });
+    connect(m_feed, &DashboardFeed::figuresRead, this, [this](const DashboardData& data) {
+        m_data = data;
+        drawFigures(); // not waited for
+    });
     // The machines handing in with this one (a lab's, while the teacher is logged in on the server).
     if (MachineStates* machines = Services::current().machines; machines && machines->isReadable()) {
         m_machines = new LabMachinesPanel(machines, page);
@@ -307,60 +312,43 @@ void AdminHome::startLoadingOnce()
 
 QCoro::Task<> AdminHome::loadFigures()
 {
-    if (m_reading) {
-        m_readAgain = true;
-        co_return;
-    }
-    m_reading = true;
+    return m_feed->read();
+}
+
+QCoro::Task<> AdminHome::drawFigures()
+{
     QPointer<AdminHome> self(this);
-    const int load = ++m_load; // a later load (after a restore) takes over from this one
-    DashboardData data = co_await loadDashboardData();
-    const QString sourceError = AttemptLog::sourceError();
-    if (!self)
-        co_return;
-    self->m_reading = false;
-    self->m_sourceNote->setText(sourceError.isEmpty()
-                                    ? QString()
-                                    : u"The results could not be read from the school's server: %1"_s.arg(sourceError));
-    self->m_sourceNote->setVisible(!sourceError.isEmpty());
-    if (self->m_readAgain) {
-        self->m_readAgain = false;
-        self->loadFigures(); // not waited for
-    }
-    // Figures shown before stay under the note rather than turn to zeros.
-    if (!sourceError.isEmpty() && self->m_loaded)
-        co_return;
-    self->m_data = std::move(data);
+    const int drawing = ++m_drawing; // figures told later (or a restore) take over from these
     // The widgets are filled and shown in steps, each in a turn of the event loop of its own, so
     // that the window never waits long for them: the cards first, then the chart's bands (laid out
     // while it is hidden), the table, the chart, and the item rows a hundred at a time.
-    self->showCardsAndGroups();
-    self->startItems();
-    for (QWidget* part : {static_cast<QWidget*>(self->m_table), static_cast<QWidget*>(self->m_chart),
-                          static_cast<QWidget*>(self->m_itemTable)})
+    showCardsAndGroups();
+    startItems();
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_chart), static_cast<QWidget*>(m_itemTable)})
         part->hide();
-    self->m_spinner->hide();
-    self->m_figures->show();
+    m_spinner->hide();
+    m_figures->show();
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->showBands();
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->m_table->show();
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->m_chart->show();
     for (int from = 0; from < self->m_itemTable->rowCount(); from += itemRowsPerTurn) {
         co_await NextTurn{};
-        if (!self || self->m_load != load)
+        if (!self || self->m_drawing != drawing)
             co_return;
         self->showItemRows(from, std::min(from + itemRowsPerTurn, self->m_itemTable->rowCount()));
     }
     co_await NextTurn{};
-    if (!self || self->m_load != load)
+    if (!self || self->m_drawing != drawing)
         co_return;
     self->m_itemTable->show();
     self->m_loaded = true;
@@ -556,23 +544,23 @@ void AdminHome::confirmRestore(std::shared_ptr<RestoreCandidate> candidate, cons
     cancel->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<> AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidate)
+void AdminHome::replaceStore(std::shared_ptr<RestoreCandidate> candidate)
 {
-    QPointer<AdminHome> self(this);
+    ++m_drawing; // the figures drawn now are the replaced store's: their drawing stops
     m_figures->hide();
     m_spinner->show();
-    const RestoreOutcome outcome = co_await restoreStore(std::move(candidate));
-    if (!self)
-        co_return;
-    self->setBusy(false);
-    if (outcome.error.isEmpty()) {
-        Snackbar::show(
-            self, u"Restored. The data it replaced is in %1"_s.arg(isolated(QFileInfo(outcome.safetyCopy).fileName())));
-    } else {
-        self->refuseRestore(u"Nothing was changed: %1"_s.arg(outcome.error));
-    }
-    emit self->restoreFinished(outcome.error);
-    co_await self->loadFigures();
+    // Said on the page once the store is replaced, unless the page went meanwhile.
+    QCoro::connect(restoreStore(std::move(candidate)), this, [this](const RestoreOutcome& outcome) {
+        setBusy(false);
+        if (outcome.error.isEmpty()) {
+            Snackbar::show(this, u"Restored. The data it replaced is in %1"_s.arg(
+                                     isolated(QFileInfo(outcome.safetyCopy).fileName())));
+        } else {
+            refuseRestore(u"Nothing was changed: %1"_s.arg(outcome.error));
+        }
+        emit restoreFinished(outcome.error);
+        loadFigures(); // not waited for
+    });
 }
 
 void AdminHome::openChangePassword()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class ChangePasswordDialog;
+class DashboardFeed;
 class DropDown;
 class LabMachinesPanel;
 class ProgressSpinner;
@@ -35,9 +36,10 @@ public:
     explicit AdminHome(QWidget* parent = nullptr);
     ~AdminHome() override;
 
-    // Reads the store and computes the figures off the user-interface thread, then shows them.
-    // Started when the page is first shown, again after a restore, and whenever the records'
-    // source says new ones arrived (a lab's server). One asked for while one runs follows it.
+    // Reads the store and computes the figures off the user-interface thread (DashboardFeed), then
+    // shows them. Started when the page is first shown, again after a restore, and whenever the
+    // records' source says new ones arrived (a lab's server). One asked for while one runs follows it.
+    // Done once the figures are read (they are shown in steps after that: figuresShown).
     QCoro::Task<> loadFigures();
 
     QCoro::Task<> backUp();
@@ -72,6 +74,8 @@ protected:
 
 private:
     QWidget* makeCard(const QString& caption, const QString& name, QLabel** value, QLabel** note = nullptr);
+    // Fills the widgets with m_data and shows them in steps; figuresShown at the end.
+    QCoro::Task<> drawFigures();
     void showCardsAndGroups();
     void showBands();
     // The item analysis's note and an empty row for each question; then the rows' cells.
@@ -81,7 +85,7 @@ private:
     void startLoadingOnce();
     void confirmRestore(std::shared_ptr<RestoreCandidate> candidate, const StoreSummary& summary, const QString& file);
     void refuseRestore(const QString& reason);
-    QCoro::Task<> replaceStore(std::shared_ptr<RestoreCandidate> candidate);
+    void replaceStore(std::shared_ptr<RestoreCandidate> candidate);
 
     QLabel* m_title = nullptr;
     QPushButton* m_backUpButton = nullptr;
@@ -104,11 +108,10 @@ private:
     QPointer<ScreenDialog> m_restoreDialog; // closes itself; the pointer clears then
     QPointer<ChangePasswordDialog> m_passwordDialog;
 
+    DashboardFeed* m_feed = nullptr;
     DashboardData m_data;
-    int m_load = 0; // counts the loads started; only the latest one shows its figures
+    int m_drawing = 0; // counts the drawings started; only the latest one goes on
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_busy = false;
-    bool m_reading = false;
-    bool m_readAgain = false;
 };

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/AdminResult.h"
 
-#include "access/AdminSession.h"
-#include "access/shared_pref_work.h"
-#include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
-#include "platform/PrivateFiles.h"
 #include "results/AttemptReview.h"
 #include "results/ResultCsv.h"
 #include "results/ResultXlsx.h"
+#include "results/ResultsFeed.h"
 #include "text/Isolated.h"
 #include "ui/AttemptReviewDialog.h"
 #include "ui/FileChooser.h"
 #include "ui/PrintProgressDialog.h"
+#include "ui/PrintToFile.h"
 #include "ui/ResultListView.h"
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
@@ -22,7 +20,6 @@
 #include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +51,6 @@ QString sourceErrorMessage(const QString& reason)
 
 AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
 {
-    m_listed.start();
     setObjectName(u"adminResults"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
@@ -126,17 +122,22 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
             [this](const QModelIndex& index) { reviewAttempt(index.row()); });
     connect(m_search, &SearchField::submitted, this, &AdminResults::search);
     connect(m_search, &SearchField::clearClicked, this, &AdminResults::clearSearch);
-    if (AttemptSource* source = AttemptLog::source())
-        connect(source, &AttemptSource::recordsChanged, this, [this] {
-            if (m_loaded)
-                getStudents();
-        });
+
+    // What the feed reads, drawn: the first entries at once, then every one.
+    m_feed = new ResultsFeed(this);
+    connect(m_feed, &ResultsFeed::firstEntriesRead, this, [this](const QList<AttemptRecord>& first) {
+        m_attempts = first;
+        showList(m_attempts);
+    });
+    connect(m_feed, &ResultsFeed::sourceErrorRead, this, [this](const QString& error) {
+        m_sourceNote->setText(error.isEmpty() ? QString() : sourceErrorMessage(error));
+        m_sourceNote->setVisible(!error.isEmpty());
+    });
+    connect(m_feed, &ResultsFeed::entriesRead, this, &AdminResults::showEntries);
 }
 
 AdminResults::~AdminResults()
 {
-    if (m_readingStopped)
-        *m_readingStopped = true;
     // Freeing 100,000 records takes a few tens of milliseconds: a worker does it, not the window.
     m_model->setAttempts({});
     m_shownAttempts = {};
@@ -157,87 +158,49 @@ void AdminResults::showEvent(QShowEvent* event)
     }
 }
 
+bool AdminResults::isLoaded() const
+{
+    return m_feed->isLoaded();
+}
+
 QCoro::Task<> AdminResults::getStudents()
 {
-    if (!AdminSession::isOpen())
-        co_return; // the list stays empty: the results are the administrator's
-    if (m_reading) {
-        m_readAgain = true;
-        co_return;
-    }
-    m_reading = true;
-    QPointer<AdminResults> self(this);
-    const AttemptLog::RecordPieces pieces = co_await AttemptLog::recordPieces();
-    if (!self) {
-        pieces.stop();
-        co_return;
-    }
-    self->m_readingStopped = pieces.stopped;
-    // At the first showing the first entries are shown at once; no search runs before the search
-    // is ready, so until then every attempt read is shown.
-    if (!self->m_loaded) {
-        std::optional<QList<AttemptRecord>> first = co_await pieces.first;
-        if (self && first && !self->m_loaded) {
-            self->m_attempts = std::move(*first);
-            self->showList(self->m_attempts);
-        }
-    }
-    std::optional<QList<AttemptRecord>> attempts = co_await pieces.all;
-    // What the search looks in, made on a worker with the list it belongs to.
-    ResultSearch searchTexts;
-    if (attempts)
-        searchTexts =
-            co_await QtConcurrent::run([](const QList<AttemptRecord>& all) { return ResultSearch(all); }, *attempts);
-    const QString sourceError = AttemptLog::sourceError();
-    const QString unreadable = AttemptLog::unreadableMessage(co_await AttemptLog::unreadable());
-    if (!self)
-        co_return;
-    self->m_reading = false;
-    self->m_sourceNote->setText(sourceError.isEmpty() ? QString() : sourceErrorMessage(sourceError));
-    self->m_sourceNote->setVisible(!sourceError.isEmpty());
-    if (self->m_readAgain) {
-        self->m_readAgain = false;
-        self->getStudents(); // not waited for
-        if (self->m_loaded)
-            co_return; // what it reads replaces this
-    }
-    if (!attempts && !sourceError.isEmpty() && self->m_loaded)
-        co_return; // the list read before stays, under the note
-    self->m_unreadableNote->setText(unreadable);
-    self->m_unreadableNote->setVisible(!unreadable.isEmpty());
-    self->m_attempts = attempts ? std::move(*attempts) : QList<AttemptRecord>{};
-    self->m_searchTexts = std::move(searchTexts);
-    const bool again = self->m_loaded;
-    self->m_loaded = true;
-    if (!again)
-        self->m_listed.finish();
+    return m_feed->read();
+}
+
+void AdminResults::showEntries(const ResultsFeed::Entries& entries, bool again)
+{
+    m_unreadableNote->setText(entries.unreadable);
+    m_unreadableNote->setVisible(!entries.unreadable.isEmpty());
+    m_attempts = entries.attempts;
+    m_searchTexts = entries.search;
     if (!again) {
-        if (attempts && self->m_model->rowCount() > 0 && !self->m_searchWaits) {
-            self->m_shownAttempts = self->m_attempts;
-            self->m_model->extendTo(self->m_shownAttempts); // where the first entries are, scrolled or not
+        if (entries.read && m_model->rowCount() > 0 && !m_searchWaits) {
+            m_shownAttempts = m_attempts;
+            m_model->extendTo(m_shownAttempts); // where the first entries are, scrolled or not
         } else {
-            self->showList(self->m_attempts);
+            showList(m_attempts);
         }
-        if (std::exchange(self->m_searchWaits, false))
-            self->search();
-        co_return;
+        if (std::exchange(m_searchWaits, false))
+            search();
+        return;
     }
     // Read again while shown: the same search over the new list, at the same place in it, the
     // keyboard's current entry still current wherever it moved.
-    const int at = self->m_view->verticalScrollBar()->value();
-    const QModelIndex current = self->m_view->currentIndex();
-    const QString currentId = current.isValid() ? self->m_shownAttempts.value(current.row()).id : QString();
-    if (self->m_shownSearch.isEmpty())
-        self->showList(self->m_attempts);
+    const int at = m_view->verticalScrollBar()->value();
+    const QModelIndex current = m_view->currentIndex();
+    const QString currentId = current.isValid() ? m_shownAttempts.value(current.row()).id : QString();
+    if (m_shownSearch.isEmpty())
+        showList(m_attempts);
     else
-        self->search();
-    for (qsizetype row = 0; !currentId.isEmpty() && row < self->m_shownAttempts.size(); ++row) {
-        if (self->m_shownAttempts.at(row).id == currentId) {
-            self->m_view->setCurrentIndex(self->m_model->index(int(row)));
+        search();
+    for (qsizetype row = 0; !currentId.isEmpty() && row < m_shownAttempts.size(); ++row) {
+        if (m_shownAttempts.at(row).id == currentId) {
+            m_view->setCurrentIndex(m_model->index(int(row)));
             break;
         }
     }
-    self->m_view->verticalScrollBar()->setValue(at);
+    m_view->verticalScrollBar()->setValue(at);
 }
 
 QStringList AdminResults::fullList() const
@@ -276,7 +239,7 @@ QCoro::Task<> AdminResults::reviewAttempt(int row)
 
 void AdminResults::search()
 {
-    if (!m_loaded) {
+    if (!isLoaded()) {
         m_searchWaits = true;
         return;
     }
@@ -326,14 +289,6 @@ QString writeExport(const QList<AttemptRecord>& attempts, const QString& path)
 
 } // namespace
 
-QCoro::Task<> AdminResults::whenListed()
-{
-    if (m_loaded || !m_reading)
-        co_return;
-    QFuture<void> listed = m_listed.future();
-    co_await listed;
-}
-
 QCoro::Task<> AdminResults::exportResults()
 {
     // Taken before the file dialog: its event loop may see this page deleted.
@@ -345,7 +300,7 @@ QCoro::Task<> AdminResults::exportResults()
     if (!self || path.isEmpty())
         co_return;
     self->m_exportButton->setEnabled(false);
-    co_await self->whenListed();
+    co_await self->m_feed->whenListed();
     if (!self)
         co_return;
     const qsizetype rows = self->m_shownAttempts.size();
@@ -384,7 +339,7 @@ QString pagesText(int pages)
 QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
 {
     QPointer<AdminResults> self(this);
-    co_await whenListed();
+    co_await m_feed->whenListed();
     if (!self)
         co_return QString();
     const QString file = printer->outputFileName();
@@ -395,36 +350,23 @@ QCoro::Task<QString> AdminResults::printOn(QPrinter* printer)
                            printed.cancelled ? u"Print cancelled"_s : u"Printed %1"_s.arg(pagesText(printed.pages)));
         co_return QString();
     }
-    QString error = PrivateFiles::linkRefusal(file);
-    // Printed under a new name of its own (0600), then renamed over the chosen one: a link planted
-    // there meanwhile is replaced, never followed. A print cancelled leaves the chosen name as it was.
-    const QString part = error.isEmpty() ? PrivateFiles::createBeside(file) : QString();
-    if (error.isEmpty() && part.isEmpty())
-        error = u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(file));
-    if (!error.isEmpty()) {
-        Snackbar::show(this, u"Print failed: %1"_s.arg(error));
-        co_return error;
+    PrintToFile toFile(printer);
+    if (const QString refusal = toFile.refusal(); !refusal.isEmpty()) {
+        Snackbar::show(self, u"Print failed: %1"_s.arg(refusal));
+        co_return refusal;
     }
-    printer->setOutputFileName(part);
     const ResultReport::Printed printed = co_await printTo(printer);
-    printer->setOutputFileName(file);
     const QString shownFile = isolated(QDir::toNativeSeparators(file));
     if (printed.cancelled) {
-        // Qt's PDF engine writes as it paints and cannot abort: the pages so far go with the part.
-        QFile::remove(part);
+        toFile.discard();
         if (self)
             Snackbar::show(self, u"Print cancelled: %1 not written"_s.arg(shownFile));
         co_return u"cancelled"_s;
     }
-    QString why;
-    if (!PrivateFiles::renameOver(part, file, &why)) {
-        QFile::remove(part);
-        error = u"%1 cannot be written (%2)"_s.arg(QDir::toNativeSeparators(file), why);
-        if (self)
-            Snackbar::show(self, u"Print failed: %1"_s.arg(error));
-    } else if (self) {
-        Snackbar::show(self, u"Printed %1 to %2"_s.arg(pagesText(printed.pages), shownFile));
-    }
+    const QString error = toFile.finish();
+    if (self)
+        Snackbar::show(self, error.isEmpty() ? u"Printed %1 to %2"_s.arg(pagesText(printed.pages), shownFile)
+                                             : u"Print failed: %1"_s.arg(error));
     co_return error;
 }
 

@@ -2,13 +2,12 @@
 #pragma once
 
 #include "attempts/AttemptLog.h"
-#include "models/ResultSearch.h"
+#include "results/ResultSearch.h"
+#include "results/ResultsFeed.h"
 #include "ui/ResultReport.h"
 
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QPointer>
-#include <QPromise>
 #include <QStringList>
 #include <QWidget>
 
@@ -40,11 +39,11 @@ public:
     explicit AdminResults(QWidget* parent = nullptr);
     ~AdminResults() override;
 
-    // Reads the attempts and shows them: the first entries as soon as they are read (at its first
-    // showing), the rest when every record is. Done once the search is ready too (isLoaded); a
-    // search asked for before then runs at that moment. Started once, when the page is first shown,
-    // and again whenever the records' source says new ones arrived (a lab's server): the search
-    // shown and the place in the list stay. A read asked for while one runs follows it.
+    // Reads the attempts (ResultsFeed) and shows them: the first entries as soon as they are read (at
+    // its first showing), the rest when every record is. Done once the search is ready too
+    // (isLoaded); a search asked for before then runs at that moment. Started once, when the page is
+    // first shown, and again whenever the records' source says new ones arrived (a lab's server):
+    // the search shown and the place in the list stay. A read asked for while one runs follows it.
     QCoro::Task<> getStudents();
 
     // Opens the answers of the attempt shown in `row` (a click on its entry, Enter or a double click).
@@ -59,7 +58,7 @@ public:
     QStringList fullList() const;
     QStringList shownList() const;
     const QList<AttemptRecord>& shownAttempts() const { return m_shownAttempts; }
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const;
 
     SearchField* searchField() const { return m_search; }
     QLineEdit* searchEdit() const;
@@ -77,10 +76,10 @@ public:
     // while a dialog shows its progress; its Cancel (or Escape) stops the painting.
     QCoro::Task<ResultReport::Printed> printTo(QPagedPaintDevice* device);
     // Prints the report on `printer` as the print dialog set it up, and says in a transient message
-    // how many pages were printed, or that the print was cancelled. When it prints to a file, a name
-    // that is a symbolic link is refused (said in a transient message; the result is the reason),
-    // the file is made readable to its owner alone, and a print cancelled leaves no file behind
-    // (the result is "cancelled"); the result is empty once printed.
+    // how many pages were printed, or that the print was cancelled. When it prints to a file
+    // (PrintToFile), a name that is a symbolic link is refused (said in a transient message; the
+    // result is the reason), the file is made readable to its owner alone, and a print cancelled
+    // leaves no file behind (the result is "cancelled"); the result is empty once printed.
     QCoro::Task<QString> printOn(QPrinter* printer);
     // The print's progress while it is shown.
     PrintProgressDialog* printDialog() const;
@@ -96,9 +95,8 @@ protected:
 
 private:
     void showList(QList<AttemptRecord> attempts);
-    // Done at once unless the first reading of the attempts runs: then when every one is listed
-    // (or the page goes; the caller checks its pointer).
-    QCoro::Task<> whenListed();
+    // Every entry read: the list shown from them, or at a reading again the same search over them.
+    void showEntries(const ResultsFeed::Entries& entries, bool again);
 
     QLabel* m_title = nullptr;
     SearchField* m_search = nullptr;
@@ -107,19 +105,15 @@ private:
     QLabel* m_unreadableNote = nullptr;
     QLabel* m_sourceNote = nullptr; // why the lab's server could not be read
 
+    // Reads the records for the page; it stops when the page goes.
+    ResultsFeed* m_feed = nullptr;
     // Every attempt, and those shown: one list, shared, until a search picks some.
     QList<AttemptRecord> m_attempts;
     QList<AttemptRecord> m_shownAttempts;
     // What the search looks in, made on a worker once every attempt is read.
     ResultSearch m_searchTexts;
-    bool m_loaded = false;
-    QPromise<void> m_listed;    // finished when m_loaded is first set, cancelled with the page
     bool m_searchWaits = false; // Enter was pressed before the search was ready
-    // The reading of the records, stopped when the page goes before it is done.
-    std::shared_ptr<std::atomic<bool>> m_readingStopped;
     bool m_shownOnce = false;
-    bool m_reading = false;
-    bool m_readAgain = false;
 
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_printButton = nullptr;

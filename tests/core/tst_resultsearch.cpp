@@ -3,7 +3,7 @@
 
 #include "attempts/AttemptLog.h"
 #include "models/ResultListModel.h"
-#include "models/ResultSearch.h"
+#include "results/ResultSearch.h"
 
 #include <QTest>
 

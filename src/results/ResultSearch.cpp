@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/ResultSearch.h"
+#include "results/ResultSearch.h"
 
-#include "models/ResultListModel.h"
+#include "attempts/AttemptLog.h"
 
 #include <QStringMatcher>
 
@@ -16,7 +16,7 @@ ResultSearch::ResultSearch(const QList<AttemptRecord>& attempts)
         // Each part lower-cased on its own: lower-casing can change a text's length.
         m_text += attempt.studentKey.toLower();
         m_text += u'\n';
-        m_text += ResultListModel::timeTextOf(attempt).toLower();
+        m_text += AttemptLog::entryTimeText(attempt).toLower();
         m_ends.append(m_text.size());
         m_text += u'\n';
     }
