@@ -348,16 +348,6 @@ int main(int argc, char* argv[])
     std::printf("%-44s %10.3f ms\n", "the instance lock taken and let go",
                 bench::medianMs(11, [&] { instanceLock(path); }));
 
-    // The same keys in a store as the tests leave it, with their 100,000 records, which the store's
-    // check of every page reads and the key-value load does not.
-    const QString withRecords = dir.filePath(u"with-records.sqlite"_s);
-    copyOver(path, withRecords);
-    addRecords(withRecords, bareKeys);
-    std::printf("the same with 100,000 records and the attempt list (%lld bytes)\n", QFile(withRecords).size());
-    const std::vector<double> recordLoads =
-        bench::interleavedMediansMs(11, {[&] { storeOpen(withRecords); }, [&] { bareHash(withRecords); }});
-    bench::report("open and load, 100,000 records beside", recordLoads[0], "bare sqlite3 + QHash", recordLoads[1]);
-
     QString error;
     auto store = PreferenceStore::open(path, &error);
     const double listWrite = bench::medianMs(5, [&] {
@@ -407,5 +397,16 @@ int main(int argc, char* argv[])
         5, [&] { bareUpgrade(upgraded, bareKeys); }, [&] { copyOver(layoutOne, upgraded); });
     bench::report("open a layout-1 store of 100,000, upgraded", upgrade, "the same opened upgraded", openUpgraded);
     bench::report("open a layout-1 store of 100,000, upgraded", upgrade, "bare: records + index", bareRecords);
+
+    // The same keys in a store as the tests leave it, with their 100,000 records, which the store's
+    // check of every page reads and the key-value load does not. Made last: writing its 74 MB would
+    // keep the disk busy while the writes above are timed.
+    const QString withRecords = dir.filePath(u"with-records.sqlite"_s);
+    copyOver(path, withRecords);
+    addRecords(withRecords, bareKeys);
+    std::printf("the same with 100,000 records and the attempt list (%lld bytes)\n", QFile(withRecords).size());
+    const std::vector<double> recordLoads =
+        bench::interleavedMediansMs(11, {[&] { storeOpen(withRecords); }, [&] { bareHash(withRecords); }});
+    bench::report("open and load, 100,000 records beside", recordLoads[0], "bare sqlite3 + QHash", recordLoads[1]);
     return 0;
 }
