@@ -7,6 +7,7 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreFile.h"
 #include "text/JsonRows.h"
+#include "text/StringArena.h"
 #include "text/Utf8.h"
 
 #include <QCoreApplication>
@@ -368,16 +369,29 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath, 
     if (QString count; db.scalarText("SELECT count(*) FROM preferences", &count))
         values.reserve(count.toLongLong());
     QSet<QString> undecodable;
+    // ASCII keys and texts (nearly all: student keys, scores, numbers) are widened into shared
+    // blocks, and a short text that repeats ("7 / 10") shares the first one's: no allocation per
+    // entry. Any other text is read as before.
+    StringArena asciiTexts;
+    const auto isAscii = [](QByteArrayView bytes) {
+        const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+        return Utf8::asciiPrefix(begin, begin + bytes.size()) == bytes.size();
+    };
     SqliteStatement rows(db, "SELECT key, type, value FROM preferences");
     while (rows.step()) {
         // The key and the kind are read from SQLite's own bytes, without a copy of their own, and
         // each value is made in its place in the table.
-        QString key = Utf8::toUtf16KeepingSurrogates(rows.columnView(0));
+        const QByteArrayView keyBytes = rows.columnView(0);
+        QString key = isAscii(keyBytes) ? asciiTexts.fromValidUtf8(keyBytes.data(), keyBytes.size())
+                                        : Utf8::toUtf16KeepingSurrogates(keyBytes);
         const QByteArrayView type = rows.columnView(1);
         if (type == "text") {
+            const QByteArrayView text = rows.columnView(2);
             // Large texts (the question set) stay UTF-8, as the file has them: no UTF-16 copy.
-            if (rows.columnBytes(2) >= largeTextBytes)
-                values.emplace(std::move(key), rows.columnUtf8(2));
+            if (text.size() >= largeTextBytes)
+                values.emplace(std::move(key), text.toByteArray());
+            else if (isAscii(text))
+                values.emplace(std::move(key), asciiTexts.fromValidUtf8(text.data(), text.size()));
             else
                 values.emplace(std::move(key), rows.columnText(2));
         } else if (type == "int" && rows.columnIsInteger(2)) {

@@ -139,24 +139,29 @@ QByteArray fromUtf16KeepingSurrogates(QStringView text)
 
 QString toUtf16KeepingSurrogates(QByteArrayView bytes)
 {
+    // A surrogate's three bytes start with 0xED, which memchr finds a vector at a time: a key
+    // without one (nearly every key) is decoded by QString::fromUtf8 alone, after one scan.
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* runStart = begin;
     QString out;
-    qsizetype runStart = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i + 2 < n; ++i) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        const auto b2 = static_cast<unsigned char>(bytes[i + 2]);
+    for (const char* p = begin; end - p > 2; ++p) {
+        p = static_cast<const char*>(std::memchr(p, 0xED, size_t(end - p - 2)));
+        if (!p)
+            break;
+        const auto b1 = static_cast<unsigned char>(p[1]);
+        const auto b2 = static_cast<unsigned char>(p[2]);
         // ED A0..BF 80..BF: a surrogate code point, which strict UTF-8 never holds.
-        if (b0 != 0xED || b1 < 0xA0 || b1 > 0xBF || b2 < 0x80 || b2 > 0xBF)
+        if (b1 < 0xA0 || b1 > 0xBF || b2 < 0x80 || b2 > 0xBF)
             continue;
-        out += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        out += QString::fromUtf8(QByteArrayView(runStart, p));
         out += QChar(char16_t(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F)));
-        i += 2;
-        runStart = i + 1;
+        p += 2;
+        runStart = p + 1;
     }
-    if (runStart == 0)
+    if (runStart == begin)
         return QString::fromUtf8(bytes);
-    out += QString::fromUtf8(bytes.sliced(runStart));
+    out += QString::fromUtf8(QByteArrayView(runStart, end));
     return out;
 }
 

@@ -179,6 +179,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString();
         QTest::newRow("newline") << u"line\nbreak"_s;
         QTest::newRow("lone surrogates") << QString(QChar(0xDC00)) + u"a"_s + QChar(0xD800);
+        // U+D55C's first byte is the surrogates' 0xED.
+        QTest::newRow("Hangul beside a lone surrogate") << u"\uD55C-"_s + QChar(0xDBFF) + u"-7th"_s;
+        QTest::newRow("NUL and control bytes") << QString::fromUtf16(u"a\0b\x01\x7f", 5);
+        QTest::newRow("long ASCII") << u"1234-student number 1234 name-12th-General Science and more"_s.repeated(3);
     }
     void keys_roundTripExactly()
     {
@@ -188,6 +192,38 @@ private Q_SLOTS:
         PreferenceStore* reopened = fixture.reopen();
         QCOMPARE(reopened->text(key), std::optional<QString>(u"7 / 10"_s));
         QCOMPARE(reopened->size(), 1);
+    }
+
+    // The loaded keys and texts share blocks of memory, equal short texts one string: a reader
+    // that changes its copy, and a write of one entry, leave every other entry as it was.
+    void loadedTexts_changedByAReaderOrAWrite_leaveTheOthersAsTheyWere()
+    {
+        StoreFixture fixture;
+        const QStringList keys{u"1-anne-7th-science"_s, u"2-bob-7th-science"_s, u"3-chandra-7th-science"_s};
+        for (const QString& key : keys)
+            fixture.store()->setText(key, u"7 / 10"_s);
+        QVERIFY(await(fixture.store()->setText(u"theme"_s, u"dark"_s)));
+        PreferenceStore* store = fixture.reopen();
+
+        QString copy = *store->text(keys.at(0));
+        copy[0] = u'9';
+        copy.append(u" and more"_s);
+        QString key = store->values().constFind(keys.at(1)).key();
+        key.data()[0] = u'X';
+        key.resize(key.size() + 40, u'x');
+        QVERIFY(await(store->setText(keys.at(2), u"8 / 10"_s)));
+
+        QCOMPARE(copy, u"9 / 10 and more"_s);
+        QCOMPARE(store->text(keys.at(0)), std::optional<QString>(u"7 / 10"_s));
+        QCOMPARE(store->text(keys.at(1)), std::optional<QString>(u"7 / 10"_s));
+        QCOMPARE(store->text(keys.at(2)), std::optional<QString>(u"8 / 10"_s));
+        QCOMPARE(store->text(u"theme"_s), std::optional<QString>(u"dark"_s));
+        QStringList loadedKeys = store->values().keys();
+        loadedKeys.sort();
+        QCOMPARE(loadedKeys, (QStringList{keys.at(0), keys.at(1), keys.at(2), u"theme"_s}));
+        PreferenceStore* again = fixture.reopen();
+        QCOMPARE(again->text(keys.at(1)), std::optional<QString>(u"7 / 10"_s));
+        QCOMPARE(again->text(keys.at(2)), std::optional<QString>(u"8 / 10"_s));
     }
 
     void values_persistAcrossReopen()

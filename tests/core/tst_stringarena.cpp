@@ -98,6 +98,8 @@ private Q_SLOTS:
         QTest::newRow("high at the end") << u"ab"_s + QChar(0xDBFF);
         QTest::newRow("low, then high: no pair") << QString(QChar(0xDC00)) + QChar(0xD800);
         QTest::newRow("pair beside a lone one") << u"😀"_s + QChar(0xDFFF) + u"😀"_s;
+        // U+D55C and U+D7FF start with the surrogates' byte 0xED, yet are characters.
+        QTest::newRow("0xED of a character beside a lone one") << u"\uD55C-"_s + QChar(0xD800) + u"\uD7FF"_s;
     }
     void keepingSurrogates_roundTrips()
     {
@@ -107,6 +109,32 @@ private Q_SLOTS:
         const QString withoutLone = QString::fromUtf8(text.toUtf8());
         if (withoutLone == text)
             QCOMPARE(bytes, text.toUtf8());
+    }
+
+    // The bytes a surrogate takes are found wherever they lie; 0xED that starts no surrogate, or
+    // one cut short at the end, is read as QString::fromUtf8 reads it.
+    void keepingSurrogates_findsEachSurrogate_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("at the start") << QByteArray("\xED\xA0\x80z") << QString(QChar(0xD800)) + u"z"_s;
+        QTest::newRow("at the end, past 16 bytes")
+            << QByteArray("0123456789abcdefg\xED\xBF\xBF") << u"0123456789abcdefg"_s + QChar(0xDFFF);
+        QTest::newRow("two in a row") << QByteArray("\xED\xA0\x80\xED\xBF\xBF")
+                                      << QString(QChar(0xD800)) + QChar(0xDFFF);
+        QTest::newRow("after a stray 0xED")
+            << QByteArray("x\xED\xED\xB0\x80") << QString::fromUtf8("x\xED") + QChar(0xDC00);
+        QTest::newRow("after U+D55C") << QByteArray("\xED\x95\x9C\xED\xA0\x81") << u"\uD55C"_s + QChar(0xD801);
+        QTest::newRow("cut after two bytes") << QByteArray("ab\xED\xA0") << QString::fromUtf8("ab\xED\xA0");
+        QTest::newRow("cut after one byte") << QByteArray("ab\xED") << QString::fromUtf8("ab\xED");
+        QTest::newRow("0xED before a byte that continues nothing")
+            << QByteArray("\xED\xA0z") << QString::fromUtf8("\xED\xA0z");
+    }
+    void keepingSurrogates_findsEachSurrogate()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Utf8::toUtf16KeepingSurrogates(bytes), text);
     }
 
     void keepingSurrogates_readsOtherBadBytesAsQtDoes()
