@@ -27,6 +27,9 @@ function(tallyfern_windows_package target)
         include(InstallRequiredSystemLibraries)
     else()
         tallyfern_deploy_imported_dlls(${target})
+        # The licences of the libraries those DLLs and the program hold, as the MinGW toolchain
+        # built them (packaging/windows/licenses/README.txt says which file holds which).
+        install(DIRECTORY ${TALLYFERN_SOURCE_DIR}/packaging/windows/licenses/ DESTINATION licenses)
     endif()
 
     set(generators ZIP)

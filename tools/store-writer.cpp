@@ -23,7 +23,10 @@
 // otherwise); the sender hands the records to the server in the background. After
 // STORE_WRITER_ROUNDS rounds (0: none, only what waits) it waits until every record is on the
 // server, then exits 0. STORE_WRITER_PAUSE_MS spreads the rounds out. Whenever the server stops or
-// starts answering it says so on standard error.
+// starts answering it says so on standard error, and so it does whenever the number of records
+// waiting in the outbox changes ("store-writer: <n> waiting"), as the sender counts them.
+// STORE_WRITER_START_AFTER names a file: the rounds start once it exists (a test makes it when it
+// has cut the server off), and the tool fails if it has not come within ten minutes.
 #include "access/shared_pref_work.h"
 #include "attempts/AttemptLog.h"
 #include "lab/HandInSender.h"
@@ -33,7 +36,9 @@
 #include "store/PreferenceStore.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -78,6 +83,23 @@ long roundsToRun()
     return qEnvironmentVariableIsSet("STORE_WRITER_ROUNDS") ? qEnvironmentVariableIntValue("STORE_WRITER_ROUNDS") : -1;
 }
 
+// Waits for the file STORE_WRITER_START_AFTER names, if it names one; false when it did not come.
+bool waitForStartFile()
+{
+    const QString file = qEnvironmentVariable("STORE_WRITER_START_AFTER");
+    if (file.isEmpty())
+        return true;
+    const QDeadlineTimer deadline(std::chrono::minutes(10));
+    while (!QFileInfo::exists(file)) {
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "store-writer: %s did not come within ten minutes\n", qPrintable(file));
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 // One round of the lab machine: the start and the submit, as the quiz makes them.
 QString handInRound(const QString& run, long round)
 {
@@ -117,6 +139,11 @@ int handInRounds(const QString& conninfo, const QString& storePath)
                          reachable ? "the server answers" : qPrintable(u"the server does not answer: "_s + reason));
         },
         Qt::DirectConnection);
+    QObject::connect(
+        lab->sender(), &HandInSender::waitingChanged, lab->sender(),
+        [](int count) { std::fprintf(stderr, "store-writer: %d waiting\n", count); }, Qt::DirectConnection);
+    if (!waitForStartFile())
+        return 1;
     const QString run = QString::number(QCoreApplication::applicationPid());
     const long rounds = roundsToRun();
     const int pauseMs = qEnvironmentVariableIntValue("STORE_WRITER_PAUSE_MS");

@@ -17,9 +17,91 @@
 #include <QTest>
 #include <QUuid>
 
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+#ifdef Q_OS_WIN
+// One of the account's registry values, put back as it was (or removed, if it was not there) when
+// this goes.
+class KeptRegistryValue final {
+public:
+    KeptRegistryValue(const wchar_t* keyPath, const wchar_t* name) : m_name(name)
+    {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &m_key) != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        DWORD size = 0;
+        m_existed = RegQueryValueExW(m_key, name, nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS;
+        m_data.resize(size);
+        if (m_existed)
+            m_existed = RegQueryValueExW(m_key, name, nullptr, &m_type, reinterpret_cast<BYTE*>(m_data.data()),
+                                         &size) == ERROR_SUCCESS;
+        m_data.resize(size);
+    }
+    ~KeptRegistryValue()
+    {
+        if (!m_key)
+            return;
+        if (m_existed)
+            RegSetValueExW(m_key, m_name, 0, m_type, reinterpret_cast<const BYTE*>(m_data.constData()),
+                           DWORD(m_data.size()));
+        else
+            RegDeleteValueW(m_key, m_name);
+        RegCloseKey(m_key);
+    }
+    Q_DISABLE_COPY_MOVE(KeptRegistryValue)
+
+    bool set(DWORD type, const QString& text)
+    {
+        return m_key && RegSetValueExW(m_key, m_name, 0, type, reinterpret_cast<const BYTE*>(text.utf16()),
+                                       DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+private:
+    const wchar_t* m_name;
+    HKEY m_key = nullptr;
+    bool m_existed = false;
+    DWORD m_type = REG_NONE;
+    QByteArray m_data;
+};
+
+// The account's Application Data folder (%APPDATA%), pointed elsewhere while this lives, as
+// folder redirection points it, and back after it. Windows keeps the folder's last path in
+// "Shell Folders" too, which lookups rewrite: that one is put back as well.
+class RedirectedAppData final {
+public:
+    explicit RedirectedAppData(const QString& folder)
+    {
+        m_set = m_folder.set(REG_EXPAND_SZ, QDir::toNativeSeparators(folder));
+    }
+    Q_DISABLE_COPY_MOVE(RedirectedAppData)
+    bool isSet() const { return m_set; }
+
+private:
+    KeptRegistryValue m_lastPath{L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", L"AppData"};
+    KeptRegistryValue m_folder{L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                               L"AppData"};
+    bool m_set = false;
+};
+
+// %APPDATA% as libpq asks for it: in the ANSI code page. Empty when Windows cannot give it.
+QString appDataForLibpq()
+{
+    char path[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path) != S_OK)
+        return {};
+    return QDir::fromNativeSeparators(QString::fromLocal8Bit(path));
+}
+#endif
 
 std::unique_ptr<PgConnection> connectAs(const QString& service)
 {
@@ -138,7 +220,28 @@ private Q_SLOTS:
         QVERIFY2(libpqReaches(), "libpq itself does not reach the test server's service lab1");
 
         QTemporaryDir other;
-        const QString folder = inAccountFolder ? qEnvironmentVariable("APPDATA") + u"/postgresql"_s : other.path();
+        QString folder = other.path();
+#ifdef Q_OS_WIN
+        // libpq asks Windows for %APPDATA% in the ANSI code page, which the test account's profile
+        // folder is named beyond ("Zoë Łukasiewicz"): for the while, the account's folder is one
+        // named within it, in the test server's folder (the lab tests run on Linux and in a Wine
+        // prefix made for the run).
+        std::optional<QTemporaryDir> appData;
+        std::optional<RedirectedAppData> redirected;
+        if (inAccountFolder) {
+            const QString labState = QDir::fromNativeSeparators(qEnvironmentVariable("TALLYFERN_LAB_STATE"));
+            QVERIFY2(!labState.isEmpty(), "TALLYFERN_LAB_STATE names no folder of the test server");
+            appData.emplace(labState + u"/appdata-XXXXXX"_s);
+            QVERIFY(appData->isValid());
+            const QString appDataPath = appData->path();
+            QVERIFY2(QString::fromLocal8Bit(appDataPath.toLocal8Bit()) == appDataPath,
+                     "the test server's folder is named beyond the ANSI code page");
+            redirected.emplace(appDataPath);
+            QVERIFY2(redirected->isSet(), "the account's Application Data folder cannot be set");
+            QCOMPARE(appDataForLibpq(), appDataPath);
+            folder = appDataPath + u"/postgresql"_s;
+        }
+#endif
         const QString file = folder + (inAccountFolder ? u"/.pg_service.conf"_s : u"/pg_service.conf"_s);
         QVERIFY(QDir().mkpath(folder));
         QFile out(file);
@@ -156,9 +259,6 @@ private Q_SLOTS:
             else
                 qputenv(name.constData(), value);
         }
-        if (inAccountFolder && libpqReaches())
-            QSKIP("libpq does not open the account's folder here: it asks Windows for %APPDATA% in the ANSI "
-                  "code page, in which this account's name cannot be written");
         QVERIFY2(!libpqReaches(), "libpq itself did not follow the account's file or variable");
 
         QString error;

@@ -4,7 +4,8 @@
 # (after `cpack -G "ZIP;NSIS"` and scripts/windows-msi there, in the Wine prefix of scripts/windows-test).
 # - tallyfern.exe carries its version resource and its icon;
 # - the ZIP holds the program, the licence, the Qt plugins it loads, and every DLL that any of its
-#   files imports, but for Windows' own;
+#   files imports, but for Windows' own; and the licences of the libraries those hold, each program
+#   and DLL named in licenses/README.txt with its licence files;
 # - the NSIS installer installs the ZIP's files silently; the installed tallyfern.exe answers
 #   --version with no WINEPATH (so with the installed DLLs alone); started without options on a
 #   display (Xvfb) it opens its window with the installed platform plugin and makes its store in
@@ -84,6 +85,28 @@ zlib_exports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n '/^\[Ordinal\/Name 
 [[ $(zlib_exports "$bin/zlib1.dll") == "$(zlib_exports "$toolchain/zlib/bin/zlib1.dll")" ]] ||
     fail "the ZIP's zlib1.dll is not the toolchain's"
 [[ -f $work/zip/$package/LICENSE.txt ]] || fail "the ZIP lacks LICENSE.txt"
+# The licences of the libraries in it: packaging/windows/licenses as it is, whose README.txt names
+# for every program and DLL of bin/ the libraries it holds and their licence files, which are there
+# (in licenses/, or LICENSE.txt above it); and each library the program is built with has its entry.
+licenses=$work/zip/$package/licenses
+differences=$(same_files "$(dirname "$0")/../../packaging/windows/licenses" "$licenses") ||
+    fail "the ZIP's licenses/ is not packaging/windows/licenses: $differences"
+# One line per file an entry names: FILE<tab>LICENCE FILES.
+licensed=$(awk '/^  in: / { sub(/^  in: /, ""); files = $0; next }
+                /^  licence: / { sub(/^  licence: /, ""); n = split(files, f, " "); for (i = 1; i <= n; i++) print f[i] "\t" $0 }' \
+    "$licenses/README.txt")
+while IFS= read -r -d '' file; do
+    name=bin/${file#"$bin"/}
+    entries=$(awk -F '\t' -v name="$name" '$1 == name { print $2 }' <<<"$licensed")
+    [[ -n $entries ]] || fail "licenses/README.txt names no licence for $name"
+    for text in $entries; do
+        [[ -s $licenses/$text || -s $work/zip/$package/$text ]] || fail "licenses/README.txt names $text for $name, which the ZIP lacks"
+    done
+done < <(find "$bin" -iname '*.exe' -print0 -o -iname '*.dll' -print0)
+for library in 'Qt 6' 'Qt Charts' 'QCoro' 'SQLite' 'libsodium' 'libpq' 'OpenSSL' 'zlib' 'libxlsxwriter'; do
+    grep -q "^$library" "$licenses/README.txt" || fail "licenses/README.txt has no entry for $library"
+done
+echo "ZIP: the licences of the $(grep -c '^  in: ' "$licenses/README.txt") libraries it carries, for each of its programs and DLLs"
 # Group Policy's administrative template (the installers install the ZIP's files, checked below):
 # well-formed, naming the key and the values that src/lab/LabSetting.cpp reads, and every text it
 # refers to in its English texts.
