@@ -84,7 +84,9 @@ private Q_SLOTS:
         const QString victim = dir.filePath(u"bashrc"_s);
         if (before == u"a file") {
             QVERIFY(writeFile(chosen, "last week's report"));
-            QVERIFY(setModeOf(chosen, 0644));
+#ifdef Q_OS_UNIX
+            QVERIFY(setModeOf(chosen, 0644)); // readable to others: the print must not keep that
+#endif
         } else if (before == u"a link") {
             QVERIFY(writeFile(victim, "export PATH\n"));
             QVERIFY(setModeOf(victim, 0644));
