@@ -27,7 +27,8 @@ XDG_RUNTIME_DIR=$work/runtime HOME=$work dbus-run-session -- bash -c '
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$2" arrivalIsAnnounced labWaitingNotice_isAnnounced
 ' bash "$launcher" "$walk" >"$work/out" 2>&1 || status=$?
 grep -v "^QStandardPaths\|Failed to set fd limit" "$work/out" || true
-if ((status == 0)) && grep -q "^SKIP" "$work/out"; then
+# A skip for want of the bus fails; the lab's notice in a build without the lab skips for its own reason.
+if ((status == 0)) && grep -q "^SKIP .*no accessibility bus" "$work/out"; then
     echo "FAIL: the bridge never reached the accessibility bus"
     exit 1
 fi

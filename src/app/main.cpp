@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/LabServices.h"
-#include "lab/EarlierQueue.h"
-#include "lab/ServerCheck.h"
+#include "app/LabStart.h"
 #include "platform/CommandLine.h"
 #include "platform/PrivateFiles.h"
 #include "screens/MyApp.h"
@@ -63,7 +61,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> status = CommandLine::handle(argc, argv, ServerCheck::run))
+    if (const std::optional<int> status = CommandLine::handle(argc, argv, LabStart::checkServer))
         return *status; // --help, --version or a refused argument: no window, no data file
     const QtMessageHandler qtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
@@ -105,14 +103,11 @@ int main(int argc, char* argv[])
     PreferenceStore::setShared(store.get());
 
     // A lab machine: the system-wide setting names the school's server.
-    const LabSetting labSetting = LabSetting::read();
-    const std::unique_ptr<LabSession> lab = LabSession::start(labSetting, store.get(), &error);
-    if (!lab && labSetting.isSet())
-        return refuseToStart(QMessageBox::Critical,
-                             u"Tallyfern cannot keep the results for the server.\n\n%1\n\n%2"_s.arg(
-                                 EarlierQueue::pathBeside(path), error));
+    const LabStart::Started lab = LabStart::start(store.get());
+    if (!lab.refusal.isEmpty())
+        return refuseToStart(QMessageBox::Critical, lab.refusal);
     // The screens take the lab's parts from here; without a server, none.
-    Services::install(servicesOf(lab.get()));
+    Services::install(lab.services);
 
     int status = 0;
     {

@@ -46,6 +46,15 @@ QString textOutput(const QByteArray& bytes)
     return text;
 }
 
+// The system-wide Tallyfern.conf below `system`, which the program is then given as XDG_CONFIG_DIRS.
+bool writeSystemSetting(const QTemporaryDir& system, const QByteArray& setting)
+{
+    if (!QDir(system.path()).mkpath(u"Tallyfern"_s))
+        return false;
+    QFile file(system.filePath(u"Tallyfern/Tallyfern.conf"_s));
+    return file.open(QIODevice::WriteOnly) && file.write(setting) == setting.size();
+}
+
 QStringList everythingIn(const QString& path)
 {
     QStringList found;
@@ -135,18 +144,16 @@ private Q_SLOTS:
 #ifdef Q_OS_WIN
         QSKIP("the system-wide setting is given here through XDG_CONFIG_DIRS, which Windows does not read");
 #endif
+        if (!TALLYFERN_LAB_BUILT)
+            QSKIP("the program is built without the lab: checkServer_withoutTheLab_saysSo");
         QFETCH(QByteArray, systemSetting);
         QFETCH(int, exitCode);
         QFETCH(QStringList, lines);
         QTemporaryDir home;
         QTemporaryDir system;
         QVERIFY(home.isValid() && system.isValid());
-        if (!systemSetting.isEmpty()) {
-            QVERIFY(QDir(system.path()).mkpath(u"Tallyfern"_s));
-            QFile file(system.filePath(u"Tallyfern/Tallyfern.conf"_s));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(systemSetting);
-        }
+        if (!systemSetting.isEmpty())
+            QVERIFY(writeSystemSetting(system, systemSetting));
         QProcessEnvironment env = isolatedEnvironment(home);
         env.insert(u"XDG_CONFIG_DIRS"_s, system.path());
         QProcess program;
@@ -160,7 +167,53 @@ private Q_SLOTS:
         QCOMPARE(everythingIn(home.path()), QStringList()); // no store, no queue made by looking
     }
 
-    // The other side of the check above: without options the same program starts and makes its store.
+    // A program built without the lab cannot check a server, and says so, whatever the setting.
+    void checkServer_withoutTheLab_saysSo()
+    {
+        if (TALLYFERN_LAB_BUILT)
+            QSKIP("the program is built with the lab: checkServer_saysWhichStoreWithoutAWindow");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess program;
+        program.setProcessEnvironment(isolatedEnvironment(home));
+        program.start(QStringLiteral(TALLYFERN_PROGRAM), {u"--check-server"_s});
+        QVERIFY(program.waitForFinished(60000));
+        const QString err = textOutput(program.readAllStandardError());
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(err.contains(u"the lab server is not built into this program"_s), qPrintable(err));
+        QCOMPARE(textOutput(program.readAllStandardOutput()), QString());
+        QCOMPARE(everythingIn(home.path()), QStringList());
+    }
+
+    // Without the lab, a machine whose setting names a server must not keep its results to itself:
+    // the program refuses to start and says why, as a lab machine whose results cannot be kept.
+    void labSetting_withoutTheLab_refusesToStart()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the system-wide setting is given here through XDG_CONFIG_DIRS, which Windows does not read");
+#endif
+        if (TALLYFERN_LAB_BUILT)
+            QSKIP("the program is built with the lab, which starts the session");
+        QTemporaryDir home;
+        QTemporaryDir system;
+        QVERIFY(home.isValid() && system.isValid());
+        QVERIFY(writeSystemSetting(system, "[Server]\nconnection=service=tallyfern-lab\nteacher=ms_rahman\n"));
+        QProcessEnvironment env = isolatedEnvironment(home);
+        env.insert(u"XDG_CONFIG_DIRS"_s, system.path());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TALLYFERN_PROGRAM), {});
+        QVERIFY(program.waitForFinished(60000));
+        const QString err = textOutput(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(err.contains(u"Tallyfern cannot keep the results for the server. This computer hands its results in "
+                              "to the lab server service=tallyfern-lab: this Tallyfern is built without the lab"_s),
+                 qPrintable(err));
+    }
+
+    // The other side of --check-server above: without options the same program starts and makes its store.
     void noArguments_startsTheProgramWithItsStore()
     {
         QTemporaryDir home;

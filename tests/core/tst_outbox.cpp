@@ -3,9 +3,11 @@
 // the sender's removal leaves a mark made again meanwhile; an earlier version's queue file moves in.
 #include "StoreFixture.h"
 #include "attempts/AttemptLog.h"
-#include "lab/EarlierQueue.h"
 #include "store/Outbox.h"
 #include "store/SqliteConnection.h"
+#if TALLYFERN_LAB_BUILT
+#include "lab/EarlierQueue.h"
+#endif
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -132,6 +134,9 @@ private Q_SLOTS:
     // it held them, and the file goes; without a file nothing happens.
     void earlierQueue_movesIntoTheOutboxOnce()
     {
+#if !TALLYFERN_LAB_BUILT
+        QSKIP("the earlier queue's move is the lab's (TALLYFERN_LAB=OFF)");
+#else
         StoreFixture fixture;
         const QString queuePath = EarlierQueue::pathBeside(fixture.filePath());
         QCOMPARE(QFileInfo(queuePath).fileName(),
@@ -158,6 +163,7 @@ private Q_SLOTS:
         QVERIFY2(EarlierQueue::moveIntoOutbox(fixture.filePath(), &error), qPrintable(error));
         QCOMPARE(waitingIn(fixture.filePath()).size(), 2);
         QCOMPARE(EarlierQueue::waiting(fixture.filePath()), 0);
+#endif
     }
 };
 

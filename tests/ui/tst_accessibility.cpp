@@ -8,7 +8,6 @@
 #include "UiSupport.h"
 #include "Wait.h"
 #include "access/PasswordHash.h"
-#include "app/LabServices.h"
 #include "attempts/AttemptLog.h"
 #include "rows_reference.h"
 #include "screens/MyApp.h"
@@ -20,6 +19,9 @@
 #include "ui/ResultListView.h"
 #include "ui/ScreenDialog.h"
 #include "ui/ScreenStack.h"
+#if TALLYFERN_LAB_BUILT
+#include "app/LabServices.h"
+#endif
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -757,6 +759,9 @@ private Q_SLOTS:
 #ifdef Q_OS_WIN
         QSKIP("the accessibility bus (AT-SPI) is Linux's; Windows' UI Automation has no reader to hear it under Wine");
 #endif
+#if !TALLYFERN_LAB_BUILT
+        QSKIP("a machine of its own: this build has no lab (TALLYFERN_LAB=OFF)");
+#else
         StoreFixture fixture;
         fixture.store()->setText(u"subject"_s, u"Science"_s);
         if (QGuiApplication::platformName() != u"offscreen"_s)
@@ -793,6 +798,7 @@ private Q_SLOTS:
         window.screens()->push(new QWidget);
         window.screens()->popToFirst();
         WAIT_COMPARE(spokenCount(announcementEvent, notice), 2);
+#endif
     }
 
     // At the usual size, and on a 1366 × 768 laptop screen scaled to 150 % (a logical 910 × 512):
