@@ -18,6 +18,7 @@
 #include "ui/ScoreChart.h"
 #include "ui/ScreenDialog.h"
 #include "ui/Snackbar.h"
+#include "ui/SourceErrorNote.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
@@ -161,11 +162,8 @@ AdminHome::AdminHome(QWidget* parent) : QWidget(parent)
     m_sourceNote->hide();
     layout->addWidget(m_sourceNote);
     m_feed = new DashboardFeed(this);
-    connect(m_feed, &DashboardFeed::sourceErrorRead, this, [this](const QString& error) {
-        m_sourceNote->setText(
-            error.isEmpty() ? QString() : u"The results could not be read from the school's server: %1"_s.arg(error));
-        m_sourceNote->setVisible(!error.isEmpty());
-    });
+    connect(m_feed, &DashboardFeed::sourceErrorRead, this,
+            [this](const QString& error) { showSourceError(m_sourceNote, error); });
     connect(m_feed, &DashboardFeed::figuresRead, this, [this](const DashboardData& data) {
         m_data = data;
         drawFigures(); // not waited for

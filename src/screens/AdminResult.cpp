@@ -15,6 +15,7 @@
 #include "ui/ResultReport.h"
 #include "ui/SearchField.h"
 #include "ui/Snackbar.h"
+#include "ui/SourceErrorNote.h"
 #include "ui/Theme.h"
 
 #include <QCoro/QCoroFuture>
@@ -39,15 +40,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString sourceErrorMessage(const QString& reason)
-{
-    return u"The results could not be read from the school's server: %1"_s.arg(reason);
-}
-
-} // namespace
 
 AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
 {
@@ -129,10 +121,8 @@ AdminResults::AdminResults(QWidget* parent) : QWidget(parent)
         m_attempts = first;
         showList(m_attempts);
     });
-    connect(m_feed, &ResultsFeed::sourceErrorRead, this, [this](const QString& error) {
-        m_sourceNote->setText(error.isEmpty() ? QString() : sourceErrorMessage(error));
-        m_sourceNote->setVisible(!error.isEmpty());
-    });
+    connect(m_feed, &ResultsFeed::sourceErrorRead, this,
+            [this](const QString& error) { showSourceError(m_sourceNote, error); });
     connect(m_feed, &ResultsFeed::entriesRead, this, &AdminResults::showEntries);
 }
 
